@@ -1,0 +1,34 @@
+// What every request works with: the carved scratch regions and the values
+// computed once per request from the configuration.
+#ifndef FPTZ_FRAME_H
+#define FPTZ_FRAME_H
+
+#include <cstdint>
+
+#include "api/fptz_context.h"
+#include "engine/fptz_request.h"
+#include "geometry/fptz_constants.h"
+#include "geometry/fptz_fixed.h"
+
+constexpr int32_t FPTZ_SOLVER_ARENA_SIZE = 0x318000;
+constexpr int32_t FPTZ_TABLE_PAIRS = 100;
+
+struct FPTZ_FRAME {
+    FPTZ_CONTEXT *ctx;
+    unsigned char *solver_arena;
+    FPTZ_FIXED_CALIB *fixed_slot;
+    int32_t *point_table;  // pairs (x, y)
+    int32_t *angle_table;  // pairs (pan, tilt)
+    bool lens_correction;
+    int32_t reference_height;
+};
+
+// Converts a master pixel into the reference frame by the conversion the
+// request's lens-correction flag selects.
+void fptz_frame_to_reference(const FPTZ_FRAME *frame, int32_t x, int32_t y, int32_t *out_x,
+                             int32_t *out_y);
+
+int32_t fptz_locate(const FPTZ_FRAME *frame, const FPTZ_REQUEST *request, FPTZ_REPLY *reply);
+int32_t fptz_calibrate(const FPTZ_FRAME *frame, const FPTZ_REQUEST *request, FPTZ_REPLY *reply);
+
+#endif

@@ -1,0 +1,90 @@
+#include "engine/fptz_frame.h"
+#include "geometry/fptz_numeric.h"
+#include "qzfptz.h"
+
+namespace {
+
+// Region sizes of the scratch carve, in order; regions 3 and 6 are reserved.
+constexpr int64_t kFixedSlotSize = 24;
+constexpr int64_t kReserved3Size = 1600 + 400 + 2 * 400 + 100 * 800;
+constexpr int64_t kTableSize = 800;
+constexpr int64_t kReserved6Size = 4 * 400;
+
+bool lens_correction_on(const FPTZ_CONTEXT *c) {
+    return c->lens_radius != -1 && c->lens_scale != -1 && c->lens_kind != 0;
+}
+
+bool carve_scratch(FPTZ_CONTEXT *c, FPTZ_FRAME *f) {
+    const uintptr_t start = reinterpret_cast<uintptr_t>(c->scratch);
+    uintptr_t cursor = start;
+    auto take = [&cursor](int64_t size) {
+        const uintptr_t at = fptz::align16(cursor);
+        cursor = at + static_cast<uintptr_t>(size);
+        return reinterpret_cast<unsigned char *>(at);
+    };
+    f->solver_arena = take(FPTZ_SOLVER_ARENA_SIZE);
+    f->fixed_slot = reinterpret_cast<FPTZ_FIXED_CALIB *>(take(kFixedSlotSize));
+    take(kReserved3Size);
+    f->point_table = reinterpret_cast<int32_t *>(take(kTableSize));
+    f->angle_table = reinterpret_cast<int32_t *>(take(kTableSize));
+    take(kReserved6Size);
+    return static_cast<int64_t>(cursor - start) <= static_cast<int64_t>(c->scratch_size);
+}
+
+}  // namespace
+
+void fptz_frame_to_reference(const FPTZ_FRAME *f, int32_t x, int32_t y, int32_t *out_x,
+                             int32_t *out_y) {
+    const FPTZ_CONTEXT *c = f->ctx;
+    if (f->lens_correction) {
+        fptz_to_reference_frame_corrected(x, y, c->image_height, c->image_width, out_x, out_y,
+                                          f->reference_height, FPTZ_REFERENCE_WIDTH_PX,
+                                          c->lens_scale, c->lens_radius);
+    } else {
+        fptz_to_reference_frame(x, y, c->image_height, c->image_width, out_x, out_y,
+                                f->reference_height, FPTZ_REFERENCE_WIDTH_PX);
+    }
+}
+
+int32_t fptz_request_is_answerable(void *memory, const FPTZ_REQUEST *r) {
+    if (memory == nullptr || r == nullptr) return -1;
+    const FPTZ_CONTEXT *c = fptz_context(memory);
+    const bool fisheye = c->camera_kind == QZFPTZ_CAMERA_FISHEYE;
+    if (r->kind == FPTZ_REQ_LOCATE) {
+        if (r->block == nullptr) return -1;
+        if (!fisheye && r->block_size != QZFPTZ_FIXED_BLOCK_SIZE) return -1;
+    } else if (r->kind == FPTZ_REQ_CALIBRATE) {
+        if (r->count < 1 || r->count > FPTZ_TABLE_PAIRS) return -1;
+        if (!r->master_x || !r->master_y || !r->dome_pan || !r->dome_tilt) return -1;
+    }
+    // Every request divides by the video width for the reference height.
+    if (c->video_width == 0) return -1;
+    if (r->kind != FPTZ_REQ_LOCATE && r->kind != FPTZ_REQ_CALIBRATE) return 1;
+    if (fisheye) return c->fisheye_radius > 0 ? 1 : -1;
+    if (c->image_width <= 0 || c->image_height <= 0) return -1;
+    if (lens_correction_on(c) && c->lens_scale == 0) return -1;
+    return 1;
+}
+
+int32_t fptz_process(void *memory, const FPTZ_REQUEST *request, FPTZ_REPLY *reply) {
+    reply->zoom = -1;
+    if (fptz_request_is_answerable(memory, request) != 1) return -1;
+
+    FPTZ_FRAME frame{};
+    frame.ctx = fptz_context(memory);
+    if (!carve_scratch(frame.ctx, &frame)) return -1;
+    FPTZ_CONTEXT *c = frame.ctx;
+    frame.lens_correction = lens_correction_on(c);
+    frame.reference_height = fptz::saturate_int32(static_cast<int64_t>(c->video_height) *
+                                                  FPTZ_REFERENCE_WIDTH_PX / c->video_width);
+
+    int32_t result = 1;
+    if (request->kind == FPTZ_REQ_CALIBRATE) {
+        result = fptz_calibrate(&frame, request, reply);
+    } else if (request->kind == FPTZ_REQ_LOCATE) {
+        result = fptz_locate(&frame, request, reply);
+    }
+    // Wraps rather than overflowing after 2^31 requests.
+    c->request_count = static_cast<int32_t>(static_cast<uint32_t>(c->request_count) + 1u);
+    return result;
+}

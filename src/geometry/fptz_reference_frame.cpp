@@ -1,0 +1,60 @@
+#include <cmath>
+
+#include "geometry/fptz_fixed.h"
+#include "geometry/fptz_numeric.h"
+
+using fptz::saturate_int32;
+
+namespace {
+
+// Floor division by 1024, as the arithmetic shift of a fixed-point value.
+int64_t shift_down_10(int64_t v) { return v >= 0 ? v / 1024 : -((-v + 1023) / 1024); }
+
+// ((m * R * 1024) / w + half * 1024 + 512) >> 10 without overflow: with
+// m * R = k * w + rem (truncating), the sum is k * 1024 plus a small part,
+// and k * 1024 passes through the shift whole. Equal to the 32-bit
+// computation wherever that one fits.
+int32_t corrected_coordinate(int64_t m, int64_t r, int64_t w, int64_t half) {
+    const int64_t p = m * r;  // |m| < |r| <= 2^31 here, so this fits
+    const int64_t k = p / w;
+    const int64_t rem = p % w;
+    const int64_t small = (rem * 1024) / w + half * 1024 + 512;
+    return saturate_int32(k + shift_down_10(small));
+}
+
+}  // namespace
+
+int32_t fptz_to_reference_frame(int32_t x, int32_t y, int32_t master_height,
+                                int32_t master_width, int32_t *out_x, int32_t *out_y,
+                                int32_t reference_height, int32_t reference_width) {
+    *out_x = saturate_int32(static_cast<int64_t>(x) * reference_width / master_width);
+    *out_y = saturate_int32(static_cast<int64_t>(y) * reference_height / master_height);
+    return 1;
+}
+
+int32_t fptz_to_reference_frame_corrected(int32_t x, int32_t y, int32_t master_height,
+                                          int32_t master_width, int32_t *out_x, int32_t *out_y,
+                                          int32_t reference_height, int32_t reference_width,
+                                          int32_t lens_scale, int32_t lens_radius) {
+    const int64_t hw = master_width / 2;
+    const int64_t hh = master_height / 2;
+    const int64_t rw = reference_width / 2;
+    const int64_t rh = reference_height / 2;
+
+    const int64_t mx = saturate_int32(((static_cast<int64_t>(x) - hw) * 1024) / lens_scale *
+                                      reference_width / master_width);
+    const int64_t my = saturate_int32(((static_cast<int64_t>(y) - hh) * 1024) / lens_scale *
+                                      reference_height / master_height);
+    const int64_t r = lens_radius;
+    // Each square is at most 2^62, so the difference stays within int64.
+    const int64_t q = r * r - my * my - mx * mx;
+    if (q <= 0) {
+        *out_x = x;
+        *out_y = y;
+        return 1;
+    }
+    const int64_t w = static_cast<int64_t>(std::sqrt(static_cast<double>(q)));
+    *out_x = corrected_coordinate(mx, r, w, rw);
+    *out_y = corrected_coordinate(my, r, w, rh);
+    return 1;
+}

@@ -1,0 +1,124 @@
+#include "geometry/fptz_zoom.h"
+
+#include <cmath>
+
+#include "geometry/fptz_constants.h"
+#include "geometry/fptz_numeric.h"
+
+namespace {
+
+int64_t distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
+
+int32_t clamp_degrees(int32_t t) {
+    if (t > 88) return 88;
+    if (t <= 0) return 1;
+    return t;
+}
+
+// Sine of a tilt in whole degrees as the cosine of its complement; the
+// angle is held in single precision before the cosine is taken.
+double sine_of_tilt(int32_t degrees) {
+    const float angle = static_cast<float>((90 - degrees) * FPTZ_PI / 180);
+    return std::cos(static_cast<double>(angle));
+}
+
+int32_t span_of(int64_t a, int64_t b) { return static_cast<int32_t>(distance(a, b)); }
+
+// Ten times the smaller ratio of field of view to span. A span of zero sets
+// no limit in its direction; with both zero the target cannot be measured.
+int32_t zoom_from_spans(int32_t pan_span, int32_t tilt_span, int32_t fov_h, int32_t fov_v) {
+    if (pan_span > 1800) pan_span = 3600 - pan_span;
+    if (pan_span <= 0 && tilt_span <= 0) return FPTZ_ZOOM_UNMEASURED;
+    int64_t best = INT64_MAX;
+    if (pan_span > 0) best = static_cast<int64_t>(fov_h) * 100 / pan_span;
+    if (tilt_span > 0) {
+        const int64_t v = static_cast<int64_t>(fov_v) * 100 / tilt_span;
+        if (v < best) best = v;
+    }
+    return fptz::saturate_int32(best / 10);
+}
+
+struct Angles {
+    double pan, tilt;
+};
+
+}  // namespace
+
+int32_t fptz_nearest_zoom(const int32_t *table, int32_t wanted, int32_t count) {
+    if (table == nullptr || count < 1) return -1;
+    int32_t best = 0;
+    int64_t best_distance = distance(wanted, table[0]);
+    for (int32_t i = 1; i < count; ++i) {
+        const int64_t d = distance(wanted, table[i]);
+        if (d < best_distance) {
+            best = i;
+            best_distance = d;
+        }
+    }
+    return table[best] < 10 ? 10 : table[best];
+}
+
+int32_t fptz_zoom_from_tilt(int32_t reference_zoom, int32_t reference_tilt, int32_t tilt,
+                            const int32_t *table, int32_t count) {
+    const double kr = sine_of_tilt(clamp_degrees(reference_tilt));
+    const double kt = sine_of_tilt(clamp_degrees(tilt));
+    int32_t z = fptz::trunc_to_int32((kr * reference_zoom) / kt);
+    if (z < 10) z = 10;
+    if (z > 200) z = 200;
+
+    int64_t best_distance = 1024;
+    int32_t result = -1;
+    if (table == nullptr) return result;
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t d = distance(table[i], z);
+        if (d < best_distance) {
+            best_distance = d;
+            result = table[i];
+        }
+    }
+    return result;
+}
+
+int32_t fptz_zoom_from_extent_fisheye(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                      int32_t cx, int32_t cy, int32_t radius, int32_t c2,
+                                      int32_t c1, int32_t c0, const FPTZ_FISHEYE_CALIB *block,
+                                      int32_t fov_h, int32_t fov_v) {
+    Angles tl{}, tr{}, bl{}, br{};
+    fptz_fisheye_point_to_dome(left, top, cx, cy, radius, c2, c1, c0, block, &tl.pan, &tl.tilt);
+    fptz_fisheye_point_to_dome(right, top, cx, cy, radius, c2, c1, c0, block, &tr.pan, &tr.tilt);
+    fptz_fisheye_point_to_dome(left, bottom, cx, cy, radius, c2, c1, c0, block, &bl.pan,
+                               &bl.tilt);
+    fptz_fisheye_point_to_dome(right, bottom, cx, cy, radius, c2, c1, c0, block, &br.pan,
+                               &br.tilt);
+
+    // The four edges.
+    const Angles *pairs[4][2] = {{&tl, &tr}, {&bl, &br}, {&tr, &br}, {&tl, &bl}};
+    int32_t pan_span = 0;
+    int32_t tilt_span = 0;
+    for (const auto &p : pairs) {
+        const int32_t dp = span_of(fptz::trunc_to_int32(p[0]->pan - p[1]->pan), 0);
+        const int32_t dt = span_of(fptz::trunc_to_int32(p[0]->tilt - p[1]->tilt), 0);
+        if (dp > pan_span) pan_span = dp;
+        if (dt > tilt_span) tilt_span = dt;
+    }
+    return zoom_from_spans(pan_span, tilt_span, fov_h, fov_v);
+}
+
+int32_t fptz_zoom_from_extent_fixed(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                    const FPTZ_FIXED_CALIB *block, int32_t fov_h, int32_t fov_v) {
+    const int32_t corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+    int32_t angles[4][2];
+    for (int i = 0; i < 4; ++i) fptz_fixed_point_to_dome(block, corners[i], angles[i]);
+    enum { TL, TR, BL, BR };
+    // The two diagonals and the two vertical edges.
+    const int pairs[4][2] = {{TL, BR}, {TR, BL}, {TL, BL}, {TR, BR}};
+    int32_t pan_span = 0;
+    int32_t tilt_span = 0;
+    for (const auto &p : pairs) {
+        const int32_t dp = span_of(angles[p[0]][0], angles[p[1]][0]);
+        const int32_t dt = span_of(angles[p[0]][1], angles[p[1]][1]);
+        if (dp > pan_span) pan_span = dp;
+        if (dt > tilt_span) tilt_span = dt;
+    }
+    return zoom_from_spans(pan_span, tilt_span, fov_h, fov_v);
+}

@@ -1,0 +1,140 @@
+// Reference-frame conversions and the fixed-camera pinhole model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "geometry/fptz_fixed.h"
+
+namespace {
+
+struct Point {
+    int32_t x, y;
+};
+
+Point plain(int32_t x, int32_t y) {
+    Point p{};
+    fptz_to_reference_frame(x, y, 1080, 1920, &p.x, &p.y, 720, 1280);
+    return p;
+}
+
+Point corrected(int32_t x, int32_t y, int32_t scale, int32_t radius) {
+    Point p{};
+    fptz_to_reference_frame_corrected(x, y, 1080, 1920, &p.x, &p.y, 720, 1280, scale, radius);
+    return p;
+}
+
+Point to_dome(const FPTZ_FIXED_CALIB &b, int32_t x, int32_t y) {
+    const int32_t point[2] = {x, y};
+    int32_t out[2] = {-99999, -99999};
+    EXPECT_EQ(fptz_fixed_point_to_dome(&b, point, out), 1);
+    return {out[0], out[1]};
+}
+
+}  // namespace
+
+TEST(ReferenceFrame, PlainScalingTruncates) {
+    struct Case {
+        int32_t x, y, ex, ey;
+    } cases[] = {{0, 0, 0, 0}, {1920, 1080, 1280, 720}, {1919, 1079, 1279, 719}, {-3, -3, -2, -2}};
+    for (const Case &c : cases) {
+        const Point p = plain(c.x, c.y);
+        EXPECT_EQ(p.x, c.ex) << c.x;
+        EXPECT_EQ(p.y, c.ey) << c.y;
+    }
+}
+
+TEST(ReferenceFrame, LensCorrection) {
+    struct Case {
+        int32_t x, y, scale, radius, ex, ey;
+    } cases[] = {
+        {960, 540, 1331, 720, 640, 360},     // the centre stays
+        {0, 0, 1331, 720, -152, -85},        // negative fixed point rounds down
+        {480, 270, 1331, 720, 372, 210},
+        {0, 0, 2600, 250, 0, 0},             // beyond the sphere: unchanged
+        {1920, 1080, 2600, 250, 1920, 1080},
+        {480, 270, 2600, 250, 486, 274},
+    };
+    for (const Case &c : cases) {
+        const Point p = corrected(c.x, c.y, c.scale, c.radius);
+        EXPECT_EQ(p.x, c.ex) << c.x << "," << c.y << " S " << c.scale;
+        EXPECT_EQ(p.y, c.ey) << c.x << "," << c.y << " S " << c.scale;
+    }
+}
+
+TEST(ReferenceFrame, LensCorrectionIsTheTangentOfTheSphereAngle) {
+    // Out-of-sample check against the closed form R * tan(asin(d / R)),
+    // with S = 1024 (no pre-scaling) and the master already 1280 wide.
+    const int32_t radius = 900;
+    for (int32_t x = 0; x <= 1280; x += 37) {
+        int32_t ox = 0, oy = 0;
+        fptz_to_reference_frame_corrected(x, 480, 960, 1280, &ox, &oy, 960, 1280, 1024, radius);
+        const double d = x - 640;
+        const double expected = 640 + radius * std::tan(std::asin(d / radius));
+        EXPECT_NEAR(ox, expected, 1.5) << x;
+        EXPECT_EQ(oy, 480);
+    }
+}
+
+TEST(ReferenceFrame, WideProductsKeepTheirValue) {
+    // R = 3300 with S = 1024: mx * R * 1024 passes 2^31 near the edges.
+    // The exact value: mx = -640, q = 3300^2 - 640^2, w = 3237.
+    int32_t ox = 0, oy = 0;
+    fptz_to_reference_frame_corrected(0, 480, 960, 1280, &ox, &oy, 960, 1280, 1024, 3300);
+    const int64_t w = static_cast<int64_t>(std::sqrt(3300.0 * 3300 - 640.0 * 640));
+    const int64_t fixed = (-640LL * 3300 * 1024) / w + 640 * 1024 + 512;
+    EXPECT_EQ(ox, static_cast<int32_t>(fixed >= 0 ? fixed / 1024 : -((-fixed + 1023) / 1024)));
+    // Extreme inputs saturate instead of overflowing.
+    fptz_to_reference_frame_corrected(INT32_MAX, INT32_MIN, 1, 1, &ox, &oy, INT32_MAX, 1280, 1,
+                                      INT32_MAX);
+    fptz_to_reference_frame(INT32_MAX, INT32_MIN, 1, 1, &ox, &oy, INT32_MAX, 1280);
+    EXPECT_EQ(ox, INT32_MAX);
+    EXPECT_EQ(oy, INT32_MIN);
+}
+
+TEST(PinholeModel, WorkedBlocks) {
+    const FPTZ_FIXED_CALIB tilted = {10000, 10000, 640, 360, 0, 300};
+    const FPTZ_FIXED_CALIB level = {10000, 10000, 640, 360, 3600 - 10, 0};
+    const FPTZ_FIXED_CALIB steep = {10000, 10000, 640, 360, 0, 850};
+    struct Case {
+        const FPTZ_FIXED_CALIB *block;
+        int32_t x, y, pan, tilt;
+    } cases[] = {
+        {&tilted, 1280, 360, 364, 249},    {&tilted, 0, 360, 3600 - 364, 249},
+        {&tilted, 1000, 500, 243, 354},    {&level, 640, 360, 3600 - 10, 0},
+        {&level, 700, 360, 24, 0},         // 3624 before the wrap
+        {&level, 640, 0, 3600 - 10, -20},  // -197 clamps to 2 degrees up
+        {&steep, 640, 720, 1800, 752},     // past the nadir the pan flips
+    };
+    for (const Case &c : cases) {
+        const Point p = to_dome(*c.block, c.x, c.y);
+        EXPECT_EQ(p.x, c.pan) << c.x << "," << c.y;
+        EXPECT_EQ(p.y, c.tilt) << c.x << "," << c.y;
+    }
+}
+
+TEST(PinholeModel, PanWrapsIntoOneTurnKeeping3600) {
+    struct Case {
+        int32_t pan_offset, expected;
+    } cases[] = {{36000, 3600}, {36010, 10}, {-3600, 0}, {-36010, 3590}, {7200, 3600}};
+    for (const Case &c : cases) {
+        const FPTZ_FIXED_CALIB b = {10000, 10000, 640, 360, c.pan_offset, 0};
+        EXPECT_EQ(to_dome(b, 640, 360).x, c.expected) << c.pan_offset;
+    }
+}
+
+TEST(PinholeModel, CorruptBlocksGiveBoundedAngles) {
+    const FPTZ_FIXED_CALIB blocks[] = {
+        {0, 0, 640, 360, 0, 300},                 // 0/0 is NaN
+        {1, 1, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN},
+        {INT32_MIN, -5, 0, 0, INT32_MIN, INT32_MAX},
+    };
+    for (const FPTZ_FIXED_CALIB &b : blocks) {
+        for (const Point q : {Point{640, 360}, Point{0, 0}, Point{INT32_MAX, INT32_MIN}}) {
+            const Point p = to_dome(b, q.x, q.y);
+            EXPECT_GE(p.x, 0);
+            EXPECT_LE(p.x, 3600);
+            EXPECT_GE(p.y, -20);
+            EXPECT_LE(p.y, 900);
+        }
+    }
+}

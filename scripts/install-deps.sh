@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages a build needs. Groups: base (library,
-# tests, example); more groups are added by the scripts that need them.
-# Only missing packages are installed, so a prepared machine pays nothing.
+# Installs Debian packages that are missing: the names given, or with no
+# argument the base set (library, tests, example). A name ending in :i386
+# turns on the i386 architecture first. A prepared machine pays nothing.
 set -euo pipefail
 
-declare -A groups=(
-  [base]="cmake make g++ gcc libgtest-dev"
-)
+base="cmake make g++ gcc libgtest-dev"
+[[ $# -gt 0 ]] || set -- $base
 
 wanted=()
-for g in "${@:-base}"; do
-  [[ -n "${groups[$g]:-}" ]] || { echo "install-deps: unknown group '$g'" >&2; exit 2; }
-  for p in ${groups[$g]}; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || wanted+=("$p")
-  done
+need_i386=0
+for p in "$@"; do
+  [[ "$p" == base ]] && { for b in $base; do set -- "$@" "$b"; done; continue; }
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && continue
+  wanted+=("$p")
+  [[ "$p" == *:i386 ]] && need_i386=1
 done
+((${#wanted[@]})) || exit 0
 
-if ((${#wanted[@]})); then
-  echo "install-deps: installing ${wanted[*]}"
-  sudo=""
-  [[ $(id -u) -eq 0 ]] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${wanted[@]}"
+sudo=""
+[[ $(id -u) -eq 0 ]] || sudo="sudo"
+if ((need_i386)) && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $sudo dpkg --add-architecture i386
 fi
+echo "install-deps: installing ${wanted[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${wanted[@]}"

@@ -28,6 +28,16 @@ struct FPTZ_FRAME {
 void fptz_frame_to_reference(const FPTZ_FRAME *frame, int32_t x, int32_t y, int32_t *out_x,
                              int32_t *out_y);
 
+// Straightens a set of pans (every stride-th value) that straddles the
+// 0/3600 seam: when the spread exceeds a half turn, values above 1800 drop
+// by a full turn.
+void fptz_unwrap_pans(int32_t *values, int32_t count, int32_t stride);
+
+// A fisheye master pixel as the integer (azimuth, elevation) pair that a
+// locate later rotates: the lens model, the elevation clamp and the
+// half-turn shift.
+void fptz_fisheye_master_angles(const FPTZ_CONTEXT *c, int32_t x, int32_t y, int32_t *pair);
+
 int32_t fptz_locate(const FPTZ_FRAME *frame, const FPTZ_REQUEST *request, FPTZ_REPLY *reply);
 int32_t fptz_calibrate(const FPTZ_FRAME *frame, const FPTZ_REQUEST *request, FPTZ_REPLY *reply);
 

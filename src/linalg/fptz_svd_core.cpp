@@ -1,0 +1,282 @@
+// Golub-Reinsch decomposition of a tall array: Householder reduction to
+// upper bidiagonal form, then implicitly shifted QR sweeps with Givens
+// rotations, then a sort of the values, largest first.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "linalg/fptz_svd.h"
+
+namespace {
+
+const double kEpsilon = 2.220446049250313e-16;
+const int32_t kMaxSweeps = 30;
+
+// sqrt(a^2 + b^2) without overflow or underflow of the squares.
+double hypot_safe(double a, double b) {
+    const double aa = std::fabs(a);
+    const double bb = std::fabs(b);
+    if (aa > bb) {
+        const double r = bb / aa;
+        return aa * std::sqrt(1.0 + r * r);
+    }
+    if (bb != 0.0) {
+        const double r = aa / bb;
+        return bb * std::sqrt(1.0 + r * r);
+    }
+    return aa;
+}
+
+// Pairs (a, b) of rows p and q become (a c + b s, b c - a s).
+void rotate_rows(int32_t len, double *p, double *q, double c, double s) {
+    for (int32_t j = 0; j < len; ++j) {
+        const double a = p[j];
+        const double b = q[j];
+        p[j] = a * c + b * s;
+        q[j] = b * c - a * s;
+    }
+}
+
+double *row_at(double *base, int32_t row, int32_t stride) {
+    return base + static_cast<ptrdiff_t>(row) * stride;
+}
+
+// Scales the len values of hv (already copied in, their absolute sum being
+// `scale`) by 1/scale and turns them into a Householder vector. Returns h
+// (= -2 / (hv . hv)) and the new diagonal value g * scale in *out.
+double householder(double *hv, int32_t len, double scale, double *out) {
+    const double inv = 1.0 / scale;
+    double s = 0.0;
+    for (int32_t i = 0; i < len; ++i) {
+        const double t = hv[i] * inv;
+        hv[i] = t;
+        s = s + t * t;
+    }
+    double g = std::sqrt(s);
+    const double f = hv[0];
+    if (f >= 0.0) g = -g;
+    hv[0] = f - g;
+    *out = g * scale;
+    return 1.0 / (f * g - s);
+}
+
+// Rebuilds rows i..rows-1 of a factor from the reflector stored in row i
+// (from column i on, len values) and the rows below it, which already hold
+// the product of the later reflections. h = 0 stands for no reflection.
+void accumulate_step(double *hv, int32_t rows_below, int32_t len, int32_t ld, double h) {
+    if (h != 0.0) {
+        fptz_reflect_rows(rows_below, len - 1, hv + 1, ld, hv + 1, h);
+        const double s = hv[0] * h;
+        for (int32_t k = 0; k < len; ++k) hv[k] = hv[k] * s;
+        hv[0] = hv[0] + 1.0;
+    } else {
+        for (int32_t k = 1; k < len; ++k) hv[k] = 0.0;
+        for (int32_t k = 1; k < rows_below; ++k) hv[static_cast<ptrdiff_t>(k) * ld] = 0.0;
+        hv[0] = 1.0;
+    }
+}
+
+}  // namespace
+
+void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w,
+                   double *ut, int32_t ldut, double *vt, int32_t ldvt,
+                   double *scratch) {
+    double *e = scratch;        // superdiagonal; e[0] stays 0
+    double *temp = scratch + n;  // row scratch of the left reflections
+
+    std::memset(w, 0, static_cast<size_t>(n) * sizeof(double));
+    std::memset(e, 0, static_cast<size_t>(n) * sizeof(double));
+
+    // Bidiagonalisation. Each reflector is kept where its factor will be
+    // accumulated (row j of ut, row j+1 of vt) with its h just before it,
+    // so no storage beyond ut, vt, w and scratch is needed.
+    double h_first_left = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t col_len = m - j;    // rows j..m-1
+        const int32_t cols_rest = n - j;  // columns j..n-1
+        double *corner = row_at(a, j, lda) + j;
+
+        // Left reflection on column j.
+        double *hv = row_at(ut, j, ldut) + j;
+        double scale = 0.0;
+        double h = 0.0;
+        for (int32_t i = 0; i < col_len; ++i) {
+            const double t = corner[static_cast<ptrdiff_t>(i) * lda];
+            hv[i] = t;
+            scale = scale + std::fabs(t);
+        }
+        if (scale != 0.0) {
+            h = householder(hv, col_len, scale, &w[j]);
+            std::memset(temp, 0, static_cast<size_t>(cols_rest) * sizeof(double));
+            fptz_axpy_rows(col_len, cols_rest - 1, corner + 1, lda, hv, temp + 1, 0);
+            for (int32_t k = 1; k < cols_rest; ++k) temp[k] = temp[k] * h;
+            fptz_axpy_rows(col_len, cols_rest - 1, temp + 1, 0, hv, corner + 1, lda);
+        }
+        if (j == 0) {
+            h_first_left = h;  // row 0 of ut has no room before its vector
+        } else {
+            hv[-1] = h;
+        }
+
+        if (cols_rest == 1) break;  // no columns right of the last diagonal
+
+        // Right reflection on row j, columns j+1..n-1.
+        const int32_t row_len = cols_rest - 1;
+        double *row = corner + 1;
+        double *hr = row_at(vt, j + 1, ldvt) + j + 1;
+        scale = 0.0;
+        h = 0.0;
+        for (int32_t i = 0; i < row_len; ++i) {
+            const double t = row[i];
+            hr[i] = t;
+            scale = scale + std::fabs(t);
+        }
+        if (scale != 0.0) {
+            h = householder(hr, row_len, scale, &e[j + 1]);
+            // With x[-1] = 0 the kernel also clears column j below the
+            // diagonal, which the left reflection left in place.
+            hr[-1] = 0.0;
+            fptz_reflect_rows(col_len, row_len, hr, lda, row, h);
+        }
+        hr[-1] = h;
+    }
+
+    // Accumulate the factors backwards, last reflection first.
+    for (int32_t i = n - 1; i >= 0; --i) {
+        double *hv = row_at(ut, i, ldut) + i;
+        const double h = (i == 0) ? h_first_left : hv[-1];
+        accumulate_step(hv, n - i, m - i, ldut, h);
+    }
+    for (int32_t i = n - 1; i >= 0; --i) {
+        double *hv = row_at(vt, i, ldvt) + i;
+        // Right reflections start at column 1: row 0 of V is the unit vector.
+        const double h = (i == 0) ? 0.0 : hv[-1];
+        accumulate_step(hv, n - i, n - i, ldvt, h);
+    }
+
+    double norm = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        const double t = std::fabs(w[i]) + std::fabs(e[i]);
+        if (norm < t) norm = t;
+    }
+    const double thr = kEpsilon * norm;
+
+    // Diagonalisation of the bidiagonal form, bottom value first.
+    bool capped = false;
+    for (int32_t k = n - 1; k >= 0 && !capped; --k) {
+        int32_t sweeps = 0;
+        double z = 0.0;
+        for (;;) {
+            // Split test: find the top l of the unreduced block ending at k.
+            int32_t l = k;
+            bool cancel = false;
+            for (; l > 0; --l) {
+                if (std::fabs(e[l]) <= thr) break;
+                if (std::fabs(w[l - 1]) <= thr) {
+                    cancel = true;
+                    break;
+                }
+            }
+            if (cancel) {
+                // w[l-1] is negligible: chase e[l] out with rotations from the left.
+                double c = 0.0;
+                double s = 1.0;
+                for (int32_t i = l; i <= k; ++i) {
+                    const double f = s * e[i];
+                    e[i] = c * e[i];
+                    if (thr + std::fabs(f) == thr) break;
+                    const double g = w[i];
+                    const double h = hypot_safe(f, g);
+                    w[i] = h;
+                    c = g / h;
+                    s = -f / h;
+                    rotate_rows(m, row_at(ut, l - 1, ldut), row_at(ut, i, ldut), c, s);
+                }
+            }
+
+            z = w[k];
+            if (l == k) break;
+            if (sweeps == kMaxSweeps) {
+                // Not converged: stop altogether and sort what there is.
+                capped = true;
+                break;
+            }
+            ++sweeps;
+
+            // Shift from the trailing 2 x 2 block.
+            double x = w[l];
+            double y = w[k - 1];
+            double g = e[k - 1];
+            double h = e[k];
+            double f = 0.5 * (((g + z) / h) * ((g - z) / y) + y / h - h / y);
+            g = hypot_safe(f, 1.0);
+            if (f < 0.0) g = -g;
+            f = x - (z / x) * z + (h / x) * (y / (f + g) - h);
+
+            // Implicit QR sweep over l..k.
+            double c = 1.0;
+            double s = 1.0;
+            for (int32_t i = l + 1; i <= k; ++i) {
+                g = e[i];
+                y = w[i];
+                h = s * g;
+                g = c * g;
+                z = hypot_safe(f, h);
+                e[i - 1] = z;
+                c = f / z;
+                s = h / z;
+                f = x * c + g * s;
+                g = g * c - x * s;
+                h = y * s;
+                y = y * c;
+                rotate_rows(n, row_at(vt, i - 1, ldvt), row_at(vt, i, ldvt), c, s);
+                z = hypot_safe(f, h);
+                w[i - 1] = z;
+                // With z = 0 any rotation will do; keep the previous one.
+                if (z != 0.0) {
+                    c = f / z;
+                    s = h / z;
+                }
+                f = c * g + s * y;
+                x = c * y - s * g;
+                rotate_rows(m, row_at(ut, i - 1, ldut), row_at(ut, i, ldut), c, s);
+            }
+            e[l] = 0.0;
+            e[k] = f;
+            w[k] = x;
+        }
+
+        if (!capped && z < 0.0) {
+            w[k] = -z;
+            double *vk = row_at(vt, k, ldvt);
+            for (int32_t j = 0; j < n; ++j) vk[j] = -vk[j];
+        }
+    }
+
+    // Selection sort, largest first; the first of equal values stays first.
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t best = i;
+        for (int32_t j = i + 1; j < n; ++j) {
+            if (w[best] < w[j]) best = j;
+        }
+        if (best == i) continue;
+        const double t = w[i];
+        w[i] = w[best];
+        w[best] = t;
+        double *vi = row_at(vt, i, ldvt);
+        double *vb = row_at(vt, best, ldvt);
+        for (int32_t j = 0; j < n; ++j) {
+            const double tv = vi[j];
+            vi[j] = vb[j];
+            vb[j] = tv;
+        }
+        double *ui = row_at(ut, i, ldut);
+        double *ub = row_at(ut, best, ldut);
+        for (int32_t j = 0; j < m; ++j) {
+            const double tu = ui[j];
+            ui[j] = ub[j];
+            ub[j] = tu;
+        }
+    }
+}

@@ -64,8 +64,9 @@ int32_t fptz_fit_fixed_camera(const int32_t *x, const int32_t *y, const int32_t 
     p[FY] = 800;
     p[PAN] = pan_sum / static_cast<double>(10 * n);
     p[TILT] = tilt_sum / static_cast<double>(10 * n);
-    p[CX] = reference_width / 2;
-    p[CY] = reference_height / 2;
+    // The centre starts at the frame's middle in whole pixels.
+    p[CX] = reference_width / 2;   // NOLINT(bugprone-integer-division)
+    p[CY] = reference_height / 2;  // NOLINT(bugprone-integer-division)
 
     for (int iteration = 0; iteration < kIterations; ++iteration) {
         const double tau = p[TILT] * FPTZ_PI / 180;

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "linalg/fptz_mat.h"
@@ -89,17 +91,21 @@ double max_diff(const Matrix &a, const Matrix &b) {
 
 int32_t min_side(const Matrix &a) { return a.rows < a.cols ? a.rows : a.cols; }
 
-// A workspace carved exactly for the source's shape from a 16-aligned arena.
+// A workspace carved exactly for the source's shape from a 16-aligned arena
+// pre-filled with a pattern, so that stray reads of uncarved bytes show.
 struct Workspace {
     Workspace(int32_t rows, int32_t cols) {
         const int64_t lo = rows < cols ? rows : cols, hi = rows < cols ? cols : rows;
+        const int64_t head = sizeof(void *) == 8 ? 80 : 64;
         auto align16 = [](int64_t x) { return (x + 15) / 16 * 16; };
-        size = 80 + 16 * (hi * (hi + 2) + 1) + align16(8 * lo * rows) + align16(8 * lo * cols) + 8 * lo;
+        size = head + 16 * (hi * (hi + 2) + 1) + align16(8 * lo * rows) + align16(8 * lo * cols) + 8 * lo;
         bytes.assign(static_cast<size_t>(size) + 16, 0x5A);
         uintptr_t p = reinterpret_cast<uintptr_t>(bytes.data());
         void *start = bytes.data() + ((16 - p % 16) % 16);
         work = fptz_svd_workspace(FPTZ_SVD_WORK_PARAM{rows, cols, start, static_cast<int32_t>(size)});
     }
+    Workspace(const Workspace &) = delete;
+    Workspace &operator=(const Workspace &) = delete;
     int64_t size;
     std::vector<unsigned char> bytes;
     FPTZ_SVD_WORK *work;
@@ -243,6 +249,32 @@ TEST(LinalgSvd, DiagonalSourcesGiveSortedValuesAndInverse) {
         EXPECT_EQ(std::fabs(u.at(1, 1 - k.big_index)), 1.0);
         EXPECT_EQ(std::fabs(v.at(1, 1 - k.big_index)), 1.0);
         EXPECT_LE(max_diff(s.pinv, from_rows(2, 2, {1 / k.d0, 0, 0, 1 / k.d1})), 1e-16);
+    }
+}
+
+// Signs worked out by hand from the reflection rule g = -sqrt(s) for a
+// leading element >= 0 (and +sqrt(s) below 0), a negative value being
+// made positive by flipping its row of v.
+TEST(LinalgSvd, SignsFollowTheReflectionConvention) {
+    struct Case {
+        Matrix a;
+        std::vector<double> u, v;
+        double w;
+    } cases[] = {
+        {from_rows(1, 1, {-3}), {-1}, {1}, 3},
+        {from_rows(2, 1, {0, 1}), {0, -1}, {-1}, 1},  // a leading 0 counts as >= 0
+        {from_rows(2, 1, {3, 4}), {-0.6, -0.8}, {-1}, 5},
+        {from_rows(1, 2, {3, 4}), {-1}, {-0.6, -0.8}, 5},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::to_string(k.a.rows) + "x" + std::to_string(k.a.cols));
+        Solved s(k.a);
+        EXPECT_DOUBLE_EQ(s.w()[0], k.w);
+        const Matrix u = s.u(), v = s.v();
+        ASSERT_EQ(u.d.size(), k.u.size());
+        ASSERT_EQ(v.d.size(), k.v.size());
+        for (size_t i = 0; i < k.u.size(); ++i) EXPECT_NEAR(u.d[i], k.u[i], 1e-15) << i;
+        for (size_t i = 0; i < k.v.size(); ++i) EXPECT_NEAR(v.d[i], k.v[i], 1e-15) << i;
     }
 }
 
@@ -474,6 +506,71 @@ TEST(LinalgPinv, LargerWorkspaceGivesTheSameBits) {
     }
 }
 
+// Nothing left in a workspace by an earlier decomposition leaks into the
+// next, including sources whose zero columns skip reflections.
+TEST(LinalgPinv, ReusedWorkspaceGivesTheSameBitsAsAFreshOne) {
+    Matrix zero_cols = random_matrix(12, 9, 25);
+    for (int32_t i = 0; i < 12; ++i) zero_cols.at(i, 0) = zero_cols.at(i, 4) = 0.0;
+    Matrix diagonal(12, 9);
+    for (int32_t i = 0; i < 9; ++i) diagonal.at(i, i) = 9.0 - i;
+    const Matrix sources[] = {random_matrix(12, 9, 26), zero_cols, diagonal};
+    const Matrix earlier[] = {random_matrix(12, 9, 27), random_matrix(9, 12, 28), random_matrix(12, 12, 29)};
+    for (const Matrix &a : sources) {
+        Solved fresh(a);
+        for (const Matrix &e : earlier) {
+            Workspace ws(12, 12);
+            Matrix first = e, first_dst(e.cols, e.rows);
+            pinv_captured(first.mat(), ws.work, first_dst.mat());
+            Matrix src = a, dst(9, 12);
+            const Captured c = pinv_captured(src.mat(), ws.work, dst.mat());
+            EXPECT_EQ(c.ratio, fresh.ratio);
+            EXPECT_EQ(dst.d, fresh.pinv.d) << e.rows << "x" << e.cols;
+        }
+    }
+}
+
+// Calibration blocks stored by hosts must come out the same on every build,
+// so the exact bits are pinned: a contracted multiply-add, a reordered sum or
+// extended precision anywhere in the decomposition changes them.
+TEST(LinalgPinv, ResultBitsAreTheSameOnEveryBuild) {
+    struct Case {
+        const char *name;
+        Matrix a;
+        std::vector<double> pinv, w;
+        double ratio;
+    } cases[] = {
+        {"integers",
+         from_rows(4, 3, {2, -1, 0, 1, 3, 1, 0, 1, 4, -2, 0, 1}),
+         {0x1.fda21ec47005ep-3, 0x1.225141dfa7a44p-4, 0x1.28a0efd3d23ep-5, -0x1.b9c990c3a6104p-3,
+          -0x1.4ceb180fc732ap-3, 0x1.36d4373932186p-2, -0x1.2bc8c6cde78acp-4, -0x1.616e0d6951a4p-7,
+          0x1.3b8ff9b0520b5p-4, -0x1.dfa7a47ca5aa9p-5, 0x1.02c2dc1ad2a33p-2, 0x1.874c21225141cp-5},
+         {0x1.2e75505452734p+2, 0x1.8d4153c6384b6p+1, 0x1.3a6a0d36eb94ep+1},
+         0x1.0a1e9a0b45f7bp-1},
+        {"decimals",
+         from_rows(5, 3, {0.3, -1.7, 2.9, 1.1, 0.05, -0.6, -2.2, 0.7, 1.3, 0.9, 2.4, -0.35, 1.6, -0.8, 0.45}),
+         {0x1.8f3470ebe5049p-4, 0x1.b916c6f721cfcp-4, -0x1.748a5e76a3fc8p-3, 0x1.71231bf18d3f1p-3,
+          0x1.73113f69edf9ap-3, -0x1.4b9d88bffa4cp-7, -0x1.39105c4698e2p-11, 0x1.07e4634468a98p-3,
+          0x1.744f494fbe07fp-2, -0x1.9a28b10fab3dcp-6, 0x1.23134cb83c478p-2, -0x1.127dd73ade214p-5,
+          0x1.29c5da3224c06p-3, 0x1.74d9119ca3429p-3, 0x1.1378acabbc8dp-4},
+         {0x1.fb3ca668683fcp+1, 0x1.9c25d5533b664p+1, 0x1.003151a9e1038p+1},
+         0x1.02992e9e90f6cp-1},
+        {"zero first column",
+         from_rows(4, 3, {0, 1.5, -0.7, 0, 0.2, 2.1, 0, -1.3, 0.4, 0, 0.9, 1.8}),
+         {0, 0, 0, 0, 0x1.4afb1fa4a4e8fp-2, 0x1.16e53199e640ep-6, -0x1.1c55992152a1cp-2,
+          0x1.5720d3a86c4ccp-3, -0x1.a46a3afbf6787p-4, 0x1.0218e78df892ap-2, 0x1.05cd10cbb62f6p-4,
+          0x1.a8b6e497c60cfp-3},
+         {0x1.7222bfc5e0ebep+1, 0x1.1653cafde2fc4p+1, 0},
+         0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        Solved s(k.a);
+        EXPECT_EQ(s.pinv.d, k.pinv);
+        EXPECT_EQ(s.w(), k.w);
+        EXPECT_EQ(s.ratio, k.ratio);
+    }
+}
+
 // Misuse: the message, the result, and whether anything was written.
 TEST(LinalgPinv, ReportsUnusableMatricesAndLeavesThemAlone) {
     const Matrix a = random_matrix(4, 3, 23);
@@ -523,33 +620,38 @@ TEST(LinalgPinv, ReportsUnusableMatricesAndLeavesThemAlone) {
 // A workspace that cannot hold the source is refused before anything is
 // written, whatever way it falls short.
 TEST(LinalgPinv, RefusesMissingOrTooSmallWorkspaces) {
-    const Matrix a = random_matrix(6, 4, 24);
     struct Case {
         const char *name;
-        int32_t carve_rows, carve_cols;
+        Shape src;
+        Shape carved;  // 0 x 0: no workspace at all
         void (*spoil)(FPTZ_SVD_WORK *);
     } cases[] = {
-        {"null workspace", 0, 0, nullptr},
-        {"one row short", 5, 4, nullptr},
-        {"one column short", 6, 3, nullptr},
-        {"carved transposed", 4, 6, nullptr},
-        {"null buffer", 6, 4, [](FPTZ_SVD_WORK *w) { w->buffer = nullptr; }},
-        {"null u header", 6, 4, [](FPTZ_SVD_WORK *w) { w->u = nullptr; }},
-        {"null w header", 6, 4, [](FPTZ_SVD_WORK *w) { w->w = nullptr; }},
-        {"null v storage", 6, 4, [](FPTZ_SVD_WORK *w) { w->v->data = nullptr; }},
-        {"null w storage", 6, 4, [](FPTZ_SVD_WORK *w) { w->w->data = nullptr; }},
-        {"buffer after u", 6, 4, [](FPTZ_SVD_WORK *w) { w->buffer = w->v->data; }},
-        {"u and v swapped", 6, 4, [](FPTZ_SVD_WORK *w) { double *t = w->u->data; w->u->data = w->v->data; w->v->data = t; }},
-        {"u storage moved up", 6, 4, [](FPTZ_SVD_WORK *w) { w->u->data += 2; }},
-        {"buffer moved up", 6, 4, [](FPTZ_SVD_WORK *w) { w->buffer += 2; }},
+        {"null workspace", {6, 4}, {0, 0}, nullptr},
+        {"one row short", {6, 4}, {5, 4}, nullptr},
+        {"one column short", {6, 4}, {6, 3}, nullptr},
+        {"carved transposed", {6, 4}, {4, 6}, nullptr},
+        {"only v storage short", {4, 4}, {6, 3}, nullptr},
+        {"only u storage short", {4, 4}, {3, 6}, nullptr},
+        {"null buffer", {6, 4}, {6, 4}, [](FPTZ_SVD_WORK *w) { w->buffer = nullptr; }},
+        {"null u header", {6, 4}, {6, 4}, [](FPTZ_SVD_WORK *w) { w->u = nullptr; }},
+        {"null w header", {6, 4}, {6, 4}, [](FPTZ_SVD_WORK *w) { w->w = nullptr; }},
+        {"null v storage", {6, 4}, {6, 4}, [](FPTZ_SVD_WORK *w) { w->v->data = nullptr; }},
+        {"null w storage", {6, 4}, {6, 4}, [](FPTZ_SVD_WORK *w) { w->w->data = nullptr; }},
+        {"buffer after u", {6, 4}, {6, 4}, [](FPTZ_SVD_WORK *w) { w->buffer = w->v->data; }},
+        {"u and v swapped", {6, 4}, {6, 4},
+         [](FPTZ_SVD_WORK *w) { double *t = w->u->data; w->u->data = w->v->data; w->v->data = t; }},
+        {"u storage moved up", {6, 4}, {6, 4}, [](FPTZ_SVD_WORK *w) { w->u->data += 2; }},
+        {"buffer moved up", {6, 4}, {6, 4}, [](FPTZ_SVD_WORK *w) { w->buffer += 2; }},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        Workspace ws(k.carve_rows > 0 ? k.carve_rows : 1, k.carve_cols > 0 ? k.carve_cols : 1);
-        FPTZ_SVD_WORK *work = k.carve_rows > 0 ? ws.work : nullptr;
+        const bool none = k.carved.rows == 0;
+        Workspace ws(none ? 1 : k.carved.rows, none ? 1 : k.carved.cols);
+        FPTZ_SVD_WORK *work = none ? nullptr : ws.work;
         if (k.spoil) k.spoil(work);
         const std::vector<unsigned char> before = ws.bytes;
-        Matrix src = a, dst(4, 6, -5.0);
+        Matrix src = random_matrix(k.src.rows, k.src.cols, 24);
+        Matrix dst(k.src.cols, k.src.rows, -5.0);
         const Captured c = pinv_captured(src.mat(), work, dst.mat());
         EXPECT_EQ(c.out, "src isn't a mat!");
         EXPECT_EQ(c.ratio, -1.0);

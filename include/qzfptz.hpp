@@ -1,0 +1,276 @@
+// qzfptz.hpp: a header-only C++17 face of the qzfptz C interface.
+//
+//   auto made = qzfptz::Instance::create(1920, 1080, {10, 20, 50, 100, 200});
+//   if (!made) return;                        // made.status says why
+//   qzfptz::Instance dome = std::move(made.value);
+//   qzfptz::Config cfg = dome.config();
+//   cfg.camera_kind = 0;
+//   dome.configure(cfg);
+//   auto block = dome.calibrate(pairs, 1920, 1080);   // Result<Block>
+//   auto aim = dome.locate(block.value, {3700, 3700, 4500, 4500}, 1920, 1080);
+//
+// Every result comes from the C functions; the wrapper only owns the
+// instance's memory, copies arrays the C interface would rewrite, and turns
+// return codes into values. Nothing throws: allocation failure is reported
+// as Status::no_memory.
+#ifndef QZFPTZ_HPP
+#define QZFPTZ_HPP
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "qzfptz.h"
+
+namespace qzfptz {
+
+enum class Status : int32_t {
+    ok = QZFPTZ_OK,
+    calibration_rejected = QZFPTZ_ERR_CALIBRATION,
+    bad_param = QZFPTZ_ERR_PARAM,
+    no_memory = -1,  // the wrapper could not allocate an instance
+};
+
+template <typename T>
+struct Result {
+    Status status = Status::bad_param;
+    T value{};
+    bool ok() const { return status == Status::ok; }
+    explicit operator bool() const { return ok(); }
+};
+
+// The configuration record, field for field (norm units in for the lens
+// centre and radius, pixels out).
+using Config = QZFPTZ_CONFIG;
+
+struct MasterPoint {
+    int32_t x = 0;  // norm units, 0..8192 across the picture
+    int32_t y = 0;
+};
+
+struct DomeAngles {
+    int32_t pan = 0;  // decidegrees, 0..3600
+    int32_t tilt = 0;
+};
+
+struct PointPair {
+    MasterPoint master;
+    DomeAngles dome;
+};
+
+struct Rect {
+    int16_t left = 0;  // norm units
+    int16_t top = 0;
+    int16_t right = 0;
+    int16_t bottom = 0;
+};
+
+struct Aim {
+    int32_t pan = 0;    // decidegrees
+    int32_t tilt = 0;   // decidegrees
+    int32_t zoom = -1;  // a zoom-table value, or -1 when none was chosen
+};
+
+// The fisheye block decoded: dome ray = rot * master ray, row-major.
+struct FisheyeMatrix {
+    std::array<double, 9> rot{};
+};
+
+// The fixed-camera block decoded.
+struct FixedModel {
+    int32_t focal_x = 0;      // 0.1 reference pixel
+    int32_t focal_y = 0;
+    int32_t center_x = 0;     // reference pixel
+    int32_t center_y = 0;
+    int32_t pan_offset = 0;   // decidegree
+    int32_t tilt_offset = 0;  // decidegree
+};
+
+// A calibration block as the host stores it: 72 bytes (fisheye) or 24
+// (fixed camera), in the machine's byte order.
+class Block {
+public:
+    Block() = default;
+
+    static std::optional<Block> from_bytes(const void *data, std::size_t size) {
+        if (data == nullptr ||
+            (size != QZFPTZ_FISHEYE_BLOCK_SIZE && size != QZFPTZ_FIXED_BLOCK_SIZE)) {
+            return std::nullopt;
+        }
+        Block b;
+        std::memcpy(b.bytes_.data(), data, size);
+        b.size_ = size;
+        return b;
+    }
+    static std::optional<Block> from_bytes(const std::vector<unsigned char> &bytes) {
+        return from_bytes(bytes.data(), bytes.size());
+    }
+    static Block from_fisheye(const FisheyeMatrix &m) {
+        Block b;
+        std::memcpy(b.bytes_.data(), m.rot.data(), QZFPTZ_FISHEYE_BLOCK_SIZE);
+        b.size_ = QZFPTZ_FISHEYE_BLOCK_SIZE;
+        return b;
+    }
+    static Block from_fixed(const FixedModel &m) {
+        const int32_t v[6] = {m.focal_x, m.focal_y, m.center_x, m.center_y, m.pan_offset,
+                              m.tilt_offset};
+        Block b;
+        std::memcpy(b.bytes_.data(), v, sizeof v);
+        b.size_ = QZFPTZ_FIXED_BLOCK_SIZE;
+        return b;
+    }
+
+    std::vector<unsigned char> to_bytes() const {
+        return std::vector<unsigned char>(bytes_.begin(), bytes_.begin() + size_);
+    }
+    const void *data() const { return bytes_.data(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    bool is_fisheye() const { return size_ == QZFPTZ_FISHEYE_BLOCK_SIZE; }
+    bool is_fixed() const { return size_ == QZFPTZ_FIXED_BLOCK_SIZE; }
+
+    std::optional<FisheyeMatrix> fisheye() const {
+        if (!is_fisheye()) return std::nullopt;
+        FisheyeMatrix m;
+        std::memcpy(m.rot.data(), bytes_.data(), QZFPTZ_FISHEYE_BLOCK_SIZE);
+        return m;
+    }
+    std::optional<FixedModel> fixed() const {
+        if (!is_fixed()) return std::nullopt;
+        int32_t v[6];
+        std::memcpy(v, bytes_.data(), sizeof v);
+        return FixedModel{v[0], v[1], v[2], v[3], v[4], v[5]};
+    }
+
+    friend bool operator==(const Block &a, const Block &b) {
+        return a.size_ == b.size_ && std::memcmp(a.bytes_.data(), b.bytes_.data(), a.size_) == 0;
+    }
+    friend bool operator!=(const Block &a, const Block &b) { return !(a == b); }
+
+private:
+    std::array<unsigned char, QZFPTZ_FISHEYE_BLOCK_SIZE> bytes_{};
+    std::size_t size_ = 0;
+};
+
+// One instance of the library in memory it owns. Movable, not copyable; a
+// moved-from instance answers every call with Status::bad_param.
+class Instance {
+public:
+    Instance() = default;
+    Instance(Instance &&) noexcept = default;
+    Instance &operator=(Instance &&) noexcept = default;
+    Instance(const Instance &) = delete;
+    Instance &operator=(const Instance &) = delete;
+    ~Instance() {
+        if (memory_) QZFPTZ_exit();
+    }
+
+    // Sizes, allocates and initialises an instance for a master picture of
+    // width x height pixels and the dome's zoom table.
+    static Result<Instance> create(int32_t width, int32_t height,
+                                   const std::vector<int32_t> &zoom_table) {
+        return create(width, height, zoom_table.data(), zoom_table.size());
+    }
+    static Result<Instance> create(int32_t width, int32_t height, const int32_t *zoom_table,
+                                   std::size_t zoom_count) {
+        Result<Instance> r;
+        if (zoom_count > static_cast<std::size_t>(INT32_MAX)) return r;
+        QZFPTZ_INIT_PARAM init{width, height, zoom_table, static_cast<int32_t>(zoom_count)};
+        const int32_t size = QZFPTZ_cal_mem_size(&init);
+        if (size <= 0) {
+            r.status = static_cast<Status>(size);
+            return r;
+        }
+        std::unique_ptr<unsigned char[]> memory(new (std::nothrow)
+                                                    unsigned char[static_cast<std::size_t>(size)]);
+        if (!memory) {
+            r.status = Status::no_memory;
+            return r;
+        }
+        const int32_t used = QZFPTZ_init(memory.get(), &init);
+        if (used <= 0) {
+            r.status = static_cast<Status>(used);
+            return r;
+        }
+        r.value.memory_ = std::move(memory);
+        r.status = Status::ok;
+        return r;
+    }
+
+    bool valid() const { return static_cast<bool>(memory_); }
+
+    Config config() const {
+        Config c{};
+        if (memory_) QZFPTZ_get_config(memory_.get(), &c);
+        return c;
+    }
+    Status configure(const Config &c) {
+        return static_cast<Status>(QZFPTZ_set_config(memory_.get(), &c));
+    }
+
+    // Calibrates from point pairs in norm units; the pairs are not changed.
+    // image_width and image_height convert the master points to pixels.
+    template <typename Pairs>
+    Result<Block> calibrate(const Pairs &pairs, int32_t image_width, int32_t image_height) {
+        return calibrate(std::data(pairs), std::size(pairs), image_width, image_height);
+    }
+    Result<Block> calibrate(const PointPair *pairs, std::size_t count, int32_t image_width,
+                            int32_t image_height) {
+        Result<Block> r;
+        if (pairs == nullptr && count != 0) return r;
+        // The C call rewrites the x and y arrays in place, so it gets copies.
+        std::vector<int32_t> x(count), y(count), pan(count), tilt(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            x[i] = pairs[i].master.x;
+            y[i] = pairs[i].master.y;
+            pan[i] = pairs[i].dome.pan;
+            tilt[i] = pairs[i].dome.tilt;
+        }
+        int32_t n = count > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX
+                                                                 : static_cast<int32_t>(count);
+        QZFPTZ_CALI_PARAM param{n, x.data(), y.data(), pan.data(), tilt.data(), image_width,
+                                image_height};
+        // An empty container has no arrays; the library refuses the count.
+        if (count == 0) param.master_x = param.master_y = param.dome_pan = param.dome_tilt = nullptr;
+        QZFPTZ_CALI_RESULT out{nullptr, 0};
+        r.status = static_cast<Status>(QZFPTZ_Cali(memory_.get(), &param, &out));
+        if (r.ok()) {
+            if (auto b = Block::from_bytes(out.block, static_cast<std::size_t>(out.block_size))) {
+                r.value = *b;
+            }
+        }
+        return r;
+    }
+
+    // Pan, tilt and zoom for a target rectangle in norm units.
+    Result<Aim> locate(const Block &block, const Rect &target, int32_t image_width,
+                       int32_t image_height) {
+        QZFPTZ_LOCATE_PARAM param{block.empty() ? nullptr : block.data(),
+                                  static_cast<int32_t>(block.size()),
+                                  target.left,
+                                  target.top,
+                                  target.right,
+                                  target.bottom,
+                                  image_width,
+                                  image_height};
+        QZFPTZ_LOCATE_RESULT out{0, 0, -1};
+        Result<Aim> r;
+        r.status = static_cast<Status>(QZFPTZ_Locate(memory_.get(), &param, &out));
+        r.value = Aim{out.pan, out.tilt, out.zoom};
+        return r;
+    }
+
+private:
+    std::unique_ptr<unsigned char[]> memory_;
+};
+
+}  // namespace qzfptz
+
+#endif  // QZFPTZ_HPP

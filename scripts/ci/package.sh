@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# deps: pkg-config
+# Installs into a temporary prefix, then builds and runs two consumers
+# against it: C through pkg-config, C++ through find_package.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/../.." && pwd)
+dir=${QZFPTZ_STAGE_DIR:-$here/build/package}
+prefix=$dir/prefix
+rm -rf "$prefix"
+cmake -S "$here" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DQZFPTZ_BUILD_TESTS=OFF \
+  -DQZFPTZ_BUILD_EXAMPLES=OFF -DCMAKE_INSTALL_PREFIX="$prefix"
+cmake --build "$dir/build" -j "${QZFPTZ_JOBS:-2}"
+cmake --install "$dir/build"
+
+lib=$(ls "$prefix"/lib*/libqzfptz.so.1)
+readelf -d "$lib" | grep -q 'SONAME.*libqzfptz.so.1' || { echo "SONAME missing"; exit 1; }
+
+export PKG_CONFIG_PATH=$(dirname "$lib")/pkgconfig
+cc -std=c99 -Wall -Werror $(pkg-config --cflags qzfptz) "$here/tests/consumers/c-pkgconfig/consumer.c" \
+  -o "$dir/c-consumer" $(pkg-config --libs qzfptz)
+LD_LIBRARY_PATH=$(dirname "$lib") "$dir/c-consumer"
+
+cmake -S "$here/tests/consumers/cpp-cmake" -B "$dir/cpp-consumer" -DCMAKE_PREFIX_PATH="$prefix"
+cmake --build "$dir/cpp-consumer"
+LD_LIBRARY_PATH=$(dirname "$lib") "$dir/cpp-consumer/consumer"
+echo "package: installed and consumed from C and C++"

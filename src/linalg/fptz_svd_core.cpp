@@ -38,6 +38,14 @@ void rotate_rows(int32_t len, double *p, double *q, double c, double s) {
     }
 }
 
+void swap_rows(int32_t len, double *p, double *q) {
+    for (int32_t j = 0; j < len; ++j) {
+        const double t = p[j];
+        p[j] = q[j];
+        q[j] = t;
+    }
+}
+
 double *row_at(double *base, int32_t row, int32_t stride) {
     return base + static_cast<ptrdiff_t>(row) * stride;
 }
@@ -264,19 +272,7 @@ void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w,
         const double t = w[i];
         w[i] = w[best];
         w[best] = t;
-        double *vi = row_at(vt, i, ldvt);
-        double *vb = row_at(vt, best, ldvt);
-        for (int32_t j = 0; j < n; ++j) {
-            const double tv = vi[j];
-            vi[j] = vb[j];
-            vb[j] = tv;
-        }
-        double *ui = row_at(ut, i, ldut);
-        double *ub = row_at(ut, best, ldut);
-        for (int32_t j = 0; j < m; ++j) {
-            const double tu = ui[j];
-            ui[j] = ub[j];
-            ub[j] = tu;
-        }
+        swap_rows(n, row_at(vt, i, ldvt), row_at(vt, best, ldvt));
+        swap_rows(m, row_at(ut, i, ldut), row_at(ut, best, ldut));
     }
 }

@@ -34,8 +34,8 @@ else()
 endif()
 
 # Registers a GoogleTest program with CTest. Natively every case is its own
-# test; a program that runs through an emulator (wine) is one test, as each
-# start of it costs seconds and discovery would start it once more.
+# test; a program that runs through an emulator (wine) is one test, as every
+# start of it is slow and discovery would add one more.
 function(qzfptz_add_gtest target)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     add_test(NAME ${target} COMMAND ${target})

@@ -1,29 +1,63 @@
+include(CheckCXXSourceCompiles)
+
+# 32-bit x86 is asked of the compiler itself: CMAKE_SYSTEM_PROCESSOR says
+# i386, i686, x86 or the host's x86_64 (a plain -m32 build) depending on
+# who configured the build.
+check_cxx_source_compiles("
+#if !defined(__i386__) && !defined(_M_IX86)
+#error not 32-bit x86
+#endif
+int main() { return 0; }" QZFPTZ_TARGET_X86_32)
+
 # Blocks stored by hosts must locate to the same integers on every build:
 # strict IEEE double arithmetic, no contraction into fused multiply-adds,
-# and SSE2 instead of x87 extended precision on 32-bit x86.
+# and SSE2 instead of x87 extended precision on 32-bit x86. Everything
+# compiled against the internal headers (their inline functions included)
+# needs these, so they are also handed on to the internal library's users.
+function(qzfptz_float_flags target scope)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} ${scope} -ffp-contract=off -fno-fast-math)
+    if(QZFPTZ_TARGET_X86_32)
+      target_compile_options(${target} ${scope} -msse2 -mfpmath=sse)
+    endif()
+  elseif(MSVC)
+    target_compile_options(${target} ${scope} /fp:strict)
+  endif()
+endfunction()
+
 function(qzfptz_strict_flags target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE
       -Wall -Wextra -Wpedantic -Wshadow -Wcast-align -Wnon-virtual-dtor
-      -ffp-contract=off -fno-fast-math -fno-math-errno)
+      -fno-math-errno)
     if(QZFPTZ_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
-    if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "i.86|x86|AMD64|x86_64")
-      target_compile_options(${target} PRIVATE -msse2 -mfpmath=sse)
-    endif()
   elseif(MSVC)
-    target_compile_options(${target} PRIVATE /W4 /fp:strict)
+    target_compile_options(${target} PRIVATE /W4)
   endif()
+  qzfptz_float_flags(${target} PRIVATE)
 endfunction()
 
-# Only the eight QZFPTZ_ names leave the shared library.
+# Only the eight QZFPTZ_ names leave the shared library. On Windows the
+# module definition file lists them (QZFPTZ_exit as a second name of
+# QZFPTZ_get_version) and nothing is exported automatically.
 function(qzfptz_export_only_api target)
   if(WIN32)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/api/qzfptz.def)
+    if(MINGW)
+      target_link_options(${target} PRIVATE "LINKER:--exclude-all-symbols" "LINKER:--no-undefined")
+    endif()
   elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
     target_link_options(${target} PRIVATE
       "LINKER:--version-script=${PROJECT_SOURCE_DIR}/src/api/qzfptz.map"
       "LINKER:--no-undefined")
   endif()
 endfunction()
+
+# mingw-w64 programs would otherwise need the compiler's libgcc, libstdc++
+# and winpthread DLLs beside them; linking those in lets the DLL and the
+# test programs load with the system's own DLLs alone.
+if(MINGW)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()

@@ -42,6 +42,8 @@
 
 #include <stdint.h>
 
+/* QZFPTZ_API marks the exports; QZFPTZ_CALL pins the calling convention
+ * to cdecl on Windows, whatever default the host's compiler is set to. */
 #if defined(_WIN32) || defined(__CYGWIN__)
 #if defined(QZFPTZ_BUILDING)
 #define QZFPTZ_API __declspec(dllexport)
@@ -50,10 +52,14 @@
 #else
 #define QZFPTZ_API __declspec(dllimport)
 #endif
-#elif defined(__GNUC__)
+#define QZFPTZ_CALL __cdecl
+#else
+#if defined(__GNUC__)
 #define QZFPTZ_API __attribute__((visibility("default")))
 #else
 #define QZFPTZ_API
+#endif
+#define QZFPTZ_CALL
 #endif
 
 #ifdef __cplusplus
@@ -171,7 +177,7 @@ typedef struct QZFPTZ_CONFIG {
  *  [in] init: the instance's init record.
  *  Returns the byte count, or QZFPTZ_ERR_PARAM for a null record or a
  *  zoom_count below 1 or too large for the count to fit an int32. */
-QZFPTZ_API int32_t QZFPTZ_cal_mem_size(const QZFPTZ_INIT_PARAM *init);
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_cal_mem_size(const QZFPTZ_INIT_PARAM *init);
 
 /** Lays out an instance in memory, writes every default and copies the zoom
  *  table. The block needs no particular alignment. Calling it again on the
@@ -180,18 +186,18 @@ QZFPTZ_API int32_t QZFPTZ_cal_mem_size(const QZFPTZ_INIT_PARAM *init);
  *  [in] init: the same record given to QZFPTZ_cal_mem_size.
  *  Returns the bytes used from memory on (always less than the size asked
  *  for), or QZFPTZ_ERR_PARAM (null pointer, zoom_count out of range). */
-QZFPTZ_API int32_t QZFPTZ_init(void *memory, const QZFPTZ_INIT_PARAM *init);
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_init(void *memory, const QZFPTZ_INIT_PARAM *init);
 
 /** Replaces the whole configuration.
  *  With custom_optics 0 the lens values come from lens_kind's preset and
  *  the video resolution from camera_kind's preset.
  *  Returns 1, or QZFPTZ_ERR_PARAM for a null pointer. */
-QZFPTZ_API int32_t QZFPTZ_set_config(void *memory, const QZFPTZ_CONFIG *config);
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_set_config(void *memory, const QZFPTZ_CONFIG *config);
 
 /** Reports the configuration (lens centre and radius in pixels). The four
  *  reserved words are left as they are.
  *  Returns 1, or QZFPTZ_ERR_PARAM for a null pointer. */
-QZFPTZ_API int32_t QZFPTZ_get_config(void *memory, QZFPTZ_CONFIG *config);
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_get_config(void *memory, QZFPTZ_CONFIG *config);
 
 /** Calibrates from count point pairs.
  *  [in] memory: the instance.
@@ -204,8 +210,8 @@ QZFPTZ_API int32_t QZFPTZ_get_config(void *memory, QZFPTZ_CONFIG *config);
  *  fisheye radius 0 or less; fixed master with image size 0 or less, or
  *  lens correction on with lens_scale 0), in which case the arrays are
  *  left untouched. On failure the result is a null block of size 0. */
-QZFPTZ_API int32_t QZFPTZ_Cali(void *memory, QZFPTZ_CALI_PARAM *param,
-                               QZFPTZ_CALI_RESULT *result);
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_Cali(void *memory, QZFPTZ_CALI_PARAM *param,
+                                           QZFPTZ_CALI_RESULT *result);
 
 /** Computes the dome's pan, tilt and zoom for a target rectangle.
  *  [in] memory: the instance.
@@ -214,15 +220,16 @@ QZFPTZ_API int32_t QZFPTZ_Cali(void *memory, QZFPTZ_CALI_PARAM *param,
  *  Returns 1; QZFPTZ_ERR_PARAM for a null pointer, a fixed-camera block
  *  size other than 24 or a configuration that would divide by zero, in
  *  which case the result is pan 0, tilt 0, zoom -1. */
-QZFPTZ_API int32_t QZFPTZ_Locate(void *memory, const QZFPTZ_LOCATE_PARAM *param,
-                                 QZFPTZ_LOCATE_RESULT *result);
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_Locate(void *memory,
+                                             const QZFPTZ_LOCATE_PARAM *param,
+                                             QZFPTZ_LOCATE_RESULT *result);
 
 /** Returns 1. Reads no argument. */
-QZFPTZ_API int32_t QZFPTZ_get_version(void);
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_get_version(void);
 
 /** Returns 1 and releases nothing: the host frees its memory afterwards.
  *  The same function as QZFPTZ_get_version under a second name. */
-QZFPTZ_API int32_t QZFPTZ_exit(void);
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_exit(void);
 
 #ifdef __cplusplus
 }

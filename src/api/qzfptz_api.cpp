@@ -11,13 +11,13 @@ using fptz::norm_to_pixels;
 
 extern "C" {
 
-QZFPTZ_API int32_t QZFPTZ_cal_mem_size(const QZFPTZ_INIT_PARAM *init) {
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_cal_mem_size(const QZFPTZ_INIT_PARAM *init) {
     if (init == nullptr) return QZFPTZ_ERR_PARAM;
     const int32_t size = fptz_memory_size(init);
     return size < 0 ? QZFPTZ_ERR_PARAM : size;
 }
 
-QZFPTZ_API int32_t QZFPTZ_init(void *memory, const QZFPTZ_INIT_PARAM *init) {
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_init(void *memory, const QZFPTZ_INIT_PARAM *init) {
     if (memory == nullptr || init == nullptr || init->zoom_table == nullptr) {
         return QZFPTZ_ERR_PARAM;
     }
@@ -25,7 +25,7 @@ QZFPTZ_API int32_t QZFPTZ_init(void *memory, const QZFPTZ_INIT_PARAM *init) {
     return used < 0 ? QZFPTZ_ERR_PARAM : used;
 }
 
-QZFPTZ_API int32_t QZFPTZ_set_config(void *memory, const QZFPTZ_CONFIG *config) {
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_set_config(void *memory, const QZFPTZ_CONFIG *config) {
     if (memory == nullptr || config == nullptr) return QZFPTZ_ERR_PARAM;
     FPTZ_SETTINGS s;
     fptz_read_settings(memory, &s);
@@ -63,7 +63,7 @@ QZFPTZ_API int32_t QZFPTZ_set_config(void *memory, const QZFPTZ_CONFIG *config) 
     return 1;
 }
 
-QZFPTZ_API int32_t QZFPTZ_get_config(void *memory, QZFPTZ_CONFIG *config) {
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_get_config(void *memory, QZFPTZ_CONFIG *config) {
     if (memory == nullptr || config == nullptr) return QZFPTZ_ERR_PARAM;
     FPTZ_SETTINGS s;
     fptz_read_settings(memory, &s);
@@ -98,8 +98,8 @@ QZFPTZ_API int32_t QZFPTZ_get_config(void *memory, QZFPTZ_CONFIG *config) {
     return 1;
 }
 
-QZFPTZ_API int32_t QZFPTZ_Cali(void *memory, QZFPTZ_CALI_PARAM *param,
-                               QZFPTZ_CALI_RESULT *result) {
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_Cali(void *memory, QZFPTZ_CALI_PARAM *param,
+                                           QZFPTZ_CALI_RESULT *result) {
     if (result == nullptr) return QZFPTZ_ERR_PARAM;
     result->block = nullptr;
     result->block_size = 0;
@@ -126,8 +126,9 @@ QZFPTZ_API int32_t QZFPTZ_Cali(void *memory, QZFPTZ_CALI_PARAM *param,
     return 1;
 }
 
-QZFPTZ_API int32_t QZFPTZ_Locate(void *memory, const QZFPTZ_LOCATE_PARAM *param,
-                                 QZFPTZ_LOCATE_RESULT *result) {
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_Locate(void *memory,
+                                             const QZFPTZ_LOCATE_PARAM *param,
+                                             QZFPTZ_LOCATE_RESULT *result) {
     if (result == nullptr) return QZFPTZ_ERR_PARAM;
     result->pan = 0;
     result->tilt = 0;
@@ -152,17 +153,22 @@ QZFPTZ_API int32_t QZFPTZ_Locate(void *memory, const QZFPTZ_LOCATE_PARAM *param,
     return 1;
 }
 
-QZFPTZ_API int32_t QZFPTZ_get_version(void) { return 1; }
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_get_version(void) { return 1; }
 
-#if defined(_WIN32) || defined(__CYGWIN__)
-// The module definition file exports this name as an alias of
-// QZFPTZ_get_version; the static build needs a body of its own.
-#if !defined(QZFPTZ_BUILDING_DLL)
-QZFPTZ_API int32_t QZFPTZ_exit(void) { return QZFPTZ_get_version(); }
-#endif
+// One function under two names: the alias gives the static library its own
+// QZFPTZ_exit and the shared library one address for both exports (on
+// Windows the module definition file names it so too). copy() hands the
+// alias what gcc infers about the target (nothrow, where symbols cannot be
+// interposed), which an alias must not lack; other compilers forward.
+#if defined(__GNUC__) && defined(__has_attribute)
+#if __has_attribute(copy)
+#define FPTZ_ALIAS_OF(target) __attribute__((alias(#target), copy(target)))
 #else
-// One function under two names.
-QZFPTZ_API int32_t QZFPTZ_exit(void) __attribute__((alias("QZFPTZ_get_version")));
+#define FPTZ_ALIAS_OF(target) __attribute__((alias(#target)))
+#endif
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_exit(void) FPTZ_ALIAS_OF(QZFPTZ_get_version);
+#else
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_exit(void) { return QZFPTZ_get_version(); }
 #endif
 
 }  // extern "C"

@@ -140,6 +140,69 @@ bool parse_block(const std::string &s, int32_t *size, std::vector<unsigned char>
     return split_counted(s, size, &hex) && from_hex(hex, bytes);
 }
 
+// The expected part of a line: " expect" and the outcome's fields, which
+// depend on the case's kind.
+void append_expectation(std::string &out, char kind, const Outcome &e) {
+    out += " expect";
+    if (kind == 'S') {
+        append_field(out, "size");
+        append_int(out, e.size);
+        if (e.has_used) {
+            append_field(out, "used");
+            append_int(out, e.used);
+        }
+        return;
+    }
+    append_field(out, "rc");
+    append_int(out, e.rc);
+    if (kind == 'L') {
+        append_field(out, "result");
+        const int32_t r[3] = {e.pan, e.tilt, e.zoom};
+        append_list(out, r, 3);
+        return;
+    }
+    append_field(out, "block");
+    append_int(out, e.block_size);
+    out += ':';
+    out += to_hex(e.block);
+    append_field(out, "x");
+    append_list(out, e.x);
+    append_field(out, "y");
+    append_list(out, e.y);
+}
+
+// Reads what append_expectation wrote; `n` is the length of a calibration
+// case's arrays.
+bool parse_expectation(Tokens &t, char kind, size_t n, Outcome *e, std::string *error) {
+    std::string v;
+    if (!t.literal("expect")) return fail(error, "no expect");
+    if (kind == 'S') {
+        if (!t.value("size", &v) || !parse_int(v, &e->size)) return fail(error, "bad size=");
+        if (!t.optional_value("used", &v, &e->has_used)) return fail(error, "bad used=");
+        if (e->has_used && !parse_int(v, &e->used)) return fail(error, "bad used=");
+        return t.done() ? true : fail(error, "trailing fields");
+    }
+    if (!t.value("rc", &v) || !parse_int(v, &e->rc)) return fail(error, "bad rc=");
+    if (kind == 'L') {
+        int32_t r[3];
+        if (!t.value("result", &v) || !parse_fixed_list(v, r, 3)) return fail(error, "bad result=");
+        e->pan = r[0];
+        e->tilt = r[1];
+        e->zoom = r[2];
+        return t.done() ? true : fail(error, "trailing fields");
+    }
+    if (!t.value("block", &v) || !parse_block(v, &e->block_size, &e->block)) {
+        return fail(error, "bad expected block=");
+    }
+    if (!t.value("x", &v) || !parse_list(v, &e->x) || e->x.size() != n) {
+        return fail(error, "bad expected x=");
+    }
+    if (!t.value("y", &v) || !parse_list(v, &e->y) || e->y.size() != n) {
+        return fail(error, "bad expected y=");
+    }
+    return t.done() ? true : fail(error, "trailing fields");
+}
+
 }  // namespace
 
 std::string to_hex(const std::vector<unsigned char> &bytes) {
@@ -182,18 +245,10 @@ std::string format_case(const Case &c) {
     append_int(out, c.zoom_count);
     out += ':';
     append_list(out, c.zoom_table);
-    if (c.kind == 'S') {
-        out += " expect";
-        append_field(out, "size");
-        append_int(out, c.expect.size);
-        if (c.expect.has_used) {
-            append_field(out, "used");
-            append_int(out, c.expect.used);
-        }
-        return out;
+    if (c.kind != 'S') {
+        append_field(out, "config");
+        append_list(out, c.config, kConfigWords);
     }
-    append_field(out, "config");
-    append_list(out, c.config, kConfigWords);
     if (c.kind == 'L') {
         append_field(out, "block");
         append_int(out, c.block_size);
@@ -203,38 +258,42 @@ std::string format_case(const Case &c) {
         append_list(out, c.rect, 4);
         append_field(out, "image");
         append_list(out, c.image, 2);
-        out += " expect";
-        append_field(out, "rc");
-        append_int(out, c.expect.rc);
-        append_field(out, "result");
-        const int32_t r[3] = {c.expect.pan, c.expect.tilt, c.expect.zoom};
-        append_list(out, r, 3);
-        return out;
+    } else if (c.kind == 'C') {
+        append_field(out, "count");
+        append_int(out, c.count);
+        append_field(out, "image");
+        append_list(out, c.image, 2);
+        append_field(out, "x");
+        append_list(out, c.x);
+        append_field(out, "y");
+        append_list(out, c.y);
+        append_field(out, "pan");
+        append_list(out, c.pan);
+        append_field(out, "tilt");
+        append_list(out, c.tilt);
     }
-    append_field(out, "count");
-    append_int(out, c.count);
-    append_field(out, "image");
-    append_list(out, c.image, 2);
-    append_field(out, "x");
-    append_list(out, c.x);
-    append_field(out, "y");
-    append_list(out, c.y);
-    append_field(out, "pan");
-    append_list(out, c.pan);
-    append_field(out, "tilt");
-    append_list(out, c.tilt);
-    out += " expect";
-    append_field(out, "rc");
-    append_int(out, c.expect.rc);
-    append_field(out, "block");
-    append_int(out, c.expect.block_size);
-    out += ':';
-    out += to_hex(c.expect.block);
-    append_field(out, "x");
-    append_list(out, c.expect.x);
-    append_field(out, "y");
-    append_list(out, c.expect.y);
+    append_expectation(out, c.kind, c.expect);
     return out;
+}
+
+std::string format_alternative(const Case &c, const std::string &platform, const Outcome &o) {
+    std::string out = "A " + c.id + " " + platform;
+    append_expectation(out, c.kind, o);
+    return out;
+}
+
+bool parse_alternative_key(const std::string &line, std::string *id, std::string *platform) {
+    Tokens t(line);
+    return t.literal("A") && t.word(id) && t.word(platform);
+}
+
+bool parse_alternative(const std::string &line, const Case &c, Outcome *o, std::string *error) {
+    *o = Outcome{};
+    Tokens t(line);
+    std::string id, platform;
+    if (!t.literal("A") || !t.word(&id) || !t.word(&platform)) return fail(error, "bad A line");
+    if (id != c.id) return fail(error, "the A line names another case");
+    return parse_expectation(t, c.kind, c.x.size(), o, error);
 }
 
 bool parse_case(const std::string &line, Case *c, std::string *error) {
@@ -258,24 +317,20 @@ bool parse_case(const std::string &line, Case *c, std::string *error) {
     }
     const bool full_table =
         c->zoom_count >= 1 && c->zoom_table.size() == static_cast<size_t>(c->zoom_count);
-    if (c->kind != 'S' && !full_table) return fail(error, "zoom= must list zoom_count values");
-
     if (c->kind == 'S') {
-        if (!t.literal("expect")) return fail(error, "no expect");
-        if (!t.value("size", &v) || !parse_int(v, &c->expect.size)) return fail(error, "bad size=");
-        if (!t.optional_value("used", &v, &c->expect.has_used)) return fail(error, "bad used=");
-        if (c->expect.has_used && !parse_int(v, &c->expect.used)) return fail(error, "bad used=");
+        if (!parse_expectation(t, 'S', 0, &c->expect, error)) return false;
         if (c->expect.has_used && c->expect.size > 0 && !full_table) {
             return fail(error, "used= needs the whole zoom table");
         }
-        return t.done() ? true : fail(error, "trailing fields");
+        return true;
     }
+    if (!full_table) return fail(error, "zoom= must list zoom_count values");
 
     if (!t.value("config", &v) || !parse_fixed_list(v, c->config, kConfigWords)) {
         return fail(error, "config= needs 32 values");
     }
-    const size_t block_bytes = c->fisheye() ? 72 : 24;
     if (c->kind == 'L') {
+        const size_t block_bytes = c->fisheye() ? 72 : 24;
         if (!t.value("block", &v) || !parse_block(v, &c->block_size, &c->block) ||
             c->block.size() != block_bytes) {
             return fail(error, "bad block= (24 bytes for a fixed master, 72 for a fisheye)");
@@ -287,14 +342,7 @@ bool parse_case(const std::string &line, Case *c, std::string *error) {
         if (!t.value("image", &v) || !parse_fixed_list(v, c->image, 2)) {
             return fail(error, "bad image=");
         }
-        if (!t.literal("expect")) return fail(error, "no expect");
-        if (!t.value("rc", &v) || !parse_int(v, &c->expect.rc)) return fail(error, "bad rc=");
-        int32_t r[3];
-        if (!t.value("result", &v) || !parse_fixed_list(v, r, 3)) return fail(error, "bad result=");
-        c->expect.pan = r[0];
-        c->expect.tilt = r[1];
-        c->expect.zoom = r[2];
-        return t.done() ? true : fail(error, "trailing fields");
+        return parse_expectation(t, 'L', 0, &c->expect, error);
     }
 
     if (!t.value("count", &v) || !parse_int(v, &c->count)) return fail(error, "bad count=");
@@ -311,18 +359,7 @@ bool parse_case(const std::string &line, Case *c, std::string *error) {
     if (c->count >= 1 && c->count <= 100 && static_cast<size_t>(c->count) > n) {
         return fail(error, "the arrays are shorter than count");
     }
-    if (!t.literal("expect")) return fail(error, "no expect");
-    if (!t.value("rc", &v) || !parse_int(v, &c->expect.rc)) return fail(error, "bad rc=");
-    if (!t.value("block", &v) || !parse_block(v, &c->expect.block_size, &c->expect.block)) {
-        return fail(error, "bad expected block=");
-    }
-    if (!t.value("x", &v) || !parse_list(v, &c->expect.x) || c->expect.x.size() != n) {
-        return fail(error, "bad expected x=");
-    }
-    if (!t.value("y", &v) || !parse_list(v, &c->expect.y) || c->expect.y.size() != n) {
-        return fail(error, "bad expected y=");
-    }
-    return t.done() ? true : fail(error, "trailing fields");
+    return parse_expectation(t, 'C', n, &c->expect, error);
 }
 
 }  // namespace qzfptz_vectors

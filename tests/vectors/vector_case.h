@@ -66,6 +66,15 @@ std::string format_case(const Case &c);
 // well-formed case.
 bool parse_case(const std::string &line, Case *c, std::string *error);
 
+// A recorded alternative outcome of a case: a line
+//   A <case name> <platform> expect <the outcome's fields>
+// for a platform whose math library answers a case differently
+// (README.md lists each one with its cause).
+std::string format_alternative(const Case &c, const std::string &platform, const Outcome &o);
+bool parse_alternative_key(const std::string &line, std::string *id, std::string *platform);
+// Reads the outcome of an A line that names case c.
+bool parse_alternative(const std::string &line, const Case &c, Outcome *o, std::string *error);
+
 // Bytes of little-endian words as lower-case hex, and back.
 std::string to_hex(const std::vector<unsigned char> &bytes);
 bool from_hex(const std::string &hex, std::vector<unsigned char> *bytes);

@@ -128,12 +128,35 @@ void add_configurations(Prng &rng, Host &host, VariantList list, int per_variant
     }
 }
 
+// Dome pans spread over exactly a half turn (left as they are) and one
+// decidegree more (moved across the seam), for both camera kinds.
+void add_pan_spreads(Prng &rng, Host &host, std::vector<Case> &calibrations) {
+    for (int32_t spread : {1800, 1801}) {
+        for (int i = 0; i < 4; ++i) {
+            const bool fisheye = i % 2 == 0;
+            const Installation s = installation_for(rng, fisheye, PanPlacement::anywhere);
+            Pairs p = make_pairs(rng, host, s, Clicks{rng.range(5, 20), 1, 0});
+            const int32_t lo = rng.range(1, 3599 - spread);
+            const size_t n = p.pan.size();
+            for (size_t k = 0; k < n; ++k) {
+                p.pan[k] = lo + static_cast<int32_t>(static_cast<int64_t>(spread) * k / (n - 1));
+            }
+            calibrations.push_back(calibration_case("edge.pan_spread." + std::to_string(spread) +
+                                                        (fisheye ? ".fisheye." : ".fixed.") +
+                                                        std::to_string(i),
+                                                    s, p));
+            settle(host, calibrations.back());
+        }
+    }
+}
+
 }  // namespace
 
 void plan_calibrations(Host &host, std::vector<Case> &calibrations, std::vector<Case> &locates) {
     Prng rng(0x63616c6962726174);
     add_scenes(rng, host, calibrations, locates);
     add_counts(rng, host, calibrations);
+    add_pan_spreads(rng, host, calibrations);
     add_configurations(rng, host, refused_configurations(), 4, calibrations);
     add_configurations(rng, host, accepted_configurations(), 3, calibrations);
 }

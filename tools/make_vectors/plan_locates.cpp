@@ -29,6 +29,12 @@ void add_locates(Prng &rng, Host &host, const Installation &s, const char *what,
     for (int r = 0; r < kRectsPerInstallation; ++r) {
         int32_t rect[4];
         random_rect(rng, rect);
+        if (r == 0 && s.fisheye()) {
+            // The lens centre, where the elevation is c0 / 100 and may need
+            // its clamp.
+            rect[0] = rect[2] = s.config.fisheye_cx;
+            rect[1] = rect[3] = s.config.fisheye_cy;
+        }
         Case c = locate_case(name(what, i, r), s, s.truth, rect);
         choose_image(rng, c);
         settle(host, c);

@@ -47,6 +47,12 @@ void master_point(Prng &rng, const Installation &s, int32_t i, int32_t count, in
         }
         return;
     }
+    if (i == 0 && rng.percent(25)) {
+        // The lens centre: the elevation is c0 / 100 there.
+        *nx = c.fisheye_cx;
+        *ny = c.fisheye_cy;
+        return;
+    }
     // Inside the lens circle (a few just outside), in pixels first.
     const double w = c.image_width, h = c.image_height;
     const double cx = c.fisheye_cx * w / 8192, cy = c.fisheye_cy * h / 8192;

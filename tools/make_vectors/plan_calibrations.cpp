@@ -150,6 +150,28 @@ void add_pan_spreads(Prng &rng, Host &host, std::vector<Case> &calibrations) {
     }
 }
 
+// Fixed fits whose summed residuals come out at exactly the bound of 100
+// (passed) and at 101 (rejected). The seeds were found once by searching
+// seeds of this very procedure with the residual total in view; a change
+// to random_fixed or make_pairs needs a new search.
+void add_residual_bound(Host &host, std::vector<Case> &calibrations) {
+    struct Seeded {
+        uint64_t seed;
+        const char *what;
+    };
+    static const Seeded kSeeds[] = {
+        {135, "at_bound"}, {301, "at_bound"}, {545, "above_bound"}, {624, "above_bound"}};
+    for (const Seeded &k : kSeeds) {
+        Prng rng(k.seed);
+        const Installation s = random_fixed(rng, PanPlacement::anywhere);
+        const Clicks clicks{rng.range(6, 30), rng.range(1, 3), 0};
+        calibrations.push_back(calibration_case(
+            std::string("edge.residual.") + k.what + "." + std::to_string(k.seed), s,
+            make_pairs(rng, host, s, clicks)));
+        settle(host, calibrations.back());
+    }
+}
+
 }  // namespace
 
 void plan_calibrations(Host &host, std::vector<Case> &calibrations, std::vector<Case> &locates) {
@@ -157,6 +179,7 @@ void plan_calibrations(Host &host, std::vector<Case> &calibrations, std::vector<
     add_scenes(rng, host, calibrations, locates);
     add_counts(rng, host, calibrations);
     add_pan_spreads(rng, host, calibrations);
+    add_residual_bound(host, calibrations);
     add_configurations(rng, host, refused_configurations(), 4, calibrations);
     add_configurations(rng, host, accepted_configurations(), 3, calibrations);
 }

@@ -177,13 +177,15 @@ Installation random_fisheye(Prng &rng) {
     s.init_height = rng.percent(80) ? c.image_height : rng.range(0, 3072);
     s.zoom = random_zoom_table(rng);
 
+    // Ceiling mounts: the dome turned about the vertical and tipped a little;
+    // otherwise any rotation. One draw a statement: the order in which a
+    // call's arguments are evaluated differs between compilers.
+    const bool ceiling = rng.percent(70);
+    const double roll = ceiling ? degrees(rng, -15, 15) : degrees(rng, -180, 180);
+    const double pitch = ceiling ? degrees(rng, -15, 15) : degrees(rng, -90, 90);
+    const double yaw = degrees(rng, 0, 360);
     double m[9];
-    if (rng.percent(70)) {
-        // Ceiling mounts: the dome turned about the vertical and tipped a little.
-        rotation(degrees(rng, 0, 360), degrees(rng, -15, 15), degrees(rng, -15, 15), m);
-    } else {
-        rotation(degrees(rng, 0, 360), degrees(rng, -90, 90), degrees(rng, -180, 180), m);
-    }
+    rotation(yaw, pitch, roll, m);
     s.truth = fisheye_block_bytes(m);
     return s;
 }

@@ -133,7 +133,10 @@ struct Alternatives {
 
     bool load(const std::string &path) {
         std::ifstream in(path.c_str(), std::ios::in | std::ios::binary);
-        if (!in) return false;
+        if (!in) {
+            std::printf("cannot read %s\n", path.c_str());
+            return false;
+        }
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line[line.size() - 1] == '\r') line.erase(line.size() - 1);

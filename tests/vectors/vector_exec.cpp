@@ -162,12 +162,14 @@ bool Host::run_calibration(const Case &c, size_t misalign, Outcome *got, std::st
     }
     if (r.block == nullptr) return true;
     if (got->rc != 1) return problem_is(problem, "a failed QZFPTZ_Cali reported a block");
-    const unsigned char *at = static_cast<const unsigned char *>(r.block);
-    const unsigned char *lo = static_cast<const unsigned char *>(memory);
-    if (r.block_size < 1 || r.block_size > size || at < lo || at > lo + (size - r.block_size)) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(r.block);
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(memory);
+    if (r.block_size < 1 || r.block_size > size || at < lo ||
+        at - lo > static_cast<uintptr_t>(size - r.block_size)) {
         return problem_is(problem, "the reported block does not lie inside the instance");
     }
-    got->block.assign(at, at + r.block_size);
+    const unsigned char *bytes = static_cast<const unsigned char *>(r.block);
+    got->block.assign(bytes, bytes + r.block_size);
     swap_words(got->block, block_word(c));
     return true;
 }

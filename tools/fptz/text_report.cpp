@@ -102,7 +102,7 @@ void print_rejected_verdict(std::ostream &out, const Analysis &a) {
             << a.rows.size() << " pairs (bound " << kResidualBound << ").\n"
             << "The bound does not grow with the number of pairs: many pairs with ordinary click\n"
                "errors can fail it as surely as one wrong pair.\n"
-            << "Largest shares: " << largest_shares(a, 5) << "\n";
+            << "Largest shares of the sum: " << largest_shares(a, 5) << "\n";
     }
     if (a.drop_set.size() == 1 && a.drop_set_passes) {
         const PairRow &row = a.rows[static_cast<size_t>(a.drop_set[0])];

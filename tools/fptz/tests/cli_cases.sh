@@ -217,7 +217,7 @@ rejected_many_pairs)
   expect_in many.out "REJECTED: QZFPTZ_Cali returned QZFPTZ_ERR_CALIBRATION (-10282)"
   expect_in many.out "Recomputed by fptz with the library's formulas: sum "
   expect_in many.out "over 49 pairs (bound 100)"
-  expect_in many.out "Largest shares: pair "
+  expect_in many.out "Largest shares of the sum: pair "
   expect_in many.out "No pair stands out either"
   expect_in many.out "the library accepts the fit: drop those"
   expect_in many.out " share |"

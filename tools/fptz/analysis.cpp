@@ -51,31 +51,48 @@ void leave_one_out(Instance &inst, const std::vector<Pair> &pairs, Analysis *a) 
     }
 }
 
-// Drops the pair with the largest recomputed share until the library
-// accepts, keeping at least half of the pairs and at least three.
+// Up to this many pairs every removal is tried at each step; above it only
+// the pairs with the largest shares, to keep the run short.
+constexpr size_t kTryEveryPairUpTo = 24;
+constexpr size_t kCandidatesAbove = 4;
+
+// Removes, one at a time, the pair whose removal lowers the recomputed
+// residual sum most, until the library accepts; keeps at least half of
+// the pairs and at least three. One wrong pair pulls the whole fit off, so
+// the largest share alone need not be the pair to remove.
 void find_drop_set(Instance &inst, const std::vector<Pair> &pairs, const FixedFrame &frame,
                    Analysis *a) {
     const size_t keep_at_least = std::max<size_t>(3, (pairs.size() + 1) / 2);
     std::vector<int> dropped;
     while (pairs.size() - dropped.size() > keep_at_least) {
-        const std::vector<Pair> kept = without(pairs, dropped);
-        const Refit fit = refit_fixed(fixed_model_input(frame, kept));
-        size_t worst = 0;
-        for (size_t k = 1; k < fit.shares.size(); ++k) {
-            if (fit.shares[k] > fit.shares[worst]) worst = k;
-        }
-        // Back from the kept list to the file's numbering.
-        int original = -1;
-        for (size_t i = 0, k = 0; i < pairs.size(); ++i) {
-            if (std::find(dropped.begin(), dropped.end(), static_cast<int>(i)) != dropped.end()) {
-                continue;
-            }
-            if (k++ == worst) {
-                original = static_cast<int>(i);
-                break;
+        std::vector<int> remaining;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            if (std::find(dropped.begin(), dropped.end(), static_cast<int>(i)) == dropped.end()) {
+                remaining.push_back(static_cast<int>(i));
             }
         }
-        dropped.push_back(original);
+        std::vector<int> candidates = remaining;
+        if (remaining.size() > kTryEveryPairUpTo) {
+            const Refit fit = refit_fixed(fixed_model_input(frame, without(pairs, dropped)));
+            std::vector<size_t> order(remaining.size());
+            for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+            std::stable_sort(order.begin(), order.end(),
+                             [&](size_t x, size_t y) { return fit.shares[x] > fit.shares[y]; });
+            candidates.clear();
+            for (size_t k = 0; k < kCandidatesAbove; ++k) candidates.push_back(remaining[order[k]]);
+        }
+        int best = -1;
+        int64_t best_sum = 0;
+        for (int c : candidates) {
+            std::vector<int> trial = dropped;
+            trial.push_back(c);
+            const int64_t sum = refit_fixed(fixed_model_input(frame, without(pairs, trial))).sum;
+            if (best < 0 || sum < best_sum) {
+                best = c;
+                best_sum = sum;
+            }
+        }
+        dropped.push_back(best);
         Block block;
         if (inst.calibrate(without(pairs, dropped), &block) == QZFPTZ_OK) {
             a->drop_set_passes = true;
@@ -107,14 +124,52 @@ void summarise(Analysis *a) {
     a->median_loo = median(loos.data(), static_cast<int>(loos.size()));
 }
 
-void flag_pairs(Analysis *a) {
+bool stands_out(double err, double median_err) {
+    return err > kFlagRatio * median_err && err > kFlagMinDegrees;
+}
+
+void flag_rejected(Analysis *a) {
+    // Without it (or without the drop set) the library accepts the fit, and
+    // that fit misses it.
     for (PairRow &row : a->rows) {
-        if (!row.loo) continue;
-        if (a->accepted()) {
-            row.flagged = row.loo_err > kFlagRatio * a->median_loo && row.loo_err > kFlagMinDegrees;
-        } else {
-            // Without it the library accepts the fit, and that fit misses it.
-            row.flagged = row.loo_err > kFlagMinDegrees;
+        row.flagged = (row.loo && row.loo_err > kFlagMinDegrees) ||
+                      (row.dropped && a->drop_set_passes && row.drop_err > kFlagMinDegrees);
+    }
+}
+
+void flag_accepted(Instance &inst, const std::vector<Pair> &pairs, Analysis *a) {
+    const size_t n = pairs.size();
+    std::vector<bool> has(n);
+    std::vector<double> err(n);
+    for (size_t i = 0; i < n; ++i) {
+        has[i] = a->rows[i].loo;
+        err[i] = a->rows[i].loo_err;
+    }
+    std::vector<int> flagged;
+    for (size_t round = 0; round < n / 4 + 1; ++round) {
+        std::vector<double> kept;
+        for (size_t i = 0; i < n; ++i) {
+            if (has[i] && !a->rows[i].flagged) kept.push_back(err[i]);
+        }
+        const double m = median(kept.data(), static_cast<int>(kept.size()));
+        int worst = -1;
+        for (size_t i = 0; i < n; ++i) {
+            if (!has[i] || a->rows[i].flagged || !stands_out(err[i], m)) continue;
+            if (worst < 0 || err[i] > err[static_cast<size_t>(worst)]) worst = static_cast<int>(i);
+        }
+        if (worst < 0) break;
+        a->rows[static_cast<size_t>(worst)].flagged = true;
+        flagged.push_back(worst);
+        for (size_t j = 0; j < n; ++j) {
+            if (a->rows[j].flagged) continue;
+            std::vector<int> out = flagged;
+            out.push_back(static_cast<int>(j));
+            Block block;
+            const std::vector<Pair> kept_pairs = without(pairs, out);
+            has[j] = !kept_pairs.empty() && inst.calibrate(kept_pairs, &block) == QZFPTZ_OK;
+            if (has[j]) err[j] = prediction_error(inst, block, pairs[j]);
+            a->rows[j].loo_clean = has[j];
+            a->rows[j].loo_clean_err = err[j];
         }
     }
 }
@@ -167,10 +222,18 @@ Analysis analyse(Instance &inst, const std::vector<Pair> &pairs) {
         } else {
             find_drop_set(inst, pairs, frame, &a);
         }
-        for (int i : a.drop_set) a.rows[static_cast<size_t>(i)].dropped = true;
+        for (int i : a.drop_set) {
+            PairRow &row = a.rows[static_cast<size_t>(i)];
+            row.dropped = true;
+            if (a.drop_set_passes) row.drop_err = prediction_error(inst, a.drop_block, row.pair);
+        }
     }
     summarise(&a);
-    flag_pairs(&a);
+    if (a.accepted()) {
+        flag_accepted(inst, pairs, &a);
+    } else {
+        flag_rejected(&a);
+    }
     a.warnings = weak_spots(inst, pairs, a);
     return a;
 }

@@ -15,7 +15,9 @@
 namespace fptz_tool {
 
 // A pair is flagged when its leave-one-out error is this many times the
-// median and above kFlagMinDegrees.
+// median and above kFlagMinDegrees. Pairs are flagged one at a time, worst
+// first, each round judged again without the pairs flagged so far: one
+// wrong pair pulls its neighbours' predictions off too.
 constexpr double kFlagRatio = 3;
 constexpr double kFlagMinDegrees = 1;
 
@@ -34,8 +36,12 @@ struct PairRow {
     // Fixed camera: the pair's residuals and share in the residual test.
     double ex = 0, ey = 0;
     int64_t share = -1;
+    // With the flagged pairs left out too: the leave-one-out error again.
+    bool loo_clean = false;
+    double loo_clean_err = 0;
     bool flagged = false;  // click again
     bool dropped = false;  // in the set of pairs whose removal makes the fit pass
+    double drop_err = 0;   // how far the fit without that set misses this pair
 };
 
 struct Analysis {

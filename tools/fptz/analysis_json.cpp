@@ -8,7 +8,7 @@ namespace fptz_tool {
 
 namespace {
 
-// Two decimals are all a degree figure here carries.
+// Thousandths of a degree: finer digits only repeat the integer inputs.
 double rounded(double v) {
     return std::round(v * 1000) / 1000;
 }

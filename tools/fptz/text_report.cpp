@@ -79,8 +79,16 @@ void print_accepted_verdict(std::ostream &out, const Analysis &a) {
         if (!row.flagged) continue;
         any = true;
         out << "FLAGGED " << pair_label(row) << ": leave-one-out error " << degrees(row.loo_err)
-            << " is " << format("%.0f", a.median_loo > 0 ? row.loo_err / a.median_loo : 0)
-            << "x the median; click this pair again (or drop it)\n";
+            << ", the median " << degrees(a.median_loo) << "; click this pair again (or drop it)\n";
+    }
+    for (const PairRow &row : a.rows) {
+        if (row.flagged || !row.loo_clean || !(row.loo_err > kFlagRatio * a.median_loo) ||
+            !(row.loo_err > kFlagMinDegrees)) {
+            continue;
+        }
+        out << pair_label(row) << ": leave-one-out error " << degrees(row.loo_err)
+            << " only because of the flagged pairs; without them " << degrees(row.loo_clean_err)
+            << "\n";
     }
     if (!any && a.worst_loo >= 0) {
         out << format(
@@ -144,8 +152,20 @@ void print_rejected_verdict(std::ostream &out, const Analysis &a) {
                 mean > 0 ? static_cast<double>(kResidualBound) / mean : 0.0);
         }
         out << "\nWithout " << pair_list(a, a.drop_set)
-            << "\n(largest shares first) the library accepts the fit: drop those, or click them "
-               "again.\n";
+            << "\n(removed one at a time, each lowering the residual sum most) the library "
+               "accepts the fit.\n";
+        bool any = false;
+        for (int i : a.drop_set) {
+            const PairRow &row = a.rows[static_cast<size_t>(i)];
+            if (!row.flagged) continue;
+            any = true;
+            out << "FLAGGED " << pair_label(row) << ": that fit misses it by "
+                << degrees(row.drop_err) << "; click this pair again (or drop it)\n";
+        }
+        if (!any) {
+            out << "That fit misses each of them by less than " << degrees(kFlagMinDegrees, 0)
+                << ", an ordinary click error: drop them, or use fewer pairs.\n";
+        }
     } else if (!a.drop_set.empty()) {
         out << "Even without " << pair_list(a, a.drop_set)
             << " the library rejects the fit:\nthe pairs do not fit one pinhole camera. Check "
@@ -264,6 +284,9 @@ void print_pair_table(std::ostream &out, const Analysis &a) {
             out << "  <- click again";
         } else if (row.dropped && !a.accepted()) {
             out << "  <- drop";
+        }
+        if (row.dropped && a.drop_set_passes && !row.loo) {
+            out << format(" (%.2f deg off)", row.drop_err);
         }
         out << "\n";
     }

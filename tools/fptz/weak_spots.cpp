@@ -37,7 +37,8 @@ void check_count(const Instance &inst, const std::vector<Pair> &pairs,
                  std::vector<std::string> *out) {
     const size_t need = inst.fisheye() ? kMinFisheyePairs : kMinFixedPairs;
     if (pairs.size() < need) {
-        out->push_back("only " + std::to_string(pairs.size()) + " pairs; a " +
+        out->push_back("only " + std::to_string(pairs.size()) +
+                       (pairs.size() == 1 ? " pair; a " : " pairs; a ") +
                        (inst.fisheye() ? std::string("fisheye") : std::string("fixed")) +
                        " master needs at least " + std::to_string(need) +
                        " spread over the picture for a dependable calibration");
@@ -74,35 +75,73 @@ void check_coverage(const Instance &inst, const std::vector<Pair> &pairs,
     }
 }
 
-void check_repeats(const std::vector<Pair> &pairs, std::vector<std::string> *out) {
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        for (size_t j = i + 1; j < pairs.size(); ++j) {
-            const Pair &a = pairs[i];
-            const Pair &b = pairs[j];
-            if (std::abs(a.x - b.x) <= kSamePointNorm && std::abs(a.y - b.y) <= kSamePointNorm) {
-                out->push_back(pair_name(pairs, i) + " and " + pair_name(pairs, j) +
-                               " have the same master point; a repeated pair adds weight, not "
-                               "information");
-            }
-            if (std::abs(pan_difference(a.pan, b.pan)) <= kSameAngleDecidegrees &&
-                std::abs(a.tilt - b.tilt) <= kSameAngleDecidegrees) {
-                out->push_back(pair_name(pairs, i) + " and " + pair_name(pairs, j) +
-                               " have the same dome angles; was the dome moved between them?");
-            }
+// "pair 1 (line 5)", or "pairs 1, 4 and 9 (lines 5, 8, 13)".
+std::string group_name(const std::vector<Pair> &pairs, const std::vector<size_t> &group) {
+    if (group.size() == 1) return pair_name(pairs, group[0]);
+    std::string numbers, lines;
+    for (size_t k = 0; k < group.size(); ++k) {
+        if (k != 0) {
+            numbers += k + 1 == group.size() ? " and " : ", ";
+            lines += ", ";
         }
+        numbers += std::to_string(group[k] + 1);
+        lines += std::to_string(pairs[group[k]].line);
+    }
+    return "pairs " + numbers + (pairs[group[0]].line > 0 ? " (lines " + lines + ")" : "");
+}
+
+// Groups of pairs that repeat the first of their group; each pair joins
+// the first earlier pair it repeats.
+template <typename Same>
+std::vector<std::vector<size_t>> repeat_groups(const std::vector<Pair> &pairs, Same same) {
+    std::vector<std::vector<size_t>> groups;
+    std::vector<int> group_of(pairs.size(), -1);
+    for (size_t j = 0; j < pairs.size(); ++j) {
+        for (size_t i = 0; i < j; ++i) {
+            if (!same(pairs[i], pairs[j])) continue;
+            if (group_of[i] < 0) {
+                group_of[i] = static_cast<int>(groups.size());
+                groups.push_back({i});
+            }
+            group_of[j] = group_of[i];
+            groups[static_cast<size_t>(group_of[i])].push_back(j);
+            break;
+        }
+    }
+    return groups;
+}
+
+void check_repeats(const std::vector<Pair> &pairs, std::vector<std::string> *out) {
+    const auto same_point = [](const Pair &a, const Pair &b) {
+        return std::abs(a.x - b.x) <= kSamePointNorm && std::abs(a.y - b.y) <= kSamePointNorm;
+    };
+    const auto same_angles = [](const Pair &a, const Pair &b) {
+        return std::abs(pan_difference(a.pan, b.pan)) <= kSameAngleDecidegrees &&
+               std::abs(a.tilt - b.tilt) <= kSameAngleDecidegrees;
+    };
+    for (const auto &g : repeat_groups(pairs, same_point)) {
+        out->push_back(group_name(pairs, g) +
+                       " have the same master point; a repeated pair adds weight, not "
+                       "information");
+    }
+    for (const auto &g : repeat_groups(pairs, same_angles)) {
+        out->push_back(group_name(pairs, g) +
+                       " have the same dome angles; was the dome moved between them?");
     }
 }
 
 void check_fisheye(const Instance &inst, const std::vector<Pair> &pairs, const Analysis &a,
                    std::vector<std::string> *out) {
     const QZFPTZ_CONFIG &c = inst.effective();
+    std::vector<size_t> outside;
     for (size_t i = 0; i < pairs.size(); ++i) {
         const double dx = norm_to_pixels(pairs[i].x, inst.image_width()) - c.fisheye_cx;
         const double dy = norm_to_pixels(pairs[i].y, inst.image_height()) - c.fisheye_cy;
-        if (std::sqrt(dx * dx + dy * dy) > c.fisheye_radius) {
-            out->push_back(pair_name(pairs, i) +
-                           " lies outside the lens circle; its elevation counts as 0");
-        }
+        if (std::sqrt(dx * dx + dy * dy) > c.fisheye_radius) outside.push_back(i);
+    }
+    if (!outside.empty()) {
+        out->push_back(group_name(pairs, outside) + (outside.size() == 1 ? " lies" : " lie") +
+                       " outside the lens circle, where the elevation counts as 0");
     }
     if (!a.accepted() || a.block.size() != QZFPTZ_FISHEYE_BLOCK_SIZE) return;
     double rot[9];
@@ -115,8 +154,9 @@ void check_fisheye(const Instance &inst, const std::vector<Pair> &pairs, const A
                       "the fisheye matrix is far from a rotation: |R^T R - I| = %.3f, det R = "
                       "%.3f%s",
                       check.orthonormality, check.determinant,
-                      check.determinant < 0 ? " (a mirror: pans or pan/tilt columns mixed up?)"
-                                            : "; some pairs are wrong or too few");
+                      check.determinant < -kRotationTolerance
+                          ? " (a mirror: pans or pan/tilt columns mixed up?)"
+                          : "; some pairs are wrong or too few");
         out->push_back(text);
     }
 }

@@ -126,6 +126,44 @@ swapped_fixed)
   expect_in swapped.out "nothing written to block.bin"
   [[ -e block.bin ]] && fail "block.bin written for a rejected fit"
   ;;
+swap_every_row)
+  # Each row whose pan and tilt can be swapped within range, one at a time:
+  # always that pair, and no other, is flagged.
+  for inst in "$fish" "$fixed"; do
+    lines=$(wc -l <"$inst/pairs.csv")
+    for ((line = 1; line <= lines; ++line)); do
+      row=$(sed -n "${line}p" "$inst/pairs.csv")
+      [[ $row =~ ^[0-9]+,[0-9]+,([0-9]+),(-?[0-9]+)$ ]] || continue
+      ((BASH_REMATCH[1] <= 900 && BASH_REMATCH[2] >= 0)) || continue
+      awk -F, -v L="$line" 'NR == L { print $1 "," $2 "," $4 "," $3; next } { print }' \
+        "$inst/pairs.csv" >swapped.csv
+      run swapped calibrate --config "$inst/config.json" --pairs swapped.csv
+      flagged=$(grep -o '^FLAGGED pair [0-9]* (line [0-9]*)' swapped.out | sort -u | tr '\n' ' ')
+      [[ $flagged =~ ^"FLAGGED pair "[0-9]+" (line $line) "$ ]] ||
+        fail "$(basename "$inst") line $line swapped: flagged '$flagged'"
+      tested=$((${tested:-0} + 1))
+    done
+  done
+  ((tested >= 10)) || fail "only ${tested:-0} rows could be swapped"
+  ;;
+two_mistakes)
+  # A 5-degree pan slip in two rows at once: both are flagged, nothing else.
+  slip() { awk -F, -v A="$2" -v B="$3" 'NR == A || NR == B { print $1 "," $2 "," ($3 + 50) % 3600 "," $4; next } { print }' "$1/pairs.csv"; }
+  slip "$fish" 6 12 >fish2.csv
+  run fish2 calibrate --config "$fish/config.json" --pairs fish2.csv
+  expect_status 0 "fisheye with two slips"
+  expect_count fish2.out "FLAGGED" 2
+  expect_in fish2.out "FLAGGED pair 2 (line 6)"
+  expect_in fish2.out "FLAGGED pair 8 (line 12)"
+  slip "$fixed" 5 18 >fixed2.csv
+  run fixed2 calibrate --config "$fixed/config.json" --pairs fixed2.csv
+  expect_status 1 "fixed camera with two slips"
+  expect_in fixed2.out "No single pair's removal makes the fit pass."
+  expect_in fixed2.out "Without pairs 1 and 14 (lines 5, 18)"
+  expect_count fixed2.out "FLAGGED" 2
+  expect_in fixed2.out "FLAGGED pair 1 (line 5)"
+  expect_in fixed2.out "FLAGGED pair 14 (line 18)"
+  ;;
 missing_field)
   { head -n 6 "$fixed/pairs.csv"; echo "1000,2000,300"; tail -n +7 "$fixed/pairs.csv"; } >short.csv
   run short calibrate --config "$fixed/config.json" --pairs short.csv --out block.bin
@@ -207,8 +245,8 @@ no_pairs)
   # A repeated pair is pointed out.
   { cat "$fish/pairs.csv"; sed -n 5p "$fish/pairs.csv"; } >repeat.csv
   run repeat calibrate --config "$fish/config.json" --pairs repeat.csv
-  expect_in repeat.out "pair 1 (line 5) and pair 17 (line 21) have the same master point"
-  expect_in repeat.out "pair 1 (line 5) and pair 17 (line 21) have the same dome angles"
+  expect_in repeat.out "warning: pairs 1 and 17 (lines 5, 21) have the same master point"
+  expect_in repeat.out "warning: pairs 1 and 17 (lines 5, 21) have the same dome angles"
   ;;
 rejected_many_pairs)
   # 49 ordinary pairs: their residuals add up past the bound.
@@ -219,7 +257,9 @@ rejected_many_pairs)
   expect_in many.out "over 49 pairs (bound 100)"
   expect_in many.out "Largest shares of the sum: pair "
   expect_in many.out "No pair stands out either"
-  expect_in many.out "the library accepts the fit: drop those"
+  expect_in many.out "the library accepts the fit."
+  expect_in many.out "an ordinary click error: drop them, or use fewer pairs"
+  expect_not_in many.out "FLAGGED"
   expect_in many.out " share |"
   [[ -e block.bin ]] && fail "block.bin written for a rejected fit"
   run many_json calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --json

@@ -183,15 +183,22 @@ std::string report_svg(const Instance &inst, const Analysis &a, const std::vecto
         const Arrow &ar = arrows[i];
         if (ar.valid) {
             double len = ar.degrees * scale;
-            const bool cut = len > longest;
-            if (cut) len = longest;
+            // Cut long arrows, and any that would leave the canvas.
+            double room = longest;
+            if (ar.ux > 0) room = std::min(room, (px - 4) / ar.ux);
+            if (ar.ux < 0) room = std::min(room, (kCanvasWidth - 4 - px) / -ar.ux);
+            if (ar.uy > 0) room = std::min(room, (py - oy + 12) / ar.uy);
+            if (ar.uy < 0) room = std::min(room, (oy + h + 12 - py) / -ar.uy);
+            const bool cut = len > room;
+            if (cut) len = room;
             const char *colour = colour_of(ar.degrees);
             s += arrow(px - ar.ux * len, py - ar.uy * len, px, py, colour, cut);
             if (ar.degrees >= kAmberBelow) {
+                // Kept on the canvas.
+                const double tx = std::min(std::max(px - ar.ux * len + 4, 4.0), kCanvasWidth - 90);
                 s += fmt(
                     "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" fill=\"%s\">%.1f deg%s</text>\n",
-                    px - ar.ux * len + 4, py - ar.uy * len - 4, rgb_of(colour), ar.degrees,
-                    cut ? " (cut)" : "");
+                    tx, py - ar.uy * len - 4, rgb_of(colour), ar.degrees, cut ? " (cut)" : "");
             }
         }
         if (row.flagged || row.dropped) {
@@ -229,7 +236,7 @@ std::string report_svg(const Instance &inst, const Analysis &a, const std::vecto
             break;
         case ArrowSource::drop_block:
             what = "no block for all pairs; arrows from the library's fit without " +
-                   (a.drop_set.size() == 1 ? drop_text : std::string("the pairs marked drop")) +
+                   (a.drop_set.size() == 1 ? drop_text : std::string("the ringed pairs")) +
                    ", from the reading to the point";
             break;
         case ArrowSource::residuals:

@@ -1,10 +1,12 @@
 // The command line: subcommands and their options.
 #include <CLI/CLI.hpp>
 
-#include "commands.h"
-#include "errors.h"
-
 #include <iostream>
+#include <string>
+
+#include "commands.h"
+#include "config_json.h"
+#include "errors.h"
 
 namespace fptz_tool {
 
@@ -33,6 +35,11 @@ int run_cli(int argc, char **argv) {
                           "write the block: raw bytes, or the JSON record for a name ending "
                           "in .json; nothing is written when the calibration fails");
     calibrate->add_flag("--json", cal.json, "print JSON instead of the tables");
+    std::string names;
+    for (const std::string &n : config_field_names()) names += (names.empty() ? "" : ", ") + n;
+    calibrate->footer("Configuration fields: " + names +
+                      ".\nFields not given keep the library's defaults; keys starting with _ are "
+                      "notes.");
 
     LocateOptions loc;
     CLI::App *locate = app.add_subcommand("locate", "Pan, tilt and zoom for target rectangles.");

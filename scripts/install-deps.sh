@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs Debian packages that are missing: the names given, or with no
-# argument the base set (library, tests, example). A name ending in :i386
-# turns on the i386 architecture first. A prepared machine pays nothing.
+# argument the base set (library, tests, example, the fptz tool). A name
+# ending in :i386 turns on the i386 architecture first. A prepared machine
+# pays nothing.
 set -euo pipefail
 
-base="cmake make g++ gcc libgtest-dev"
+base="cmake make g++ gcc libgtest-dev libcli11-dev nlohmann-json3-dev librsvg2-bin"
 [[ $# -gt 0 ]] || set -- $base
 
 wanted=()

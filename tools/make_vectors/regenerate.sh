@@ -19,7 +19,7 @@ mkdir -p "$work"
 grep -qw fma /proc/cpuinfo || { echo "regenerate: run this on a processor with FMA"; exit 1; }
 
 echo "== native build"
-cmake -S "$here" -B "$work/native" -DCMAKE_BUILD_TYPE=Release -DQZFPTZ_BUILD_TOOLS=ON \
+cmake -S "$here" -B "$work/native" -DCMAKE_BUILD_TYPE=Release -DQZFPTZ_BUILD_VECTOR_GENERATOR=ON \
   -DQZFPTZ_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$work/native" -j "$jobs" --target qzfptz_make_vectors qzfptz_run_vectors >/dev/null
 "$work/native/tools/make_vectors/make_vectors" "$vectors"

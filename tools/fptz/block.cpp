@@ -1,0 +1,148 @@
+#include "block.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "errors.h"
+#include "file_io.h"
+#include "qzfptz.h"
+
+namespace fptz_tool {
+
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool ends_with(const std::string &s, const std::string &tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool block_size_ok(size_t n) {
+    return n == QZFPTZ_FISHEYE_BLOCK_SIZE || n == QZFPTZ_FIXED_BLOCK_SIZE;
+}
+
+Block block_from_json(const std::string &text, const std::string &path) {
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error &) {
+        throw InputError(path + ": neither a raw block of 24 or 72 bytes nor JSON");
+    }
+    const nlohmann::json *holder = &doc;
+    if (doc.is_object() && doc.contains("block") && doc["block"].is_object()) {
+        holder = &doc["block"];
+    }
+    if (!holder->is_object() || !holder->contains("hex") || !(*holder)["hex"].is_string()) {
+        throw InputError(path +
+                         ": JSON without a \"hex\" block (write one with `fptz calibrate "
+                         "--out FILE.json`)");
+    }
+    return from_hex((*holder)["hex"].get<std::string>(), path);
+}
+
+}  // namespace
+
+std::string to_hex(const Block &block) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (unsigned char b : block) {
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+Block from_hex(const std::string &hex, const std::string &source) {
+    Block block;
+    std::string clean;
+    for (char c : hex) {
+        if (c != ' ' && c != ':' && c != '\n') clean += c;
+    }
+    if (clean.size() % 2 != 0) throw InputError(source + ": odd number of hex digits");
+    for (size_t i = 0; i < clean.size(); i += 2) {
+        const int hi = hex_digit(clean[i]);
+        const int lo = hex_digit(clean[i + 1]);
+        if (hi < 0 || lo < 0) {
+            throw InputError(source + ": '" + clean.substr(i, 2) + "' is not a hex byte");
+        }
+        block.push_back(static_cast<unsigned char>(hi * 16 + lo));
+    }
+    if (!block_size_ok(block.size())) {
+        throw InputError(source + ": a block of " + std::to_string(block.size()) +
+                         " bytes; fisheye blocks have 72, fixed-camera blocks 24");
+    }
+    return block;
+}
+
+void fisheye_matrix(const Block &block, double rot[9]) {
+    std::memcpy(rot, block.data(), 9 * sizeof(double));
+}
+
+FixedFields fixed_fields(const Block &block) {
+    int32_t v[6];
+    std::memcpy(v, block.data(), sizeof v);
+    return FixedFields{v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+RotationCheck check_rotation(const double rot[9]) {
+    RotationCheck check;
+    double sum = 0;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            double dot = 0;
+            for (int k = 0; k < 3; ++k) dot += rot[3 * k + i] * rot[3 * k + j];
+            const double d = dot - (i == j ? 1.0 : 0.0);
+            sum += d * d;
+        }
+    }
+    check.orthonormality = std::sqrt(sum);
+    check.determinant = rot[0] * (rot[4] * rot[8] - rot[5] * rot[7]) -
+                        rot[1] * (rot[3] * rot[8] - rot[5] * rot[6]) +
+                        rot[2] * (rot[3] * rot[7] - rot[4] * rot[6]);
+    return check;
+}
+
+nlohmann::json describe_block(const Block &block) {
+    nlohmann::json j;
+    j["size"] = block.size();
+    j["hex"] = to_hex(block);
+    if (block.size() == QZFPTZ_FISHEYE_BLOCK_SIZE) {
+        double rot[9];
+        fisheye_matrix(block, rot);
+        j["kind"] = "fisheye";
+        j["rot"] = {{rot[0], rot[1], rot[2]}, {rot[3], rot[4], rot[5]}, {rot[6], rot[7], rot[8]}};
+        const RotationCheck check = check_rotation(rot);
+        j["orthonormality_error"] = check.orthonormality;
+        j["determinant"] = check.determinant;
+    } else if (block.size() == QZFPTZ_FIXED_BLOCK_SIZE) {
+        const FixedFields f = fixed_fields(block);
+        j["kind"] = "fixed";
+        j["focal_x"] = f.focal_x;
+        j["focal_y"] = f.focal_y;
+        j["center_x"] = f.center_x;
+        j["center_y"] = f.center_y;
+        j["pan_offset"] = f.pan_offset;
+        j["tilt_offset"] = f.tilt_offset;
+    }
+    return j;
+}
+
+Block read_block_file(const std::string &path) {
+    const std::string bytes = read_file(path);
+    if (ends_with(path, ".json")) return block_from_json(bytes, path);
+    if (ends_with(path, ".bin") || (block_size_ok(bytes.size()) && bytes[0] != '{')) {
+        if (!block_size_ok(bytes.size())) {
+            throw InputError(path + ": " + std::to_string(bytes.size()) +
+                             " bytes; a raw block has 72 (fisheye) or 24 (fixed camera)");
+        }
+        return Block(bytes.begin(), bytes.end());
+    }
+    return block_from_json(bytes, path);
+}
+
+}  // namespace fptz_tool

@@ -1,0 +1,82 @@
+// The command line: subcommands and their options.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+
+#include "commands.h"
+#include "config_json.h"
+#include "errors.h"
+
+namespace fptz_tool {
+
+int run_cli(int argc, char **argv) {
+    CLI::App app{
+        "fptz: calibrate, check and try a master camera / PTZ dome linkage with the "
+        "qzfptz library.\nExit status: 0 success, 1 calibration rejected by the "
+        "library, 2 bad input."};
+    app.require_subcommand(1);
+
+    CalibrateOptions cal;
+    CLI::App *calibrate = app.add_subcommand(
+        "calibrate",
+        "Calibrate from a configuration and point pairs; print the block, where it sends each "
+        "pair, leave-one-out errors and the pairs to click again.");
+    calibrate
+        ->add_option("--config", cal.config,
+                     "configuration JSON: QZFPTZ_CONFIG fields by name, \"zoom_table\"")
+        ->required();
+    calibrate
+        ->add_option("--pairs", cal.pairs,
+                     "pairs CSV: master x, master y (norm units), dome pan, dome tilt "
+                     "(decidegrees)")
+        ->required();
+    calibrate->add_option("--out", cal.out,
+                          "write the block: raw bytes, or the JSON record for a name ending "
+                          "in .json; nothing is written when the calibration fails");
+    calibrate->add_flag("--json", cal.json, "print JSON instead of the tables");
+    std::string names;
+    for (const std::string &n : config_field_names()) names += (names.empty() ? "" : ", ") + n;
+    calibrate->footer("Configuration fields: " + names +
+                      ".\nFields not given keep the library's defaults; keys starting with _ are "
+                      "notes.");
+
+    LocateOptions loc;
+    CLI::App *locate = app.add_subcommand("locate", "Pan, tilt and zoom for target rectangles.");
+    locate->add_option("--config", loc.config, "configuration JSON")->required();
+    locate
+        ->add_option("--block", loc.block,
+                     "calibration block: raw bytes (.bin) or JSON from calibrate --out X.json")
+        ->required();
+    CLI::Option *rect = locate->add_option("--rect", loc.rect, "one target: l,t,r,b in norm units");
+    CLI::Option *rects = locate->add_option("--rects", loc.rects, "CSV of targets: l,t,r,b");
+    rect->excludes(rects);
+
+    ReportOptions rep;
+    CLI::App *report = app.add_subcommand(
+        "report", "Draw the calibration as an SVG picture (written even for a rejected fit).");
+    report->add_option("--config", rep.config, "configuration JSON")->required();
+    report->add_option("--pairs", rep.pairs, "pairs CSV")->required();
+    report->add_option("--svg", rep.svg, "the SVG file to write")->required();
+
+    DemoOptions demo;
+    CLI::App *demo_cmd =
+        app.add_subcommand("demo", "Calibrate and locate on the bundled example installations.");
+    demo_cmd->add_option("--examples", demo.examples, "folder of example installations");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError &e) {
+        const int status = app.exit(e);
+        return status == 0 ? kExitOk : kExitBadInput;
+    }
+    if (*locate && loc.rect.empty() && loc.rects.empty()) {
+        throw InputError("locate: give --rect l,t,r,b or --rects FILE");
+    }
+    if (*calibrate) return run_calibrate(cal, std::cout);
+    if (*locate) return run_locate(loc, std::cout);
+    if (*report) return run_report(rep, std::cout);
+    return run_demo(demo, std::cout);
+}
+
+}  // namespace fptz_tool

@@ -1,0 +1,29 @@
+// fptz report: a picture of a calibration as an SVG file.
+#include "analysis.h"
+#include "commands.h"
+#include "config_json.h"
+#include "errors.h"
+#include "file_io.h"
+#include "pairs.h"
+#include "report_arrows.h"
+#include "report_svg.h"
+#include "text_report.h"
+
+namespace fptz_tool {
+
+int run_report(const ReportOptions &o, std::ostream &out) {
+    const ToolConfig config = load_config(o.config);
+    const PairFile pairs = read_pairs(o.pairs);
+    Instance inst(config.image_width, config.image_height, config.zoom_table, config.config);
+    const Analysis a = analyse(inst, pairs.pairs);
+    ArrowSource source = ArrowSource::none;
+    const std::vector<Arrow> arrows = report_arrows(inst, a, &source);
+    // A rejected fit still gets its picture: it shows which pairs to fix.
+    write_file_atomically(o.svg, report_svg(inst, a, arrows, source, drop_set_text(a),
+                                            "fptz report: " + pairs.source));
+    print_verdict(out, a);
+    out << "picture written to " << o.svg << "\n";
+    return a.accepted() ? kExitOk : kExitRejected;
+}
+
+}  // namespace fptz_tool

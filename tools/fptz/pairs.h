@@ -1,0 +1,43 @@
+// Calibration point pairs as an installer records them.
+#ifndef FPTZ_TOOL_PAIRS_H
+#define FPTZ_TOOL_PAIRS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "csv_reader.h"
+
+namespace fptz_tool {
+
+// A master-picture point (norm units) and the dome's pan and tilt
+// (decidegrees) on the same scene point.
+struct Pair {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t pan = 0;
+    int32_t tilt = 0;
+    int line = 0;  // line of the pairs file, 0 when made in memory
+};
+
+struct PairFile {
+    std::string source;
+    std::vector<Pair> pairs;
+    std::vector<std::string> warnings;
+};
+
+// Clicked points may lie this many norm units outside 0..8192 (a host's
+// rounding at the picture's edge); they are used as given, with a warning.
+constexpr int32_t kNormSlack = 64;
+constexpr int32_t kNormFull = 8192;
+
+extern const std::vector<std::string> kPairColumns;
+
+// Checks ranges and the pair count (1..100); InputError names file, line and field.
+PairFile pairs_from_rows(const std::vector<NumberRow> &rows, const std::string &source);
+
+PairFile read_pairs(const std::string &path);
+
+}  // namespace fptz_tool
+
+#endif

@@ -1,0 +1,48 @@
+// The fixed-camera model's inputs, recomputed by the tool for diagnostics:
+// master points in the 1280-wide reference frame and mirrored dome pans,
+// by the same rules the library's calibration uses.
+#ifndef FPTZ_TOOL_REFERENCE_FRAME_H
+#define FPTZ_TOOL_REFERENCE_FRAME_H
+
+#include <cstdint>
+#include <vector>
+
+#include "pairs.h"
+#include "qzfptz.h"
+
+namespace fptz_tool {
+
+struct FixedFrame {
+    int32_t image_width = 0;
+    int32_t image_height = 0;
+    int32_t ref_width = 1280;
+    int32_t ref_height = 0;  // video_height * 1280 / video_width
+    bool corrected = false;  // lens correction on
+    int32_t lens_scale = 0;
+    int32_t lens_radius = 0;
+};
+
+// From the configuration as the library holds it (presets applied).
+FixedFrame fixed_frame(const QZFPTZ_CONFIG &effective, int32_t image_width, int32_t image_height);
+
+// A master pixel in the reference frame.
+void to_reference(const FixedFrame &frame, int32_t px, int32_t py, int32_t *rx, int32_t *ry);
+
+// Norm units to master pixels, as QZFPTZ_Cali converts them.
+int32_t norm_to_pixels(int32_t v, int32_t size);
+
+// Pans straddling the 0/3600 seam made contiguous, as before estimation.
+void unwrap_pans(std::vector<int32_t> *pans);
+
+struct FixedModelInput {
+    std::vector<int32_t> x, y;       // reference pixels
+    std::vector<int32_t> pan, tilt;  // model pan sense (mirrored, unwrapped), tilt
+    int32_t ref_width = 1280;
+    int32_t ref_height = 0;
+};
+
+FixedModelInput fixed_model_input(const FixedFrame &frame, const std::vector<Pair> &pairs);
+
+}  // namespace fptz_tool
+
+#endif

@@ -1,0 +1,92 @@
+#include "report_arrows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "angles.h"
+#include "reference_frame.h"
+
+namespace fptz_tool {
+
+namespace {
+
+constexpr int32_t kStep = 48;  // norm units to each side for the derivatives
+constexpr double kRadToDeg = 57.29577951308232;
+
+struct Jacobian {
+    // decidegrees of pan and tilt per norm unit of x and y
+    double pan_x = 0, pan_y = 0, tilt_x = 0, tilt_y = 0;
+};
+
+Jacobian derivatives(Instance &inst, const Block &block, const Pair &p) {
+    const int32_t x0 = std::max(p.x - kStep, 0), x1 = std::min(p.x + kStep, 8191);
+    const int32_t y0 = std::max(p.y - kStep, 0), y1 = std::min(p.y + kStep, 8191);
+    const LocateOutcome left = inst.locate_point(block, x0, p.y);
+    const LocateOutcome right = inst.locate_point(block, x1, p.y);
+    const LocateOutcome up = inst.locate_point(block, p.x, y0);
+    const LocateOutcome down = inst.locate_point(block, p.x, y1);
+    Jacobian j;
+    j.pan_x = pan_difference(right.pan, left.pan) / static_cast<double>(x1 - x0);
+    j.tilt_x = (right.tilt - left.tilt) / static_cast<double>(x1 - x0);
+    j.pan_y = pan_difference(down.pan, up.pan) / static_cast<double>(y1 - y0);
+    j.tilt_y = (down.tilt - up.tilt) / static_cast<double>(y1 - y0);
+    return j;
+}
+
+Arrow normalised(double dx, double dy, double deg) {
+    Arrow a;
+    const double len = std::sqrt(dx * dx + dy * dy);
+    a.degrees = deg;
+    if (len > 0 && std::isfinite(len)) {
+        a.valid = true;
+        a.ux = dx / len;
+        a.uy = dy / len;
+    }
+    return a;
+}
+
+}  // namespace
+
+std::vector<Arrow> report_arrows(Instance &inst, const Analysis &a, ArrowSource *source) {
+    std::vector<Arrow> arrows;
+    const double wx = inst.image_width() / 8192.0, hy = inst.image_height() / 8192.0;
+    const FixedFrame frame = fixed_frame(inst.effective(), inst.image_width(), inst.image_height());
+    *source = a.accepted()        ? ArrowSource::block
+              : a.drop_set_passes ? ArrowSource::drop_block
+              : a.has_refit       ? ArrowSource::residuals
+                                  : ArrowSource::none;
+    const Block &block = a.accepted() ? a.block : a.drop_block;
+    for (const PairRow &row : a.rows) {
+        if (*source == ArrowSource::block || *source == ArrowSource::drop_block) {
+            const LocateOutcome at = inst.locate_point(block, row.pair.x, row.pair.y);
+            const double err = angle_between_deg(at.pan, at.tilt, row.pair.pan, row.pair.tilt);
+            const Jacobian j = derivatives(inst, block, row.pair);
+            // The picture step that moves the block's answer onto the reading,
+            // taken backwards: the arrow runs from the reading to the point.
+            const double ep = -pan_difference(row.pair.pan, at.pan);
+            const double et = -(row.pair.tilt - at.tilt);
+            const double det = j.pan_x * j.tilt_y - j.pan_y * j.tilt_x;
+            if (std::fabs(det) > 1e-9) {
+                const double nx = (j.tilt_y * ep - j.pan_y * et) / det;
+                const double ny = (-j.tilt_x * ep + j.pan_x * et) / det;
+                arrows.push_back(normalised(nx * wx, ny * hy, err));
+            } else {
+                arrows.push_back(normalised(ep, et, err));
+            }
+        } else if (*source == ArrowSource::residuals) {
+            // The residuals are pixel offsets of the point from the fit's
+            // projection, scaled by the ray's forward component.
+            const double px = row.ex * inst.image_width() / frame.ref_width;
+            const double py =
+                frame.ref_height > 0 ? row.ey * inst.image_height() / frame.ref_height : 0;
+            const double deg =
+                std::sqrt(row.ex * row.ex + row.ey * row.ey) / a.refit.fx * kRadToDeg;
+            arrows.push_back(normalised(px, py, deg));
+        } else {
+            arrows.emplace_back();
+        }
+    }
+    return arrows;
+}
+
+}  // namespace fptz_tool

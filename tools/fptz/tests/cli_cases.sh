@@ -1,0 +1,349 @@
+#!/usr/bin/env bash
+# fptz run as an installer would: on the bundled examples and on pair files
+# with mistakes in them. Usage: cli_cases.sh FPTZ SOURCE_DIR WORK_DIR CASE
+set -uo pipefail
+fptz=$1
+src=$2
+work=$3/$4
+case_name=$4
+ex=$src/examples/installations
+fixed=$ex/fixed-parking
+fish=$ex/fisheye-lobby
+rm -rf "$work" && mkdir -p "$work" || exit 1
+cd "$work" || exit 1
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# run NAME ARGS...: runs fptz, keeps stdout in NAME.out, stderr in NAME.err, status in $status.
+run() {
+  local name=$1
+  shift
+  "$fptz" "$@" >"$name.out" 2>"$name.err"
+  status=$?
+}
+expect_status() { [[ $status -eq $1 ]] || fail "$2: exit status $status, expected $1"; }
+expect_in() { grep -qF -- "$2" "$1" || fail "$1 lacks: $2"; }
+expect_not_in() { ! grep -qF -- "$2" "$1" || fail "$1 has: $2"; }
+expect_count() {
+  local n
+  n=$(grep -cF -- "$2" "$1")
+  [[ $n -eq $3 ]] || fail "$1: '$2' appears $n times, expected $3"
+}
+# No stack trace, no internal error, one message line naming the problem.
+expect_clean_error() {
+  expect_not_in "$1.err" "internal error"
+  expect_not_in "$1.err" "terminate called"
+  expect_in "$1.err" "fptz: error: "
+}
+
+case $case_name in
+demo)
+  run demo demo
+  expect_status 0 demo
+  expect_in demo.out "== fisheye-lobby"
+  expect_in demo.out "== fixed-parking"
+  expect_count demo.out "the host stores the block QZFPTZ_Cali returns" 2
+  expect_in demo.out "(72 bytes)"
+  expect_in demo.out "(24 bytes)"
+  expect_in demo.out "rot  ["
+  expect_in demo.out "focal_x"
+  expect_count demo.out "the host locates targets" 2
+  expect_not_in demo.out "FLAGGED"
+  run demo_dir demo --examples "$ex"
+  expect_status 0 "demo --examples"
+  run demo_missing demo --examples "$work/none"
+  expect_status 2 "demo --examples missing"
+  expect_clean_error demo_missing
+  ;;
+bundled_calibrate)
+  for inst in "$fixed" "$fish"; do
+    run bundled calibrate --config "$inst/config.json" --pairs "$inst/pairs.csv"
+    expect_status 0 "calibrate $inst"
+    expect_in bundled.out "QZFPTZ_Cali: 1"
+    expect_in bundled.out "no pair stands out"
+    expect_not_in bundled.out "warning:"
+  done
+  # The fixed example passes the residual test with room to spare.
+  run fixed_json calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --json
+  expect_status 0 "calibrate --json"
+  expect_in fixed_json.out '"status": "accepted"'
+  expect_in fixed_json.out '"flagged": []'
+  sum=$(sed -n 's/.*"sum": \([0-9]*\).*/\1/p' fixed_json.out)
+  [[ -n $sum && $sum -le 60 ]] || fail "fixed example residual sum '$sum' is not well under 100"
+  ;;
+block_round_trip)
+  run cal_bin calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out block.bin
+  expect_status 0 "calibrate --out block.bin"
+  [[ $(stat -c %s block.bin) -eq 24 ]] || fail "block.bin is not 24 bytes"
+  run cal_json calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out block.json
+  expect_status 0 "calibrate --out block.json"
+  hex=$(od -An -tx1 -v block.bin | tr -d ' \n')
+  expect_in block.json "\"hex\": \"$hex\""
+  expect_in cal_bin.out "hex  $hex"
+  run loc_bin locate --config "$fixed/config.json" --block block.bin --rect 4000,3200,4200,3900
+  expect_status 0 "locate --block bin"
+  run loc_json locate --config "$fixed/config.json" --block block.json --rect 4000,3200,4200,3900
+  expect_status 0 "locate --block json"
+  cmp -s loc_bin.out loc_json.out || fail "locate differs between block.bin and block.json"
+  expect_in loc_bin.out "l,t,r,b,rc,pan,tilt,zoom"
+  expect_in loc_bin.out "4000,3200,4200,3900,1,"
+  run loc_many locate --config "$fixed/config.json" --block block.bin --rects "$fixed/targets.csv"
+  expect_status 0 "locate --rects"
+  [[ $(wc -l <loc_many.out) -eq 4 ]] || fail "locate --rects: expected a header and 3 rows"
+  grep -qF "$(tail -n1 loc_bin.out)" loc_many.out || fail "--rect and --rects disagree"
+  # A fisheye block with a fixed configuration is refused.
+  run cal_fish calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" --out fish.bin
+  run loc_mismatch locate --config "$fixed/config.json" --block fish.bin --rect 1,1,2,2
+  expect_status 2 "locate with the wrong kind of block"
+  expect_in loc_mismatch.err "a block of 72 bytes, but"
+  ;;
+swapped_fisheye)
+  # Pan and tilt swapped in one row (pair 3, line 7): that pair, and only
+  # that one, is flagged.
+  awk -F, 'NR == 7 { print $1 "," $2 "," $4 "," $3; next } { print }' "$fish/pairs.csv" >swapped.csv
+  cmp -s swapped.csv "$fish/pairs.csv" && fail "swapping changed nothing"
+  run swapped calibrate --config "$fish/config.json" --pairs swapped.csv
+  expect_status 0 "swapped fisheye"
+  expect_count swapped.out "FLAGGED" 1
+  expect_in swapped.out "FLAGGED pair 3 (line 7)"
+  expect_count swapped.out "<- click again" 1
+  expect_in swapped.out "the fisheye matrix is far from a rotation"
+  run swapped_json calibrate --config "$fish/config.json" --pairs swapped.csv --json
+  expect_in swapped_json.out '"flagged": [
+    3
+  ]'
+  ;;
+swapped_fixed)
+  # The same mistake with the fixed camera: the library rejects the fit,
+  # and dropping that pair alone makes it pass.
+  awk -F, 'NR == 6 { print $1 "," $2 "," $4 "," $3; next } { print }' "$fixed/pairs.csv" >swapped.csv
+  run swapped calibrate --config "$fixed/config.json" --pairs swapped.csv --out block.bin
+  expect_status 1 "swapped fixed"
+  expect_count swapped.out "FLAGGED" 1
+  expect_in swapped.out "FLAGGED pair 2 (line 6)"
+  expect_in swapped.out "Without pair 2 (line 6) the library accepts the fit"
+  expect_in swapped.out "nothing written to block.bin"
+  [[ -e block.bin ]] && fail "block.bin written for a rejected fit"
+  ;;
+swap_every_row)
+  # Each row whose pan and tilt can be swapped within range, one at a time:
+  # always that pair, and no other, is flagged.
+  for inst in "$fish" "$fixed"; do
+    lines=$(wc -l <"$inst/pairs.csv")
+    for ((line = 1; line <= lines; ++line)); do
+      row=$(sed -n "${line}p" "$inst/pairs.csv")
+      [[ $row =~ ^[0-9]+,[0-9]+,([0-9]+),(-?[0-9]+)$ ]] || continue
+      ((BASH_REMATCH[1] <= 900 && BASH_REMATCH[2] >= 0)) || continue
+      awk -F, -v L="$line" 'NR == L { print $1 "," $2 "," $4 "," $3; next } { print }' \
+        "$inst/pairs.csv" >swapped.csv
+      run swapped calibrate --config "$inst/config.json" --pairs swapped.csv
+      flagged=$(grep -o '^FLAGGED pair [0-9]* (line [0-9]*)' swapped.out | sort -u | tr '\n' ' ')
+      [[ $flagged =~ ^"FLAGGED pair "[0-9]+" (line $line) "$ ]] ||
+        fail "$(basename "$inst") line $line swapped: flagged '$flagged'"
+      tested=$((${tested:-0} + 1))
+    done
+  done
+  ((tested >= 10)) || fail "only ${tested:-0} rows could be swapped"
+  ;;
+two_mistakes)
+  # A 5-degree pan slip in two rows at once: both are flagged, nothing else.
+  slip() { awk -F, -v A="$2" -v B="$3" 'NR == A || NR == B { print $1 "," $2 "," ($3 + 50) % 3600 "," $4; next } { print }' "$1/pairs.csv"; }
+  slip "$fish" 6 12 >fish2.csv
+  run fish2 calibrate --config "$fish/config.json" --pairs fish2.csv
+  expect_status 0 "fisheye with two slips"
+  expect_count fish2.out "FLAGGED" 2
+  expect_in fish2.out "FLAGGED pair 2 (line 6)"
+  expect_in fish2.out "FLAGGED pair 8 (line 12)"
+  slip "$fixed" 5 18 >fixed2.csv
+  run fixed2 calibrate --config "$fixed/config.json" --pairs fixed2.csv
+  expect_status 1 "fixed camera with two slips"
+  expect_in fixed2.out "No single pair's removal makes the fit pass."
+  expect_in fixed2.out "Without pairs 1 and 14 (lines 5, 18)"
+  expect_count fixed2.out "FLAGGED" 2
+  expect_in fixed2.out "FLAGGED pair 1 (line 5)"
+  expect_in fixed2.out "FLAGGED pair 14 (line 18)"
+  ;;
+missing_field)
+  { head -n 6 "$fixed/pairs.csv"; echo "1000,2000,300"; tail -n +7 "$fixed/pairs.csv"; } >short.csv
+  run short calibrate --config "$fixed/config.json" --pairs short.csv --out block.bin
+  expect_status 2 "missing field"
+  expect_clean_error short
+  expect_in short.err "short.csv:7: expected 4 fields (master x, master y, dome pan, dome tilt), found 3; field 4 (dome tilt) is missing"
+  [[ -e block.bin ]] && fail "block.bin written for bad input"
+  ;;
+bad_number)
+  sed '5s/^811,/811x,/' "$fixed/pairs.csv" >bad.csv
+  run bad calibrate --config "$fixed/config.json" --pairs bad.csv
+  expect_status 2 "bad number"
+  expect_in bad.err "bad.csv:5: field 1 (master x): '811x' is not a number"
+  sed '5s/,64$/,6.4/' "$fixed/pairs.csv" >frac.csv
+  run frac calibrate --config "$fixed/config.json" --pairs frac.csv
+  expect_status 2 "fraction"
+  expect_in frac.err "frac.csv:5: field 4 (dome tilt): '6.4' is not a whole number"
+  ;;
+out_of_range)
+  sed '6s/,51$/,951/' "$fixed/pairs.csv" >tilt.csv
+  run tilt calibrate --config "$fixed/config.json" --pairs tilt.csv
+  expect_status 2 "tilt out of range"
+  expect_in tilt.err "tilt.csv:6: field 4 (dome tilt) is 951, outside the tilt range -900..900 decidegrees"
+  sed '6s/^2983,/9000,/' "$fixed/pairs.csv" >x.csv
+  run x calibrate --config "$fixed/config.json" --pairs x.csv
+  expect_status 2 "x out of range"
+  expect_in x.err "x.csv:6: field 1 (master x) is 9000, outside the picture (0..8192 norm units)"
+  # Just outside the picture: used, with a warning (the moved point no
+  # longer matches its dome reading, so the fit is rejected and it is flagged).
+  sed '6s/^2983,720,/2983,-20,/' "$fixed/pairs.csv" >edge.csv
+  run edge calibrate --config "$fixed/config.json" --pairs edge.csv
+  expect_status 1 "y just outside"
+  expect_in edge.out "FLAGGED pair 2 (line 6)"
+  expect_in edge.out "warning: edge.csv:6: field 2 (master y) is -20, just outside the picture"
+  ;;
+wrong_config_name)
+  sed 's/"camera_kind"/"camera_knd"/' "$fixed/config.json" >typo.json
+  run typo calibrate --config typo.json --pairs "$fixed/pairs.csv"
+  expect_status 2 "wrong config name"
+  expect_clean_error typo
+  expect_in typo.err 'typo.json: unknown field "camera_knd"; did you mean "camera_kind"?'
+  ;;
+wrong_config_type)
+  sed 's/"image_width": 1920/"image_width": "1920"/' "$fixed/config.json" >type.json
+  run type calibrate --config type.json --pairs "$fixed/pairs.csv"
+  expect_status 2 "wrong config type"
+  expect_in type.err 'type.json: "image_width" must be a whole number, found the text "1920"'
+  printf '{ "camera_kind": 0, }\n' >syntax.json
+  run syntax calibrate --config syntax.json --pairs "$fixed/pairs.csv"
+  expect_status 2 "config syntax"
+  expect_in syntax.err "syntax.json: not valid JSON:"
+  ;;
+missing_file)
+  run nofile calibrate --config "$fixed/config.json" --pairs nowhere.csv --out block.bin
+  expect_status 2 "missing pairs file"
+  expect_clean_error nofile
+  expect_in nofile.err "nowhere.csv: cannot open: No such file or directory"
+  run noconfig locate --config nowhere.json --block nowhere.bin --rect 1,2,3,4
+  expect_status 2 "missing config"
+  expect_in noconfig.err "nowhere.json: cannot open"
+  [[ -e block.bin ]] && fail "block.bin written for a missing input"
+  ;;
+too_many_pairs)
+  { echo "master_x,master_y,dome_pan,dome_tilt"; for i in $(seq 1 101); do echo "$((i * 70)),$((i * 60)),$((i * 30)),$((i % 80))"; done; } >many.csv
+  run many calibrate --config "$fixed/config.json" --pairs many.csv
+  expect_status 2 "101 pairs"
+  expect_in many.err "many.csv: 101 pairs; the library takes at most 100 (line 102 is pair 101)"
+  ;;
+no_pairs)
+  printf 'master_x,master_y,dome_pan,dome_tilt\n# none yet\n\n' >none.csv
+  run none calibrate --config "$fixed/config.json" --pairs none.csv
+  expect_status 2 "no pairs"
+  expect_in none.err "none.csv: no pairs"
+  # Three pairs calibrate, with a warning about their number and spread.
+  head -n 7 "$fixed/pairs.csv" >three.csv
+  run three calibrate --config "$fixed/config.json" --pairs three.csv
+  expect_in three.out "warning: only 3 pairs; a fixed master needs at least 6"
+  expect_in three.out "warning: the pairs are bunched"
+  # A repeated pair is pointed out.
+  { cat "$fish/pairs.csv"; sed -n 5p "$fish/pairs.csv"; } >repeat.csv
+  run repeat calibrate --config "$fish/config.json" --pairs repeat.csv
+  expect_in repeat.out "warning: pairs 1 and 17 (lines 5, 21) have the same master point"
+  expect_in repeat.out "warning: pairs 1 and 17 (lines 5, 21) have the same dome angles"
+  ;;
+rejected_many_pairs)
+  # 49 ordinary pairs: their residuals add up past the bound.
+  run many calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --out block.bin
+  expect_status 1 "49 pairs"
+  expect_in many.out "REJECTED: QZFPTZ_Cali returned QZFPTZ_ERR_CALIBRATION (-10282)"
+  expect_in many.out "Recomputed by fptz with the library's formulas: sum "
+  expect_in many.out "over 49 pairs (bound 100)"
+  expect_in many.out "Largest shares of the sum: pair "
+  expect_in many.out "No pair stands out either"
+  expect_in many.out "the library accepts the fit."
+  expect_in many.out "an ordinary click error: drop them, or use fewer pairs"
+  expect_not_in many.out "FLAGGED"
+  expect_in many.out " share |"
+  [[ -e block.bin ]] && fail "block.bin written for a rejected fit"
+  run many_json calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --json
+  expect_status 1 "49 pairs --json"
+  expect_in many_json.out '"status": "rejected"'
+  expect_in many_json.out '"library_accepts_without_them": true'
+  ;;
+out_not_created)
+  # An existing output file is left as it was when a run fails.
+  echo keep >block.bin
+  run bad calibrate --config "$fixed/config.json" --pairs nowhere.csv --out block.bin
+  expect_status 2 "bad input with --out"
+  [[ $(cat block.bin) == keep ]] || fail "block.bin changed by a failed run"
+  run rej calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --out block.bin
+  expect_status 1 "rejected with --out"
+  [[ $(cat block.bin) == keep ]] || fail "block.bin changed by a rejected calibration"
+  ls ./*.fptz-tmp >/dev/null 2>&1 && fail "a temporary file was left behind"
+  run rep_bad report --config typo.json --pairs "$fixed/pairs.csv" --svg out.svg
+  expect_status 2 "report with a missing config"
+  [[ -e out.svg ]] && fail "out.svg written for bad input"
+  ;;
+report_svg)
+  run rep report --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --svg fixed.svg
+  expect_status 0 "report"
+  expect_in fixed.svg "<svg xmlns="
+  expect_in fixed.svg "</svg>"
+  expect_in fixed.svg "deg of error (arrow scale"
+  [[ $(grep -c 'marker-end' fixed.svg) -ge 12 ]] || fail "fixed.svg: too few arrows"
+  awk -F, 'NR == 7 { print $1 "," $2 "," $4 "," $3; next } { print }' "$fish/pairs.csv" >swapped.csv
+  run rep_fish report --config "$fish/config.json" --pairs swapped.csv --svg fish.svg
+  expect_status 0 "report swapped fisheye"
+  expect_count fish.svg ">click again<" 1
+  expect_in fish.svg "<circle"  # the lens circle and the points
+  awk -F, 'NR == 6 { print $1 "," $2 "," $4 "," $3; next } { print }' "$fixed/pairs.csv" >swapped_fixed.csv
+  run rep_rej report --config "$fixed/config.json" --pairs swapped_fixed.csv --svg rejected.svg
+  expect_status 1 "report of a rejected fit"
+  expect_in rejected.svg "REJECTED by the library"
+  expect_in rejected.svg "fit without pair 2 (line 6)"
+  if command -v rsvg-convert >/dev/null; then
+    for f in fixed fish rejected; do
+      rsvg-convert "$f.svg" -o "$f.png" || fail "rsvg-convert cannot render $f.svg"
+    done
+  fi
+  ;;
+locate_errors)
+  run cal calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out block.bin
+  run rect locate --config "$fixed/config.json" --block block.bin --rect 1,2,3
+  expect_status 2 "short --rect"
+  expect_in rect.err "--rect:1: expected 4 fields (left, top, right, bottom), found 3"
+  printf 'left,top,right,bottom\n1,2,3,4\n5,6,70000,8\n' >rects.csv
+  run rects locate --config "$fixed/config.json" --block block.bin --rects rects.csv
+  expect_status 2 "rect beyond 16 bits"
+  expect_in rects.err "rects.csv:3: field 3 (right) is 70000, outside the 16-bit range"
+  head -c 20 block.bin >short.bin
+  run short locate --config "$fixed/config.json" --block short.bin --rect 1,2,3,4
+  expect_status 2 "short block"
+  expect_in short.err "short.bin: 20 bytes; a raw block has 72 (fisheye) or 24 (fixed camera)"
+  printf '{"block": {"hex": "00ff"}}' >short.json
+  run short_json locate --config "$fixed/config.json" --block short.json --rect 1,2,3,4
+  expect_status 2 "short JSON block"
+  expect_in short_json.err "short.json: a block of 2 bytes; fisheye blocks have 72, fixed-camera blocks 24"
+  run none locate --config "$fixed/config.json" --block block.bin
+  expect_status 2 "locate without a rectangle"
+  expect_in none.err "give --rect l,t,r,b or --rects FILE"
+  ;;
+usage)
+  run bare
+  expect_status 2 "no subcommand"
+  run help --help
+  expect_status 0 "--help"
+  expect_in help.out "calibrate"
+  run unknown calibrate --config a.json --pairs b.csv --bogus
+  expect_status 2 "unknown option"
+  run noreq calibrate --pairs b.csv
+  expect_status 2 "missing --config"
+  expect_in noreq.err "--config is required"
+  ;;
+*)
+  fail "no case $case_name"
+  ;;
+esac
+
+if ((failures)); then
+  echo "$case_name: $failures failure(s); outputs in $work"
+  exit 1
+fi
+echo "$case_name: passed"

@@ -1,0 +1,320 @@
+#include "text_report.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "block.h"
+#include "fixed_refit.h"
+#include "reference_frame.h"
+
+namespace fptz_tool {
+
+namespace {
+
+#if defined(__GNUC__)
+std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+#endif
+
+std::string format(const char *fmt, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    return text;
+}
+
+std::string zoom_rule(const QZFPTZ_CONFIG &c) {
+    if (c.zoom_mode == 1) return "zoom from the target's extent (zoom_mode 1)";
+    if (c.zoom_mode == 4) {
+        return format("zoom from the tilt (zoom_mode 4, zoom %d at tilt %d)", c.ref_zoom,
+                      c.ref_tilt);
+    }
+    return format("no zoom rule (zoom_mode %d)", c.zoom_mode);
+}
+
+// "pair 2 (line 6)", or "pairs 1, 3 and 6 (lines 5, 7, 10)".
+std::string pair_list(const Analysis &a, const std::vector<int> &rows) {
+    if (rows.size() == 1) return pair_label(a.rows[static_cast<size_t>(rows[0])]);
+    std::string numbers, lines;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const PairRow &row = a.rows[static_cast<size_t>(rows[k])];
+        if (k != 0) {
+            numbers += k + 1 == rows.size() ? " and " : ", ";
+            lines += ", ";
+        }
+        numbers += std::to_string(row.index);
+        lines += std::to_string(row.pair.line);
+    }
+    return "pairs " + numbers + " (lines " + lines + ")";
+}
+
+// "pair 12 (line 16) 372, pair 14 (line 18) 346, ..." for the n largest.
+std::string largest_shares(const Analysis &a, size_t n) {
+    std::vector<size_t> order(a.rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t x, size_t y) { return a.rows[x].share > a.rows[y].share; });
+    std::string s;
+    for (size_t k = 0; k < order.size() && k < n; ++k) {
+        if (k != 0) s += ", ";
+        s += pair_label(a.rows[order[k]]) + " " + std::to_string(a.rows[order[k]].share);
+    }
+    return s;
+}
+
+void print_accepted_verdict(std::ostream &out, const Analysis &a) {
+    if (a.worst_err >= 0) {
+        out << "error of the block on its own pairs: median " << degrees(a.median_err) << ", worst "
+            << degrees(a.rows[a.worst_err].err) << ", " << pair_label(a.rows[a.worst_err]) << "\n";
+    }
+    if (a.worst_loo >= 0) {
+        out << "leave-one-out (each pair predicted by a fit without it): median "
+            << degrees(a.median_loo) << ", worst " << degrees(a.rows[a.worst_loo].loo_err) << ", "
+            << pair_label(a.rows[a.worst_loo]) << "\n";
+    }
+    bool any = false;
+    for (const PairRow &row : a.rows) {
+        if (!row.flagged) continue;
+        any = true;
+        out << "FLAGGED " << pair_label(row) << ": leave-one-out error " << degrees(row.loo_err)
+            << ", the median " << degrees(a.median_loo) << "; click this pair again (or drop it)\n";
+    }
+    for (const PairRow &row : a.rows) {
+        if (row.flagged || !row.loo_clean || !(row.loo_err > kFlagRatio * a.median_loo) ||
+            !(row.loo_err > kFlagMinDegrees)) {
+            continue;
+        }
+        out << pair_label(row) << ": leave-one-out error " << degrees(row.loo_err)
+            << " only because of the flagged pairs; without them " << degrees(row.loo_clean_err)
+            << "\n";
+    }
+    if (!any && a.worst_loo >= 0) {
+        out << format(
+            "no pair stands out (none above %.0fx the median leave-one-out error and "
+            "%.0f degree)\n",
+            kFlagRatio, kFlagMinDegrees);
+    }
+}
+
+void print_rejected_verdict(std::ostream &out, const Analysis &a) {
+    out << "REJECTED: QZFPTZ_Cali returned QZFPTZ_ERR_CALIBRATION (" << QZFPTZ_ERR_CALIBRATION
+        << "); the library gives no block.\n";
+    if (a.has_refit) {
+        out << "The library's residual test: after 1000 clamped Gauss-Newton steps of the pinhole\n"
+               "model it adds up, over all pairs, the truncated cross-multiplied pixel residuals\n"
+               "|e_x| + |e_y| (reference-frame pixels) and rejects a sum above "
+            << kResidualBound << ".\n"
+            << "Recomputed by fptz with the library's formulas: sum " << a.refit.sum << " over "
+            << a.rows.size() << " pairs (bound " << kResidualBound << ").\n"
+            << "The bound does not grow with the number of pairs: many pairs with ordinary click\n"
+               "errors can fail it as surely as one wrong pair.\n"
+            << "Largest shares of the sum: " << largest_shares(a, 5) << "\n";
+    }
+    if (a.drop_set.size() == 1 && a.drop_set_passes) {
+        const PairRow &row = a.rows[static_cast<size_t>(a.drop_set[0])];
+        out << "Without " << pair_label(row) << " the library accepts the fit";
+        if (row.flagged) {
+            out << ", and that fit puts it " << degrees(row.loo_err)
+                << " from its dome reading:\nFLAGGED " << pair_label(row)
+                << ": click this pair again (or drop it)\n";
+            int64_t largest = 0;
+            for (const PairRow &other : a.rows) largest = std::max(largest, other.share);
+            if (a.has_refit && row.share < largest) {
+                out << "(Its own share is not the largest: one wrong pair pulls the whole fit off, "
+                       "so every\npair's residual grows; calibrating without each pair in turn "
+                       "finds it.)\n";
+            }
+        } else {
+            out << "; that fit puts it only " << degrees(row.loo_err)
+                << " from its dome reading,\nso the sum is just over the bound: drop one pair "
+                   "or use fewer, well spread pairs\n";
+        }
+        for (const PairRow &other : a.rows) {
+            if (other.flagged && other.index != row.index) {
+                out << "FLAGGED " << pair_label(other) << ": without it the fit passes too and "
+                    << "misses it by " << degrees(other.loo_err) << "\n";
+            }
+        }
+    } else if (a.drop_set_passes) {
+        int64_t largest = 0;
+        for (int64_t s : a.refit.shares) largest = std::max(largest, s);
+        const double mean = static_cast<double>(a.refit.sum) / static_cast<double>(a.rows.size());
+        out << "No single pair's removal makes the fit pass.";
+        if (a.has_refit && a.refit.sum > 0 && largest * 10 <= a.refit.sum) {
+            out << format(
+                " No pair stands out either: the largest\nshare is %lld of %lld, the "
+                "mean %.1f. Ordinary click errors add up over many pairs; about\n%.0f "
+                "pairs with such errors fit under the bound, and 12 to 20 spread over "
+                "the\npicture are plenty.",
+                static_cast<long long>(largest), static_cast<long long>(a.refit.sum), mean,
+                mean > 0 ? static_cast<double>(kResidualBound) / mean : 0.0);
+        }
+        out << "\nWithout " << pair_list(a, a.drop_set)
+            << "\n(removed one at a time, each lowering the residual sum most) the library "
+               "accepts the fit.\n";
+        bool any = false;
+        for (int i : a.drop_set) {
+            const PairRow &row = a.rows[static_cast<size_t>(i)];
+            if (!row.flagged) continue;
+            any = true;
+            out << "FLAGGED " << pair_label(row) << ": that fit misses it by "
+                << degrees(row.drop_err) << "; click this pair again (or drop it)\n";
+        }
+        if (!any) {
+            out << "That fit misses each of them by less than " << degrees(kFlagMinDegrees, 0)
+                << ", an ordinary click error: drop them, or use fewer pairs.\n";
+        }
+    } else if (!a.drop_set.empty()) {
+        out << "Even without " << pair_list(a, a.drop_set)
+            << " the library rejects the fit:\nthe pairs do not fit one pinhole camera. Check "
+               "camera_kind, the lens settings and the\nimage size, and that the columns are "
+               "master x, master y, dome pan, dome tilt.\n";
+    }
+}
+
+}  // namespace
+
+std::string degrees(double value, int decimals) {
+    return format("%.*f deg", decimals, value);
+}
+
+std::string pair_label(const PairRow &row) {
+    if (row.pair.line > 0) return format("pair %d (line %d)", row.index, row.pair.line);
+    return format("pair %d", row.index);
+}
+
+std::string drop_set_text(const Analysis &a) {
+    return pair_list(a, a.drop_set);
+}
+
+std::string describe_setup(const ToolConfig &config, const Instance &inst) {
+    const QZFPTZ_CONFIG &c = inst.effective();
+    std::string s;
+    if (inst.fisheye()) {
+        s = format(
+            "fisheye master (camera_kind 4), image %dx%d px,\nlens circle centre (%d, %d) "
+            "radius %d px, elevation polynomial c2 %d, c1 %d, c0 %d",
+            inst.image_width(), inst.image_height(), c.fisheye_cx, c.fisheye_cy, c.fisheye_radius,
+            c.fisheye_c2, c.fisheye_c1, c.fisheye_c0);
+    } else {
+        const FixedFrame f = fixed_frame(c, inst.image_width(), inst.image_height());
+        s = format(
+            "fixed master (camera_kind %d), image %dx%d px,\nvideo %dx%d%s, reference frame "
+            "1280x%d, ",
+            c.camera_kind, inst.image_width(), inst.image_height(), c.video_width, c.video_height,
+            c.custom_optics == 0 ? " (camera_kind preset)" : "", f.ref_height);
+        s += f.corrected ? format("lens correction on (lens_kind %d: radius %d, scale %d)",
+                                  c.lens_kind, c.lens_radius, c.lens_scale)
+                         : std::string("lens correction off");
+    }
+    s += ",\n" + zoom_rule(c) + format(", %zu zoom values", config.zoom_table.size());
+    return s;
+}
+
+void print_block(std::ostream &out, const Block &block, const std::string &indent) {
+    out << indent << "hex  ";
+    const std::string hex = to_hex(block);
+    for (size_t i = 0; i < hex.size(); i += 48) {
+        if (i != 0) out << "\n" << indent << "     ";
+        out << hex.substr(i, 48);
+    }
+    out << "\n";
+    if (block.size() == QZFPTZ_FISHEYE_BLOCK_SIZE) {
+        double r[9];
+        fisheye_matrix(block, r);
+        for (int row = 0; row < 3; ++row) {
+            out << indent << (row == 0 ? "rot  " : "     ")
+                << format("[ %10.6f %10.6f %10.6f ]", r[3 * row], r[3 * row + 1], r[3 * row + 2])
+                << "\n";
+        }
+        const RotationCheck check = check_rotation(r);
+        out << indent
+            << format("     |R^T R - I| = %.4f, det R = %.4f (a rotation has 0 and 1)\n",
+                      check.orthonormality, check.determinant);
+    } else if (block.size() == QZFPTZ_FIXED_BLOCK_SIZE) {
+        const FixedFields f = fixed_fields(block);
+        out << indent
+            << format("focal_x     %6d  %.1f reference pixels\n", f.focal_x, f.focal_x / 10.0)
+            << indent
+            << format("focal_y     %6d  %.1f reference pixels\n", f.focal_y, f.focal_y / 10.0)
+            << indent << format("center_x    %6d  reference pixels\n", f.center_x) << indent
+            << format("center_y    %6d  reference pixels\n", f.center_y) << indent
+            << format("pan_offset  %6d  decidegrees, model pan sense (dome pan = 3600 - model)\n",
+                      f.pan_offset)
+            << indent
+            << format("tilt_offset %6d  decidegrees below the horizontal\n", f.tilt_offset);
+    }
+}
+
+void print_pair_table(std::ostream &out, const Analysis &a) {
+    const bool shares = a.has_refit;
+    const char *pair_cols = "%4s %4s  %5s %5s  %5s %5s  |";
+    const std::string over_pairs = format("%4s %4s  %11s  %11s  |", "", "", "master", "dome");
+    if (a.accepted()) {
+        out << over_pairs << format(" %17s |", "block sends it to")
+            << format(" %20s |", "error, degrees") << format(" %7s", "leave-")
+            << (shares ? " | resid." : "") << "\n"
+            << format(pair_cols, "pair", "line", "x", "y", "pan", "tilt")
+            << format(" %5s %5s %5s |", "pan", "tilt", "zoom")
+            << format(" %6s %6s %6s |", "pan", "tilt", "angle") << format(" %7s", "one-out")
+            << (shares ? " | share" : "") << "\n";
+    } else {
+        out << over_pairs << format(" %21s |", "residuals, ref. px") << " without this pair\n"
+            << format(pair_cols, "pair", "line", "x", "y", "pan", "tilt")
+            << format(" %7s %7s %5s |", "e_x", "e_y", "share") << " the library\n";
+    }
+    for (const PairRow &row : a.rows) {
+        const Pair &p = row.pair;
+        out << format("%4d %4d  %5d %5d  %5d %5d  |", row.index, p.line, p.x, p.y, p.pan, p.tilt);
+        if (a.accepted()) {
+            out << format(" %5d %5d %5d |", row.at.pan, row.at.tilt, row.at.zoom)
+                << format(" %+6.2f %+6.2f %6.2f |", row.err_pan, row.err_tilt, row.err);
+            out << (row.loo ? format(" %7.2f", row.loo_err)
+                            : std::string(row.loo_rejected ? "   rej. " : "       -"));
+            if (shares) out << format(" | %5lld", static_cast<long long>(row.share));
+        } else {
+            out << format(" %7.1f %7.1f %5lld | ", row.ex, row.ey,
+                          static_cast<long long>(row.share));
+            out << (row.loo ? format("accepts, misses it by %.2f deg", row.loo_err)
+                            : std::string(row.loo_rejected ? "still rejects" : "-"));
+        }
+        if (row.flagged) {
+            out << "  <- click again";
+        } else if (row.dropped && !a.accepted()) {
+            out << "  <- drop";
+        }
+        if (row.dropped && a.drop_set_passes && !row.loo) {
+            out << format(" (%.2f deg off)", row.drop_err);
+        }
+        out << "\n";
+    }
+    if (a.accepted() && shares) {
+        out << "residual test (recomputed by fptz with the library's formulas): sum " << a.refit.sum
+            << ", bound " << kResidualBound << "\n";
+    }
+}
+
+void print_verdict(std::ostream &out, const Analysis &a) {
+    if (a.accepted()) {
+        print_accepted_verdict(out, a);
+    } else {
+        print_rejected_verdict(out, a);
+    }
+}
+
+void print_warnings(std::ostream &out, const std::vector<std::string> &warnings) {
+    for (const std::string &w : warnings) out << "warning: " << w << "\n";
+}
+
+void print_locate_header(std::ostream &out) {
+    out << "l,t,r,b,rc,pan,tilt,zoom\n";
+}
+
+void print_locate_row(std::ostream &out, const Rect &rect, const LocateOutcome &at) {
+    out << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom << "," << at.rc
+        << "," << at.pan << "," << at.tilt << "," << at.zoom << "\n";
+}
+
+}  // namespace fptz_tool

@@ -24,3 +24,8 @@ cmake -S "$here/tests/consumers/cpp-cmake" -B "$dir/cpp-consumer" -DCMAKE_PREFIX
 cmake --build "$dir/cpp-consumer"
 LD_LIBRARY_PATH=$(dirname "$lib") "$dir/cpp-consumer/consumer"
 echo "package: installed and consumed from C and C++"
+
+# The installed tool finds the installed library and its example installations.
+"$prefix/bin/fptz" demo >"$dir/demo.log"
+grep -q "2 example installations in $prefix/share/qzfptz/installations" "$dir/demo.log"
+echo "package: installed fptz demo runs"

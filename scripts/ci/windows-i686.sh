@@ -1,29 +1,5 @@
 #!/usr/bin/env bash
 # deps: g++-mingw-w64-i686 wine32:i386 googletest
-# 32-bit Windows: qzfptz.dll cross-built with mingw-w64 (cdecl, SSE2
-# doubles), its export table checked, and the whole suite run under wine.
-set -euo pipefail
-here=$(cd "$(dirname "$0")/../.." && pwd)
-dir=${QZFPTZ_STAGE_DIR:-$here/build/windows-i686}
-jobs=${QZFPTZ_JOBS:-2}
-start=$SECONDS
-cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQZFPTZ_WERROR=ON \
-  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchains/mingw-i686.cmake"
-cmake --build "$dir" -j "$jobs"
-
-# A fresh wine prefix for every run, booted once before the tests start
-# (a prefix made before wine32 was installed cannot start 32-bit programs);
-# its wine server is stopped and the prefix removed afterwards.
-wine=$(sed -n 's/^QZFPTZ_WINE:FILEPATH=//p' "$dir/CMakeCache.txt")
-[[ -x "$wine" ]] || { echo "no wine loader found"; exit 1; }
-wineserver=$(dirname "$wine")/wineserver
-[[ -x "$wineserver" ]] || wineserver=wineserver
-export WINEPREFIX=$dir/wineprefix WINEARCH=win32 WINEDEBUG=-all
-rm -rf "$WINEPREFIX"
-trap '"$wineserver" -k || true; rm -rf "$WINEPREFIX"' EXIT
-boot=$SECONDS
-"$wine" wineboot -i
-echo "wine prefix: $((SECONDS - boot)) s"
-
-ctest --test-dir "$dir" --output-on-failure -j "$jobs"
-echo "windows-i686: $((SECONDS - start)) s"
+# 32-bit Windows: the DLL (cdecl, SSE2 doubles), its export table and the
+# whole suite under wine.
+exec "$(dirname "$0")/../lib/windows-stage.sh" i686 win32

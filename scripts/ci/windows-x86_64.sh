@@ -1,29 +1,4 @@
 #!/usr/bin/env bash
 # deps: g++-mingw-w64-x86-64 wine64 googletest
-# 64-bit Windows: qzfptz.dll cross-built with mingw-w64, its export table
-# checked, and the whole suite run under wine.
-set -euo pipefail
-here=$(cd "$(dirname "$0")/../.." && pwd)
-dir=${QZFPTZ_STAGE_DIR:-$here/build/windows-x86_64}
-jobs=${QZFPTZ_JOBS:-2}
-start=$SECONDS
-cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DQZFPTZ_WERROR=ON \
-  -DCMAKE_TOOLCHAIN_FILE="$here/cmake/toolchains/mingw-x86_64.cmake"
-cmake --build "$dir" -j "$jobs"
-
-# A fresh wine prefix for every run, booted once before the tests start
-# (a prefix made before wine32 was installed cannot start 32-bit programs);
-# its wine server is stopped and the prefix removed afterwards.
-wine=$(sed -n 's/^QZFPTZ_WINE:FILEPATH=//p' "$dir/CMakeCache.txt")
-[[ -x "$wine" ]] || { echo "no wine loader found"; exit 1; }
-wineserver=$(dirname "$wine")/wineserver
-[[ -x "$wineserver" ]] || wineserver=wineserver
-export WINEPREFIX=$dir/wineprefix WINEARCH=win64 WINEDEBUG=-all
-rm -rf "$WINEPREFIX"
-trap '"$wineserver" -k || true; rm -rf "$WINEPREFIX"' EXIT
-boot=$SECONDS
-"$wine" wineboot -i
-echo "wine prefix: $((SECONDS - boot)) s"
-
-ctest --test-dir "$dir" --output-on-failure -j "$jobs"
-echo "windows-x86_64: $((SECONDS - start)) s"
+# 64-bit Windows: the DLL, its export table and the whole suite under wine.
+exec "$(dirname "$0")/../lib/windows-stage.sh" x86_64 win64

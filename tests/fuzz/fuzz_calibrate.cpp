@@ -15,17 +15,18 @@ using namespace qzfptz_fuzz;
 
 namespace {
 
-// Mostly a few pairs: a fixed-camera fit of 100 pairs runs 1000
-// decompositions of a 200 x 6 system, too slow to do on every input. One
-// input in sixteen takes any count from -5 to 120, one in sixteen a limit.
+// Mostly a few pairs: a fixed-camera fit runs 1000 decompositions of a
+// 2n x 6 system, and one of 100 pairs takes half a second in an
+// instrumented build. One input in 32 takes any count from -5 to 120, one
+// in 32 a limit (0, 100, 101, the int32 extremes, ...).
 int32_t decode_count(FuzzInput &in) {
-    const uint32_t k = in.pick(16);
+    const uint32_t k = in.pick(32);
     if (k == 0) {
         static const int32_t kCounts[] = {0, -1, -5, 99, 100, 101, 120, INT32_MIN, INT32_MAX, 1};
         return kCounts[in.pick(sizeof kCounts / sizeof kCounts[0])];
     }
     if (k == 1) return -5 + static_cast<int32_t>(in.pick(126));
-    return 1 + static_cast<int32_t>(in.pick(12));
+    return 1 + static_cast<int32_t>(in.pick(8));
 }
 
 struct Pairs {
@@ -91,7 +92,8 @@ void decode_angles(FuzzInput &in, const Host &host, Pairs &p) {
     for (size_t i = 0; i < p.length; ++i) {
         if (mode == 1) {
             p.pan[i] = in.u16() % 3600;
-            p.tilt[i] = in.u16() % 901 - (in.one_in(4) ? 200 : 0);
+            p.tilt[i] = in.u16() % 901;
+            if (in.one_in(4)) p.tilt[i] -= 200;
         } else if (mode == 2) {
             p.pan[i] = in.edgy_i32();
             p.tilt[i] = in.edgy_i32();
@@ -101,7 +103,8 @@ void decode_angles(FuzzInput &in, const Host &host, Pairs &p) {
         const uint32_t n = 1 + in.pick(3);
         for (uint32_t k = 0; k < n; ++k) {
             int32_t *a = in.one_in(2) ? p.pan : p.tilt;
-            a[in.pick(static_cast<uint32_t>(p.length))] = in.edgy_i32();
+            const uint32_t at = in.pick(static_cast<uint32_t>(p.length));
+            a[at] = in.edgy_i32();
         }
     }
 }
@@ -214,7 +217,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         stored.declared = result.block_size;
         stored.length = static_cast<size_t>(result.block_size);
         std::memcpy(stored.bytes, result.block, stored.length);
-        locate_checked(host, stored, decode_rect(in, c), kNoNull, in.pick(16), nullptr, nullptr);
+        const RectChoice rect = decode_rect(in, c);
+        const size_t misalign = in.pick(16);
+        locate_checked(host, stored, rect, kNoNull, misalign, nullptr, nullptr);
         // The host may also hand back the very pointer the calibration gave.
         locate_checked(host, stored, decode_rect(in, c), kNoNull, 0, result.block, nullptr);
     }

@@ -127,8 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 // documented or in range.
                 const QZFPTZ_CONFIG c = reported(host);
                 const bool fisheye = c.camera_kind == QZFPTZ_CAMERA_FISHEYE;
-                locate_checked(host, sane_block(in, fisheye), decode_rect(in, c), kNoNull,
-                               in.pick(16), nullptr, nullptr);
+                const BlockChoice block = sane_block(in, fisheye);
+                const RectChoice rect = decode_rect(in, c);
+                const size_t misalign = in.pick(16);
+                locate_checked(host, block, rect, kNoNull, misalign, nullptr, nullptr);
                 break;
             }
             case 3:

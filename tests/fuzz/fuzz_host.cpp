@@ -221,7 +221,8 @@ QZFPTZ_CONFIG decode_config(FuzzInput &in, const QZFPTZ_CONFIG &current) {
     for (uint32_t i = 0; i < changes; ++i) {
         int32_t words[kConfigWords];
         std::memcpy(words, &c, sizeof c);
-        words[in.pick(kConfigWords)] = in.edgy_i32();
+        const uint32_t at = in.pick(kConfigWords);
+        words[at] = in.edgy_i32();
         std::memcpy(&c, words, sizeof c);
     }
     return c;
@@ -277,7 +278,10 @@ BlockChoice decode_block(FuzzInput &in, bool fisheye) {
         std::memcpy(m, b.bytes, sizeof m);
         if (mode == 1) {
             const uint32_t n = 1 + in.pick(3);
-            for (uint32_t i = 0; i < n; ++i) m[in.pick(9)] = special_double(in);
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t at = in.pick(9);
+                m[at] = special_double(in);
+            }
         } else if (mode == 2) {
             for (double &v : m) v = in.f64();
         } else if (mode == 3) {
@@ -289,7 +293,10 @@ BlockChoice decode_block(FuzzInput &in, bool fisheye) {
         std::memcpy(v, b.bytes, sizeof v);
         if (mode == 1) {
             const uint32_t n = 1 + in.pick(3);
-            for (uint32_t i = 0; i < n; ++i) v[in.pick(6)] = in.edgy_i32();
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint32_t at = in.pick(6);
+                v[at] = in.edgy_i32();
+            }
         } else if (mode >= 2) {
             for (int32_t &x : v) x = mode == 2 ? in.i32() : in.edgy_i32();
         }

@@ -1,6 +1,10 @@
 // The fuzzer's bytes read as a stream of small decisions and values. Reads
 // past the end give zeros, so every input, even an empty one, decodes to
-// something: short inputs simply take the first choice everywhere.
+// something: short inputs simply take the first choice everywhere. The
+// decoders never take two values inside one expression whose evaluation
+// order the language leaves open, so every compiler reads the bytes in the
+// same order (the replay programs may be built by gcc, the fuzzers are
+// built by clang).
 #ifndef QZFPTZ_FUZZ_INPUT_H
 #define QZFPTZ_FUZZ_INPUT_H
 

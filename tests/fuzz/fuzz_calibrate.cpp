@@ -134,10 +134,11 @@ int32_t cali_checked(const Host &host, Pairs &p, CaliNull null_pointer, int32_t 
     param->dome_tilt = null_pointer == kTilt ? nullptr : p.tilt;
     param->image_width = width;
     param->image_height = height;
-    const QZFPTZ_CALI_PARAM param_before = *param;
+    const Snapshot<QZFPTZ_CALI_PARAM> param_before(param);
     auto *result = a.make<QZFPTZ_CALI_RESULT>("cali result");
-    *result = QZFPTZ_CALI_RESULT{param, 99};
-    const QZFPTZ_CALI_RESULT result_before = *result;
+    result->block = param;
+    result->block_size = 99;
+    const Snapshot<QZFPTZ_CALI_RESULT> result_before(result);
     const std::vector<int32_t> x(p.x, p.x + p.length), y(p.y, p.y + p.length);
     const std::vector<int32_t> pan(p.pan, p.pan + p.length), tilt(p.tilt, p.tilt + p.length);
 
@@ -150,7 +151,7 @@ int32_t cali_checked(const Host &host, Pairs &p, CaliNull null_pointer, int32_t 
     const bool refused = null_pointer != kCaliNoNull || p.count < 1 ||
                          p.count > QZFPTZ_MAX_PAIRS || divides_by_zero(config);
     FUZZ_CHECK((rc == QZFPTZ_ERR_PARAM) == refused, "cali refused other than documented");
-    FUZZ_CHECK(std::memcmp(param, &param_before, sizeof param_before) == 0, "cali changed its record");
+    FUZZ_CHECK(param_before.unchanged(param), "cali changed its record");
     FUZZ_CHECK(std::equal(pan.begin(), pan.end(), p.pan) && std::equal(tilt.begin(), tilt.end(), p.tilt),
                "cali changed the dome angles");
     if (refused) {
@@ -163,8 +164,7 @@ int32_t cali_checked(const Host &host, Pairs &p, CaliNull null_pointer, int32_t 
         }
     }
     if (null_pointer == kCaliResult) {
-        FUZZ_CHECK(std::memcmp(result, &result_before, sizeof *result) == 0,
-                   "cali wrote a result it was not given");
+        FUZZ_CHECK(result_before.unchanged(result), "cali wrote a result it was not given");
     } else if (rc == 1) {
         const int32_t size = fisheye ? QZFPTZ_FISHEYE_BLOCK_SIZE : QZFPTZ_FIXED_BLOCK_SIZE;
         FUZZ_CHECK(result->block_size == size, "block size not that of the camera kind");

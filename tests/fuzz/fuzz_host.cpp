@@ -45,6 +45,7 @@ void check_refused_sizes(FuzzInput &in) {
     const uint32_t k = in.pick(sizeof kCounts / sizeof kCounts[0] + 1);
     init->zoom_count = k < sizeof kCounts / sizeof kCounts[0] ? kCounts[k] : in.edgy_i32();
     const QZFPTZ_INIT_PARAM given = *init;
+    const Snapshot<QZFPTZ_INIT_PARAM> record(init);
 
     const int64_t expected = documented_size(init->zoom_count);
     const int32_t size = QZFPTZ_cal_mem_size(init);
@@ -67,7 +68,7 @@ void check_refused_sizes(FuzzInput &in) {
     init->zoom_table = given.zoom_table;
     a.verify();
     for (int i = 0; i < 4096; ++i) FUZZ_CHECK(memory[i] == 0x5A, "refused init wrote memory");
-    FUZZ_CHECK(std::memcmp(init, &given, sizeof given) == 0, "init record changed");
+    FUZZ_CHECK(record.unchanged(init), "init record changed");
 }
 
 int32_t zoom_entry(FuzzInput &in, uint32_t style, int32_t i, int32_t start, int32_t step) {
@@ -155,7 +156,7 @@ void start_instance(FuzzInput &in, Host *host) {
     host->init->image_height = image.height;
     host->init->zoom_table = table;
     host->init->zoom_count = count;
-    const QZFPTZ_INIT_PARAM given = *host->init;
+    const Snapshot<QZFPTZ_INIT_PARAM> record(host->init);
 
     host->size = QZFPTZ_cal_mem_size(host->init);
     a.verify();
@@ -167,7 +168,7 @@ void start_instance(FuzzInput &in, Host *host) {
     host->used = QZFPTZ_init(host->memory, host->init);
     a.verify();
     FUZZ_CHECK(host->used > 0 && host->used < host->size, "init used no bytes or too many");
-    FUZZ_CHECK(std::memcmp(host->init, &given, sizeof given) == 0, "init record changed");
+    FUZZ_CHECK(record.unchanged(host->init), "init record changed");
     FUZZ_CHECK(std::equal(host->zoom.begin(), host->zoom.end(), table), "host's zoom table changed");
 }
 
@@ -394,10 +395,10 @@ int32_t locate_checked(const Host &host, const BlockChoice &block, const RectCho
     param->bottom = rect.bottom;
     param->image_width = rect.image_width;
     param->image_height = rect.image_height;
-    const QZFPTZ_LOCATE_PARAM param_before = *param;
+    const Snapshot<QZFPTZ_LOCATE_PARAM> param_before(param);
     auto *result = a.make<QZFPTZ_LOCATE_RESULT>("locate result");
     *result = QZFPTZ_LOCATE_RESULT{-77, 77, 77};
-    const QZFPTZ_LOCATE_RESULT result_before = *result;
+    const Snapshot<QZFPTZ_LOCATE_RESULT> result_before(result);
 
     const int32_t rc = QZFPTZ_Locate(null_pointer == kNullMemory ? nullptr : host.memory,
                                      null_pointer == kNullParam ? nullptr : param,
@@ -408,15 +409,13 @@ int32_t locate_checked(const Host &host, const BlockChoice &block, const RectCho
                          (!fisheye && block.declared != QZFPTZ_FIXED_BLOCK_SIZE) ||
                          divides_by_zero(config);
     FUZZ_CHECK((rc == QZFPTZ_ERR_PARAM) == refused, "locate refused other than documented");
-    FUZZ_CHECK(std::memcmp(param, &param_before, sizeof param_before) == 0,
-               "locate changed its record");
+    FUZZ_CHECK(param_before.unchanged(param), "locate changed its record");
     if (host_block != nullptr && block_in_instance == nullptr) {
         FUZZ_CHECK(std::memcmp(host_block, block_before, block_length) == 0,
                    "locate changed the host's block");
     }
     if (null_pointer == kNullResult) {
-        FUZZ_CHECK(std::memcmp(result, &result_before, sizeof *result) == 0,
-                   "locate wrote a result it was not given");
+        FUZZ_CHECK(result_before.unchanged(result), "locate wrote a result it was not given");
     } else if (refused) {
         FUZZ_CHECK(result->pan == 0 && result->tilt == 0 && result->zoom == -1,
                    "refused locate left no failure values");

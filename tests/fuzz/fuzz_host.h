@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -23,6 +24,18 @@ namespace qzfptz_fuzz {
     do {                                                               \
         if (!(cond)) ::qzfptz_fuzz::fail(what, __FILE__, __LINE__);    \
     } while (0)
+
+// The bytes of a record at one moment, padding included (a plain copy of
+// a struct need not copy its padding).
+template <typename T>
+class Snapshot {
+public:
+    explicit Snapshot(const T *record) { std::memcpy(bytes_, record, sizeof(T)); }
+    bool unchanged(const T *record) const { return std::memcmp(bytes_, record, sizeof(T)) == 0; }
+
+private:
+    unsigned char bytes_[sizeof(T)];
+};
 
 // Largest zoom table the decoders build; the process's arena is sized for
 // an instance with this many entries.

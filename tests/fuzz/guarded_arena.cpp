@@ -17,6 +17,13 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(memory_sanitizer)
+#define QZFPTZ_FUZZ_MSAN 1
+#include <sanitizer/msan_interface.h>
+#endif
+#endif
+
 namespace qzfptz_fuzz {
 
 namespace {
@@ -77,6 +84,11 @@ void *GuardedArena::slot(size_t size, size_t misalign, const char *name) {
     std::memset(base_ + payload + size, kGuardPattern, kGuardBytes);
     poison(before, payload - before);
     poison(payload + size, kGuardBytes);
+#if defined(QZFPTZ_FUZZ_MSAN)
+    // Under MemorySanitizer a slot is as fresh as host memory from malloc:
+    // a library read of anything it did not write first is reported.
+    __msan_poison(base_ + payload, size);
+#endif
     used_ = end;
     slots_.push_back(Slot{before, payload, size, name});
     return base_ + payload;

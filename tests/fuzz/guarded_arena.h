@@ -2,12 +2,14 @@
 // of a known pattern. The fuzz drivers put the instance and every record
 // and array they give the library into slots, so a stray write shows as a
 // broken guard. Under AddressSanitizer the guards are poisoned as well, so
-// a stray read or write stops at once with the sanitizer's report.
+// a stray read or write stops at once with the sanitizer's report; under
+// MemorySanitizer every new slot counts as uninitialised.
 #ifndef QZFPTZ_FUZZ_GUARDED_ARENA_H
 #define QZFPTZ_FUZZ_GUARDED_ARENA_H
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace qzfptz_fuzz {
@@ -31,11 +33,13 @@ public:
     // 0 gives a pointer to the guard itself: any access is a stray one.
     void *slot(size_t size, size_t misalign, const char *name);
 
+    // A zeroed record, padding included, so that byte comparisons of it
+    // compare only what was written.
     template <typename T>
     T *make(const char *name) {
-        T *p = static_cast<T *>(slot(sizeof(T), 0, name));
-        *p = T{};
-        return p;
+        void *p = slot(sizeof(T), 0, name);
+        std::memset(p, 0, sizeof(T));
+        return static_cast<T *>(p);
     }
 
     // Aborts with the slot's name when a guard byte changed.

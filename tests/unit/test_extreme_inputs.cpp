@@ -1,6 +1,8 @@
 // Inputs at the far ends of the int32 and int16 ranges that the fuzz
-// targets found mishandled. Each case fails without its fix even in a build
-// without sanitizers.
+// targets found mishandled (signed overflow in int64 products). The locate
+// and frame-conversion cases give wrong answers without their fixes even in
+// a build without sanitizers; the helpers behind the fixes are checked at
+// their limits.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -50,8 +50,42 @@ function(qzfptz_export_only_api target)
     endif()
   elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
     target_link_options(${target} PRIVATE
-      "LINKER:--version-script=${PROJECT_SOURCE_DIR}/src/api/qzfptz.map"
-      "LINKER:--no-undefined")
+      "LINKER:--version-script=${PROJECT_SOURCE_DIR}/src/api/qzfptz.map")
+    # A sanitizer runtime is linked into the executable only (clang), so its
+    # symbols stay undefined in the library.
+    if(NOT QZFPTZ_SANITIZE AND NOT QZFPTZ_BUILD_FUZZERS)
+      target_link_options(${target} PRIVATE "LINKER:--no-undefined")
+    endif()
+  endif()
+endfunction()
+
+# Sanitizer and fuzzing builds (the CI stages): applied to every target of
+# the build, so the library objects, the tests and the fuzz drivers carry
+# the same instrumentation. QZFPTZ_SANITIZE is a -fsanitize= list such as
+# "address,undefined" or "thread".
+function(qzfptz_instrumentation)
+  if(NOT QZFPTZ_SANITIZE AND NOT QZFPTZ_BUILD_FUZZERS)
+    return()
+  endif()
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    message(FATAL_ERROR "QZFPTZ_SANITIZE and QZFPTZ_BUILD_FUZZERS need gcc or clang")
+  endif()
+  set(list "${QZFPTZ_SANITIZE}")
+  # gcc leaves float-to-int conversions out of "undefined"; the library
+  # must never convert a NaN or an out-of-range double, so check them too.
+  if(list MATCHES "undefined")
+    string(APPEND list ",float-cast-overflow")
+  endif()
+  if(list)
+    add_compile_options(-fsanitize=${list} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${list} -fno-sanitize-recover=all)
+  endif()
+  if(QZFPTZ_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      message(FATAL_ERROR "QZFPTZ_BUILD_FUZZERS needs clang (libFuzzer)")
+    endif()
+    # Coverage feedback from the library; the fuzz targets link the engine.
+    add_compile_options(-fsanitize=fuzzer-no-link)
   endif()
 endfunction()
 

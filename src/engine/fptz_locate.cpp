@@ -16,8 +16,10 @@ constexpr int64_t kMinArea = 4;
 constexpr int32_t kZoomModeExtent = 1;
 constexpr int32_t kZoomModeTilt = 4;
 
+// Only the sign and the comparison with kMinArea matter, so the product
+// saturates: sides of extreme rectangles reach 2^32 each.
 int64_t area_of(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    return (static_cast<int64_t>(y2) - y1) * (static_cast<int64_t>(x2) - x1);
+    return fptz::saturating_mul(static_cast<int64_t>(y2) - y1, static_cast<int64_t>(x2) - x1);
 }
 
 int32_t zoom_from_tilt(const FPTZ_CONTEXT *c, int32_t tilt) {

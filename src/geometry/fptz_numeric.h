@@ -16,6 +16,33 @@ inline int32_t saturate_int32(int64_t v) {
     return static_cast<int32_t>(v);
 }
 
+// a * b clamped to the int64 range: coordinates that saturated at the int32
+// limits differ by up to 2^32, and two such sides overflow a plain product.
+inline int64_t saturating_mul(int64_t a, int64_t b) {
+    if (a == 0 || b == 0) return 0;
+    const bool negative = (a < 0) != (b < 0);
+    const uint64_t ua = a < 0 ? 0u - static_cast<uint64_t>(a) : static_cast<uint64_t>(a);
+    const uint64_t ub = b < 0 ? 0u - static_cast<uint64_t>(b) : static_cast<uint64_t>(b);
+    const uint64_t limit = negative ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
+    if (ua > limit / ub) return negative ? INT64_MIN : INT64_MAX;
+    const uint64_t p = ua * ub;
+    // p - 1 fits int64 even when p is 2^63.
+    return negative ? -static_cast<int64_t>(p - 1) - 1 : static_cast<int64_t>(p);
+}
+
+// v * num / den truncated toward zero and clamped to int32 (den nonzero,
+// |v| below 2^62),
+// exact wherever v * num fits int64 and never overflowing where it does
+// not: with v = whole * den + rest, v * num / den is whole * num plus
+// rest * num / den, both of one sign.
+inline int32_t mul_div_saturated(int64_t v, int32_t num, int32_t den) {
+    const int64_t whole = saturating_mul(v / den, num);
+    const int64_t part = (v % den) * num / den;  // |v % den| < 2^31
+    if (whole > INT32_MAX) return INT32_MAX;
+    if (whole < INT32_MIN) return INT32_MIN;
+    return saturate_int32(whole + part);
+}
+
 // Truncation toward zero; NaN becomes 0, values beyond int32 saturate.
 inline int32_t trunc_to_int32(double v) {
     if (std::isnan(v)) return 0;

@@ -41,10 +41,12 @@ int32_t fptz_to_reference_frame_corrected(int32_t x, int32_t y, int32_t master_h
     const int64_t rw = reference_width / 2;
     const int64_t rh = reference_height / 2;
 
-    const int64_t mx = saturate_int32(((static_cast<int64_t>(x) - hw) * 1024) / lens_scale *
-                                      reference_width / master_width);
-    const int64_t my = saturate_int32(((static_cast<int64_t>(y) - hh) * 1024) / lens_scale *
-                                      reference_height / master_height);
+    // The scaled offsets reach 2^42, so a reference size of up to 2^31
+    // cannot multiply them in int64.
+    const int64_t mx = fptz::mul_div_saturated(((static_cast<int64_t>(x) - hw) * 1024) / lens_scale,
+                                               reference_width, master_width);
+    const int64_t my = fptz::mul_div_saturated(((static_cast<int64_t>(y) - hh) * 1024) / lens_scale,
+                                               reference_height, master_height);
     const int64_t r = lens_radius;
     // Each square is at most 2^62, so the difference stays within int64.
     const int64_t q = r * r - my * my - mx * mx;

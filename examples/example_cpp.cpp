@@ -13,9 +13,9 @@ qzfptz::Instance fixed_camera() {
     auto made = qzfptz::Instance::create(1920, 1080, kZooms);
     if (!made) return {};
     qzfptz::Config cfg = made.value.config();
-    cfg.camera_kind = 0;   // fixed master, 1920 x 1080 video preset
+    cfg.camera_kind = 0;  // fixed master, 1920 x 1080 video preset
     cfg.custom_optics = 0;
-    cfg.lens_kind = 0;     // no lens correction
+    cfg.lens_kind = 0;  // no lens correction
     made.value.configure(cfg);
     return std::move(made.value);
 }
@@ -46,8 +46,8 @@ int main() {
     }
     qzfptz::Instance later = fixed_camera();
     const auto block = qzfptz::Block::from_bytes(stored);
-    for (const qzfptz::Rect target : {qzfptz::Rect{3700, 3700, 4500, 4500},
-                                      qzfptz::Rect{100, 100, 900, 600}}) {
+    for (const qzfptz::Rect target :
+         {qzfptz::Rect{3700, 3700, 4500, 4500}, qzfptz::Rect{100, 100, 900, 600}}) {
         const auto aim = later.locate(*block, target, 1920, 1080);
         std::printf("target (%d,%d)-(%d,%d): pan %d tilt %d zoom %d\n", target.left, target.top,
                     target.right, target.bottom, aim.value.pan, aim.value.tilt, aim.value.zoom);

@@ -43,8 +43,8 @@ static void locate(void *memory, const void *block, int32_t block_size, int16_t 
     param.image_width = width;
     param.image_height = height;
     rc = QZFPTZ_Locate(memory, &param, &result);
-    printf("  target (%5d,%5d)-(%5d,%5d): rc %d  pan %4d  tilt %4d  zoom %d\n", l, t, r, b,
-           (int)rc, (int)result.pan, (int)result.tilt, (int)result.zoom);
+    printf("  target (%5d,%5d)-(%5d,%5d): rc %d  pan %4d  tilt %4d  zoom %d\n", l, t, r, b, (int)rc,
+           (int)result.pan, (int)result.tilt, (int)result.zoom);
 }
 
 static int fisheye_demo(void) {

@@ -92,19 +92,19 @@ extern "C" {
 
 /** Input of QZFPTZ_cal_mem_size and QZFPTZ_init. */
 typedef struct QZFPTZ_INIT_PARAM {
-    int32_t image_width;        /**< [in] master image width, pixels */
-    int32_t image_height;       /**< [in] master image height, pixels */
-    const int32_t *zoom_table;  /**< [in] dome zoom values; copied, not kept */
-    int32_t zoom_count;         /**< [in] entries in zoom_table, at least 1 */
+    int32_t image_width;       /**< [in] master image width, pixels */
+    int32_t image_height;      /**< [in] master image height, pixels */
+    const int32_t *zoom_table; /**< [in] dome zoom values; copied, not kept */
+    int32_t zoom_count;        /**< [in] entries in zoom_table, at least 1 */
 } QZFPTZ_INIT_PARAM;
 
 /** Input of QZFPTZ_Cali: count point pairs. */
 typedef struct QZFPTZ_CALI_PARAM {
-    int32_t count;      /**< [in] number of pairs, 1..100 */
-    int32_t *master_x;  /**< [in,out] x, norm units; rewritten to pixels */
-    int32_t *master_y;  /**< [in,out] y, norm units; rewritten to pixels */
-    int32_t *dome_pan;  /**< [in] dome pan on the same point, decidegrees */
-    int32_t *dome_tilt; /**< [in] dome tilt on the same point, decidegrees */
+    int32_t count;        /**< [in] number of pairs, 1..100 */
+    int32_t *master_x;    /**< [in,out] x, norm units; rewritten to pixels */
+    int32_t *master_y;    /**< [in,out] y, norm units; rewritten to pixels */
+    int32_t *dome_pan;    /**< [in] dome pan on the same point, decidegrees */
+    int32_t *dome_tilt;   /**< [in] dome tilt on the same point, decidegrees */
     int32_t image_width;  /**< [in] pixel width used to convert master_x */
     int32_t image_height; /**< [in] pixel height used to convert master_y */
 } QZFPTZ_CALI_PARAM;
@@ -118,7 +118,8 @@ typedef struct QZFPTZ_CALI_RESULT {
 /** Input of QZFPTZ_Locate: a target rectangle and a stored block. */
 typedef struct QZFPTZ_LOCATE_PARAM {
     const void *block;  /**< [in] the host's copy of a calibration block */
-    int32_t block_size; /**< [in] its size; must be 24 for a fixed master */
+    int32_t block_size; /**< [in] its size; must be 24 for a fixed master; a fisheye
+                            block is always read as 72 bytes and this is ignored */
     int16_t left;       /**< [in] target rectangle, norm units */
     int16_t top;
     int16_t right;
@@ -159,11 +160,11 @@ typedef struct QZFPTZ_CONFIG {
     int32_t fisheye_c2;     /**< elevation polynomial, 0.01 decidegree */
     int32_t fisheye_c1;
     int32_t fisheye_c0;
-    int32_t lens_kind;      /**< lens preset; 0 switches lens correction off */
-    int32_t camera_kind;    /**< 4: fisheye master; other: fixed master */
-    int32_t spare_2;        /**< stored and reported back only */
-    int32_t reserved[4];    /**< never read, never written */
-    int32_t spare_3;        /**< stored and reported back only */
+    int32_t lens_kind;   /**< lens preset; 0 switches lens correction off */
+    int32_t camera_kind; /**< 4: fisheye master; other: fixed master */
+    int32_t spare_2;     /**< stored and reported back only */
+    int32_t reserved[4]; /**< never read, never written */
+    int32_t spare_3;     /**< stored and reported back only */
     int32_t spare_4;
     int32_t spare_5;
     int32_t spare_6;
@@ -220,8 +221,7 @@ QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_Cali(void *memory, QZFPTZ_CALI_PARAM *para
  *  Returns 1; QZFPTZ_ERR_PARAM for a null pointer, a fixed-camera block
  *  size other than 24 or a configuration that would divide by zero, in
  *  which case the result is pan 0, tilt 0, zoom -1. */
-QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_Locate(void *memory,
-                                             const QZFPTZ_LOCATE_PARAM *param,
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_Locate(void *memory, const QZFPTZ_LOCATE_PARAM *param,
                                              QZFPTZ_LOCATE_RESULT *result);
 
 /** Returns 1. Reads no argument. */

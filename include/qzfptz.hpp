@@ -85,9 +85,9 @@ struct FisheyeMatrix {
 
 // The fixed-camera block decoded.
 struct FixedModel {
-    int32_t focal_x = 0;      // 0.1 reference pixel
+    int32_t focal_x = 0;  // 0.1 reference pixel
     int32_t focal_y = 0;
-    int32_t center_x = 0;     // reference pixel
+    int32_t center_x = 0;  // reference pixel
     int32_t center_y = 0;
     int32_t pan_offset = 0;   // decidegree
     int32_t tilt_offset = 0;  // decidegree
@@ -119,8 +119,8 @@ public:
         return b;
     }
     static Block from_fixed(const FixedModel &m) {
-        const int32_t v[6] = {m.focal_x, m.focal_y, m.center_x, m.center_y, m.pan_offset,
-                              m.tilt_offset};
+        const int32_t v[6] = {m.focal_x,  m.focal_y,    m.center_x,
+                              m.center_y, m.pan_offset, m.tilt_offset};
         Block b;
         std::memcpy(b.bytes_.data(), v, sizeof v);
         b.size_ = QZFPTZ_FIXED_BLOCK_SIZE;
@@ -188,8 +188,8 @@ public:
             r.status = static_cast<Status>(size);
             return r;
         }
-        std::unique_ptr<unsigned char[]> memory(new (std::nothrow)
-                                                    unsigned char[static_cast<std::size_t>(size)]);
+        std::unique_ptr<unsigned char[]> memory(
+            new (std::nothrow) unsigned char[static_cast<std::size_t>(size)]);
         if (!memory) {
             r.status = Status::no_memory;
             return r;
@@ -233,12 +233,13 @@ public:
             pan[i] = pairs[i].dome.pan;
             tilt[i] = pairs[i].dome.tilt;
         }
-        int32_t n = count > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX
-                                                                 : static_cast<int32_t>(count);
-        QZFPTZ_CALI_PARAM param{n, x.data(), y.data(), pan.data(), tilt.data(), image_width,
-                                image_height};
+        int32_t n =
+            count > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(count);
+        QZFPTZ_CALI_PARAM param{n,           x.data(),    y.data(),    pan.data(),
+                                tilt.data(), image_width, image_height};
         // An empty container has no arrays; the library refuses the count.
-        if (count == 0) param.master_x = param.master_y = param.dome_pan = param.dome_tilt = nullptr;
+        if (count == 0)
+            param.master_x = param.master_y = param.dome_pan = param.dome_tilt = nullptr;
         QZFPTZ_CALI_RESULT out{nullptr, 0};
         r.status = static_cast<Status>(QZFPTZ_Cali(memory_.get(), &param, &out));
         if (r.ok()) {

@@ -7,7 +7,9 @@
 namespace {
 
 // Z: where the calibration block area starts, from B.
-int64_t calib_area_offset(int64_t zoom_count) { return (4 * zoom_count + 287) & ~int64_t{15}; }
+int64_t calib_area_offset(int64_t zoom_count) {
+    return (4 * zoom_count + 287) & ~int64_t{15};
+}
 
 struct LensPreset {
     int32_t kind, radius, scale;
@@ -25,7 +27,9 @@ constexpr VideoPreset kVideoFallback = {0, 704, 576};
 
 }  // namespace
 
-FPTZ_CONTEXT *fptz_context(void *memory) { return fptz::align16_ptr<FPTZ_CONTEXT>(memory); }
+FPTZ_CONTEXT *fptz_context(void *memory) {
+    return fptz::align16_ptr<FPTZ_CONTEXT>(memory);
+}
 
 int32_t fptz_memory_size(const QZFPTZ_INIT_PARAM *init) {
     const int64_t n = init->zoom_count;

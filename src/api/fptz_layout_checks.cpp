@@ -6,7 +6,9 @@
 
 constexpr bool kWide = sizeof(void *) == 8;
 
-constexpr size_t pick(size_t wide, size_t narrow) { return kWide ? wide : narrow; }
+constexpr size_t pick(size_t wide, size_t narrow) {
+    return kWide ? wide : narrow;
+}
 
 #define FPTZ_AT(type, field, off64, off32) \
     static_assert(offsetof(type, field) == pick(off64, off32), #type "." #field)

@@ -126,8 +126,7 @@ QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_Cali(void *memory, QZFPTZ_CALI_PARAM *para
     return 1;
 }
 
-QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_Locate(void *memory,
-                                             const QZFPTZ_LOCATE_PARAM *param,
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_Locate(void *memory, const QZFPTZ_LOCATE_PARAM *param,
                                              QZFPTZ_LOCATE_RESULT *result) {
     if (result == nullptr) return QZFPTZ_ERR_PARAM;
     result->pan = 0;
@@ -153,7 +152,9 @@ QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_Locate(void *memory,
     return 1;
 }
 
-QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_get_version(void) { return 1; }
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_get_version(void) {
+    return 1;
+}
 
 // One function under two names: the alias gives the static library its own
 // QZFPTZ_exit and the shared library one address for both exports (on
@@ -168,7 +169,9 @@ QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_get_version(void) { return 1; }
 #endif
 QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_exit(void) FPTZ_ALIAS_OF(QZFPTZ_get_version);
 #else
-QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_exit(void) { return QZFPTZ_get_version(); }
+QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_exit(void) {
+    return QZFPTZ_get_version();
+}
 #endif
 
 }  // extern "C"

@@ -156,10 +156,10 @@ int32_t fptz_calibrate_fixed(const int32_t *points, const int32_t *angles, int32
         tilts[i] = angles[2 * i + 1];
     }
     FPTZ_FIXED_CALIB fitted{};
-    const int32_t result = fptz_fit_fixed_camera(
-        xs, ys, pans, tilts, count, reference_width, reference_height, &fitted.pan_offset,
-        &fitted.tilt_offset, &fitted.center_x, &fitted.center_y, &fitted.focal_x,
-        &fitted.focal_y, cursor.here());
+    const int32_t result =
+        fptz_fit_fixed_camera(xs, ys, pans, tilts, count, reference_width, reference_height,
+                              &fitted.pan_offset, &fitted.tilt_offset, &fitted.center_x,
+                              &fitted.center_y, &fitted.focal_x, &fitted.focal_y, cursor.here());
     *block = fitted;
     return result;
 }

@@ -25,8 +25,8 @@ void fptz_unwrap_pans(int32_t *values, int32_t count, int32_t stride) {
 void fptz_fisheye_master_angles(const FPTZ_CONTEXT *c, int32_t x, int32_t y, int32_t *pair) {
     double azimuth = 0;
     double elevation = 0;
-    fptz_fisheye_lens_angles(x, y, c->fisheye_cx, c->fisheye_cy, c->fisheye_radius,
-                             c->fisheye_c2, c->fisheye_c1, c->fisheye_c0, &azimuth, &elevation);
+    fptz_fisheye_lens_angles(x, y, c->fisheye_cx, c->fisheye_cy, c->fisheye_radius, c->fisheye_c2,
+                             c->fisheye_c1, c->fisheye_c0, &azimuth, &elevation);
     int32_t az = fptz::trunc_to_int32(azimuth);
     int32_t el = fptz::trunc_to_int32(elevation);
     if (el < 0) el = 0;
@@ -49,10 +49,9 @@ int32_t calibrate_fisheye(const FPTZ_FRAME *f, const FPTZ_REQUEST *r, FPTZ_REPLY
     }
     fptz_unwrap_pans(f->angle_table, r->count, 2);
     fptz_unwrap_pans(f->point_table, r->count, 2);
-    const int32_t result =
-        fptz_calibrate_fisheye(f->point_table, f->angle_table, r->count,
-                               reinterpret_cast<double *>(c->calib_block), &c->calib_block_size,
-                               f->solver_arena);
+    const int32_t result = fptz_calibrate_fisheye(f->point_table, f->angle_table, r->count,
+                                                  reinterpret_cast<double *>(c->calib_block),
+                                                  &c->calib_block_size, f->solver_arena);
     reply->block = c->calib_block;
     reply->block_size = c->calib_block_size;
     return result;

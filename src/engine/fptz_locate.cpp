@@ -52,10 +52,9 @@ int32_t locate_fisheye(const FPTZ_CONTEXT *c, const FPTZ_REQUEST *r, FPTZ_REPLY 
     reply->pan = fptz::trunc_to_int32(pan);
     reply->tilt = fptz::trunc_to_int32(tilt);
     reply->zoom = choose_zoom(c, area_of(r->left, r->top, r->right, r->bottom), reply->tilt, [&] {
-        return fptz_zoom_from_extent_fisheye(r->left, r->top, r->right, r->bottom, c->fisheye_cx,
-                                             c->fisheye_cy, c->fisheye_radius, c->fisheye_c2,
-                                             c->fisheye_c1, c->fisheye_c0, block, kFovHorizontal,
-                                             kFovVertical);
+        return fptz_zoom_from_extent_fisheye(
+            r->left, r->top, r->right, r->bottom, c->fisheye_cx, c->fisheye_cy, c->fisheye_radius,
+            c->fisheye_c2, c->fisheye_c1, c->fisheye_c0, block, kFovHorizontal, kFovVertical);
     });
     return 1;
 }

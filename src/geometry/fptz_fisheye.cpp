@@ -20,16 +20,16 @@ void fptz_fisheye_lens_angles(int32_t x, int32_t y, int32_t cx, int32_t cy, int3
 }
 
 void fptz_fisheye_point_to_dome(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t radius,
-                                int32_t c2, int32_t c1, int32_t c0,
-                                const FPTZ_FISHEYE_CALIB *block, double *pan, double *tilt) {
+                                int32_t c2, int32_t c1, int32_t c0, const FPTZ_FISHEYE_CALIB *block,
+                                double *pan, double *tilt) {
     double azimuth = 0;
     double elevation = 0;
     fptz_fisheye_lens_angles(x, y, cx, cy, radius, c2, c1, c0, &azimuth, &elevation);
     fptz_fisheye_angles_to_dome(azimuth, elevation, block, pan, tilt);
 }
 
-void fptz_fisheye_angles_to_dome(double azimuth, double elevation,
-                                 const FPTZ_FISHEYE_CALIB *block, double *pan, double *tilt) {
+void fptz_fisheye_angles_to_dome(double azimuth, double elevation, const FPTZ_FISHEYE_CALIB *block,
+                                 double *pan, double *tilt) {
     // The host's copy may sit at any alignment.
     double rot[9];
     std::memcpy(rot, static_cast<const void *>(block), sizeof rot);

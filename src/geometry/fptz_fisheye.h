@@ -17,10 +17,10 @@ void fptz_fisheye_lens_angles(int32_t x, int32_t y, int32_t cx, int32_t cy, int3
                               double *elevation);
 
 void fptz_fisheye_point_to_dome(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t radius,
-                                int32_t c2, int32_t c1, int32_t c0,
-                                const FPTZ_FISHEYE_CALIB *block, double *pan, double *tilt);
+                                int32_t c2, int32_t c1, int32_t c0, const FPTZ_FISHEYE_CALIB *block,
+                                double *pan, double *tilt);
 
-void fptz_fisheye_angles_to_dome(double azimuth, double elevation,
-                                 const FPTZ_FISHEYE_CALIB *block, double *pan, double *tilt);
+void fptz_fisheye_angles_to_dome(double azimuth, double elevation, const FPTZ_FISHEYE_CALIB *block,
+                                 double *pan, double *tilt);
 
 #endif

@@ -15,9 +15,9 @@ struct FPTZ_FIXED_CALIB {
 };
 static_assert(sizeof(FPTZ_FIXED_CALIB) == 24, "fixed block is 24 bytes");
 
-int32_t fptz_to_reference_frame(int32_t x, int32_t y, int32_t master_height,
-                                int32_t master_width, int32_t *out_x, int32_t *out_y,
-                                int32_t reference_height, int32_t reference_width);
+int32_t fptz_to_reference_frame(int32_t x, int32_t y, int32_t master_height, int32_t master_width,
+                                int32_t *out_x, int32_t *out_y, int32_t reference_height,
+                                int32_t reference_width);
 
 int32_t fptz_to_reference_frame_corrected(int32_t x, int32_t y, int32_t master_height,
                                           int32_t master_width, int32_t *out_x, int32_t *out_y,

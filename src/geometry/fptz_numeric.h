@@ -64,7 +64,9 @@ inline int32_t half_sum(int32_t a, int32_t b) {
     return static_cast<int32_t>(s >= 0 ? s / 2 : -((-s + 1) / 2));
 }
 
-inline uintptr_t align16(uintptr_t p) { return (p + 15u) & ~static_cast<uintptr_t>(15u); }
+inline uintptr_t align16(uintptr_t p) {
+    return (p + 15u) & ~static_cast<uintptr_t>(15u);
+}
 
 template <typename T>
 inline T *align16_ptr(void *p) {

@@ -38,10 +38,9 @@ int32_t fptz_fixed_point_to_dome(const FPTZ_FIXED_CALIB *block, const int32_t *p
     const double beta = (b.tilt_offset / 10.0) * FPTZ_PI / 180;
     const double delta = std::atan(std::tan(gamma) * std::cos(alpha));
 
-    const double theta =
-        std::atan2(std::sin(alpha) * std::cos(delta),
-                   std::cos(delta) * std::cos(beta) * std::cos(alpha) -
-                       std::sin(delta) * std::sin(beta));
+    const double theta = std::atan2(
+        std::sin(alpha) * std::cos(delta),
+        std::cos(delta) * std::cos(beta) * std::cos(alpha) - std::sin(delta) * std::sin(beta));
     int32_t pan = fptz::trunc_to_int32(((theta * 180 / FPTZ_PI) + b.pan_offset / 10.0) * 10);
 
     const double phi = std::asin(clamp_unit(std::cos(delta) * std::sin(beta) * std::cos(alpha) +

@@ -8,7 +8,9 @@ using fptz::saturate_int32;
 namespace {
 
 // Floor division by 1024, as the arithmetic shift of a fixed-point value.
-int64_t shift_down_10(int64_t v) { return v >= 0 ? v / 1024 : -((-v + 1023) / 1024); }
+int64_t shift_down_10(int64_t v) {
+    return v >= 0 ? v / 1024 : -((-v + 1023) / 1024);
+}
 
 // ((m * R * 1024) / w + half * 1024 + 512) >> 10 without overflow: with
 // m * R = k * w + rem (truncating), the sum is k * 1024 plus a small part,
@@ -24,9 +26,9 @@ int32_t corrected_coordinate(int64_t m, int64_t r, int64_t w, int64_t half) {
 
 }  // namespace
 
-int32_t fptz_to_reference_frame(int32_t x, int32_t y, int32_t master_height,
-                                int32_t master_width, int32_t *out_x, int32_t *out_y,
-                                int32_t reference_height, int32_t reference_width) {
+int32_t fptz_to_reference_frame(int32_t x, int32_t y, int32_t master_height, int32_t master_width,
+                                int32_t *out_x, int32_t *out_y, int32_t reference_height,
+                                int32_t reference_width) {
     *out_x = saturate_int32(static_cast<int64_t>(x) * reference_width / master_width);
     *out_y = saturate_int32(static_cast<int64_t>(y) * reference_height / master_height);
     return 1;

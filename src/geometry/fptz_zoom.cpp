@@ -7,7 +7,9 @@
 
 namespace {
 
-int64_t distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
+int64_t distance(int64_t a, int64_t b) {
+    return a > b ? a - b : b - a;
+}
 
 int32_t clamp_degrees(int32_t t) {
     if (t > 88) return 88;
@@ -22,7 +24,9 @@ double sine_of_tilt(int32_t degrees) {
     return std::cos(static_cast<double>(angle));
 }
 
-int32_t span_of(int64_t a, int64_t b) { return static_cast<int32_t>(distance(a, b)); }
+int32_t span_of(int64_t a, int64_t b) {
+    return static_cast<int32_t>(distance(a, b));
+}
 
 // Ten times the smaller ratio of field of view to span. A span of zero sets
 // no limit in its direction; with both zero the target cannot be measured.
@@ -86,10 +90,8 @@ int32_t fptz_zoom_from_extent_fisheye(int32_t left, int32_t top, int32_t right, 
     Angles tl{}, tr{}, bl{}, br{};
     fptz_fisheye_point_to_dome(left, top, cx, cy, radius, c2, c1, c0, block, &tl.pan, &tl.tilt);
     fptz_fisheye_point_to_dome(right, top, cx, cy, radius, c2, c1, c0, block, &tr.pan, &tr.tilt);
-    fptz_fisheye_point_to_dome(left, bottom, cx, cy, radius, c2, c1, c0, block, &bl.pan,
-                               &bl.tilt);
-    fptz_fisheye_point_to_dome(right, bottom, cx, cy, radius, c2, c1, c0, block, &br.pan,
-                               &br.tilt);
+    fptz_fisheye_point_to_dome(left, bottom, cx, cy, radius, c2, c1, c0, block, &bl.pan, &bl.tilt);
+    fptz_fisheye_point_to_dome(right, bottom, cx, cy, radius, c2, c1, c0, block, &br.pan, &br.tilt);
 
     // The four edges.
     const Angles *pairs[4][2] = {{&tl, &tr}, {&bl, &br}, {&tr, &br}, {&tl, &bl}};

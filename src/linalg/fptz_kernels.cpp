@@ -5,8 +5,8 @@
 
 #include "linalg/fptz_svd.h"
 
-void fptz_axpy_rows(int32_t count, int32_t len, const double *x, int32_t dx,
-                    const double *a, double *y, int32_t dy) {
+void fptz_axpy_rows(int32_t count, int32_t len, const double *x, int32_t dx, const double *a,
+                    double *y, int32_t dy) {
     for (int32_t i = 0; i < count; ++i) {
         const double *xi = x + static_cast<ptrdiff_t>(i) * dx;
         double *yi = y + static_cast<ptrdiff_t>(i) * dy;
@@ -15,8 +15,8 @@ void fptz_axpy_rows(int32_t count, int32_t len, const double *x, int32_t dx,
     }
 }
 
-void fptz_reflect_rows(int32_t count, int32_t len, const double *x,
-                       int32_t step, double *y, double h) {
+void fptz_reflect_rows(int32_t count, int32_t len, const double *x, int32_t step, double *y,
+                       double h) {
     // Row 0 is the one the reflector was built from; it is left alone.
     for (int32_t i = 1; i < count; ++i) {
         double *yi = y + static_cast<ptrdiff_t>(i) * step;

@@ -8,7 +8,9 @@ namespace {
 
 const double kEpsilon = 2.220446049250313e-16;
 
-bool is_mat(const FPTZ_MAT &a) { return a.cols >= 1 && a.rows >= 1 && a.data != nullptr; }
+bool is_mat(const FPTZ_MAT &a) {
+    return a.cols >= 1 && a.rows >= 1 && a.data != nullptr;
+}
 
 // The record does not keep the shape it was carved for, but the chunks are
 // carved in a fixed order (buffer, u, v, w storage), so the gaps between
@@ -19,7 +21,8 @@ bool workspace_serves(const FPTZ_SVD_WORK *work, int32_t m, int32_t n) {
         work->buffer == nullptr) {
         return false;
     }
-    if (work->u->data == nullptr || work->v->data == nullptr || work->w->data == nullptr) return false;
+    if (work->u->data == nullptr || work->v->data == nullptr || work->w->data == nullptr)
+        return false;
 
     const uintptr_t buffer = reinterpret_cast<uintptr_t>(work->buffer);
     const uintptr_t u = reinterpret_cast<uintptr_t>(work->u->data);

@@ -20,7 +20,8 @@ void fptz_svd(FPTZ_MAT src, FPTZ_SVD_WORK *work) {
 
     double *copy = work->buffer + big + 2 * static_cast<ptrdiff_t>(small);
     if (tall) {
-        std::memcpy(copy, src.data, static_cast<size_t>(m) * static_cast<size_t>(n) * sizeof(double));
+        std::memcpy(copy, src.data,
+                    static_cast<size_t>(m) * static_cast<size_t>(n) * sizeof(double));
     } else {
         fptz_transpose(src, FPTZ_MAT{copy, big, small});
     }
@@ -29,8 +30,8 @@ void fptz_svd(FPTZ_MAT src, FPTZ_SVD_WORK *work) {
     const bool in_place = !(w->rows > 1 && w->cols > 1) && w->rows + w->cols - 1 == small;
     double *values = in_place ? w->data : work->buffer + small + big;
 
-    fptz_svd_core(copy, small, big, small, values, left->data, left->cols,
-                  right->data, right->cols, work->buffer);
+    fptz_svd_core(copy, small, big, small, values, left->data, left->cols, right->data, right->cols,
+                  work->buffer);
 
     if (!in_place) {
         // A matrix-shaped w gets the values on its diagonal (or down its

@@ -6,13 +6,13 @@
 
 #include "linalg/fptz_svd.h"
 
-void fptz_svd_backsub_core(int32_t m, int32_t n, const double *w,
-                           const double *ut, int32_t ldut,
-                           const double *vt, int32_t ldvt,
-                           double *x, int32_t ldx, double *scratch) {
+void fptz_svd_backsub_core(int32_t m, int32_t n, const double *w, const double *ut, int32_t ldut,
+                           const double *vt, int32_t ldvt, double *x, int32_t ldx,
+                           double *scratch) {
     const int32_t nm = m < n ? m : n;
     for (int32_t k = 0; k < n; ++k) {
-        std::memset(x + static_cast<ptrdiff_t>(k) * ldx, 0, static_cast<size_t>(m) * sizeof(double));
+        std::memset(x + static_cast<ptrdiff_t>(k) * ldx, 0,
+                    static_cast<size_t>(m) * sizeof(double));
     }
 
     // Relative cut-off: twice epsilon times the sum of all singular values.
@@ -51,7 +51,9 @@ void fptz_svd_backsub(FPTZ_SVD_WORK *work, FPTZ_MAT dst) {
     const bool vector = (w.rows == 1 || w.cols == 1) && w.rows + w.cols - 1 == nm;
     if (!vector) {
         if (w.rows != u.rows || w.cols != v.rows) {
-            std::printf("ERROR! W must be 1d array of MIN(m,n) elements or matrix which size matches to U and V!\n");
+            std::printf(
+                "ERROR! W must be 1d array of MIN(m,n) elements or matrix which size matches to U "
+                "and V!\n");
             return;
         }
         for (int32_t i = 0; i < nm; ++i) {
@@ -61,5 +63,6 @@ void fptz_svd_backsub(FPTZ_SVD_WORK *work, FPTZ_MAT dst) {
         scratch = work->buffer + nm;
     }
 
-    fptz_svd_backsub_core(m, n, values, u.data, u.cols, v.data, v.cols, dst.data, dst.cols, scratch);
+    fptz_svd_backsub_core(m, n, values, u.data, u.cols, v.data, v.cols, dst.data, dst.cols,
+                          scratch);
 }

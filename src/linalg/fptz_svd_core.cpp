@@ -87,10 +87,9 @@ void accumulate_step(double *hv, int32_t rows_below, int32_t len, int32_t ld, do
 
 }  // namespace
 
-void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w,
-                   double *ut, int32_t ldut, double *vt, int32_t ldvt,
-                   double *scratch) {
-    double *e = scratch;        // superdiagonal; e[0] stays 0
+void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w, double *ut,
+                   int32_t ldut, double *vt, int32_t ldvt, double *scratch) {
+    double *e = scratch;         // superdiagonal; e[0] stays 0
     double *temp = scratch + n;  // row scratch of the left reflections
 
     std::memset(w, 0, static_cast<size_t>(n) * sizeof(double));

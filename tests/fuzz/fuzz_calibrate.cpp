@@ -115,7 +115,17 @@ bool within(const void *p, size_t size, const Host &host) {
     return q >= b && q + size <= b + host.size;
 }
 
-enum CaliNull { kCaliNoNull, kCaliMemory, kCaliParam, kCaliResult, kX, kY, kPan, kTilt, kCaliNulls };
+enum CaliNull {
+    kCaliNoNull,
+    kCaliMemory,
+    kCaliParam,
+    kCaliResult,
+    kX,
+    kY,
+    kPan,
+    kTilt,
+    kCaliNulls
+};
 
 // One calibration with the checks of its outcome: the return code, refusal
 // exactly when the header says so (arrays untouched, result null and 0),
@@ -148,19 +158,21 @@ int32_t cali_checked(const Host &host, Pairs &p, CaliNull null_pointer, int32_t 
     a.verify();
     FUZZ_CHECK(rc == 1 || rc == QZFPTZ_ERR_CALIBRATION || rc == QZFPTZ_ERR_PARAM,
                "cali returned an undocumented code");
-    const bool refused = null_pointer != kCaliNoNull || p.count < 1 ||
-                         p.count > QZFPTZ_MAX_PAIRS || divides_by_zero(config);
+    const bool refused = null_pointer != kCaliNoNull || p.count < 1 || p.count > QZFPTZ_MAX_PAIRS ||
+                         divides_by_zero(config);
     FUZZ_CHECK((rc == QZFPTZ_ERR_PARAM) == refused, "cali refused other than documented");
     FUZZ_CHECK(param_before.unchanged(param), "cali changed its record");
-    FUZZ_CHECK(std::equal(pan.begin(), pan.end(), p.pan) && std::equal(tilt.begin(), tilt.end(), p.tilt),
-               "cali changed the dome angles");
+    FUZZ_CHECK(
+        std::equal(pan.begin(), pan.end(), p.pan) && std::equal(tilt.begin(), tilt.end(), p.tilt),
+        "cali changed the dome angles");
     if (refused) {
         FUZZ_CHECK(std::equal(x.begin(), x.end(), p.x) && std::equal(y.begin(), y.end(), p.y),
                    "refused cali changed the host's points");
     } else {
         for (size_t i = 0; i < p.length; ++i) {
-            FUZZ_CHECK(p.x[i] == norm_to_pixels(x[i], width) && p.y[i] == norm_to_pixels(y[i], height),
-                       "points not converted to pixels");
+            FUZZ_CHECK(
+                p.x[i] == norm_to_pixels(x[i], width) && p.y[i] == norm_to_pixels(y[i], height),
+                "points not converted to pixels");
         }
     }
     if (null_pointer == kCaliResult) {
@@ -168,7 +180,8 @@ int32_t cali_checked(const Host &host, Pairs &p, CaliNull null_pointer, int32_t 
     } else if (rc == 1) {
         const int32_t size = fisheye ? QZFPTZ_FISHEYE_BLOCK_SIZE : QZFPTZ_FIXED_BLOCK_SIZE;
         FUZZ_CHECK(result->block_size == size, "block size not that of the camera kind");
-        FUZZ_CHECK(within(result->block, static_cast<size_t>(size), host), "block outside the instance");
+        FUZZ_CHECK(within(result->block, static_cast<size_t>(size), host),
+                   "block outside the instance");
         if (fisheye) {
             double m[9];
             std::memcpy(m, result->block, sizeof m);
@@ -176,8 +189,7 @@ int32_t cali_checked(const Host &host, Pairs &p, CaliNull null_pointer, int32_t 
         }
     } else {
         FUZZ_CHECK(rc == QZFPTZ_ERR_PARAM || !fisheye, "a fisheye fit was rejected");
-        FUZZ_CHECK(result->block == nullptr && result->block_size == 0,
-                   "failed cali left a block");
+        FUZZ_CHECK(result->block == nullptr && result->block_size == 0, "failed cali left a block");
     }
     const QZFPTZ_CONFIG after = current_config(host.memory);
     FUZZ_CHECK(std::memcmp(&after, &config, sizeof config) == 0, "cali changed the configuration");

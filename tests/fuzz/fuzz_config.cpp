@@ -95,7 +95,8 @@ void null_calls_refused(const Host &host) {
     arena().verify();
     FUZZ_CHECK(c->zoom_mode == 12345, "refused get_config wrote its record");
     const QZFPTZ_CONFIG after = reported(host);
-    FUZZ_CHECK(std::memcmp(&before, &after, sizeof before) == 0, "a refused call changed the config");
+    FUZZ_CHECK(std::memcmp(&before, &after, sizeof before) == 0,
+               "a refused call changed the config");
 }
 
 }  // namespace
@@ -119,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 // Starting over brings the defaults back.
                 FUZZ_CHECK(QZFPTZ_init(host.memory, host.init) == host.used, "re-init");
                 arena().verify();
-                FUZZ_CHECK(same_but_unset_spares(reported(host), defaults), "re-init kept settings");
+                FUZZ_CHECK(same_but_unset_spares(reported(host), defaults),
+                           "re-init kept settings");
                 break;
             }
             case 2: {

@@ -34,8 +34,8 @@ ImageSize decode_image(FuzzInput &in) {
 
 void check_refused_sizes(FuzzInput &in) {
     GuardedArena &a = arena();
-    static const int32_t kCounts[] = {0,         -1,        -5,        INT32_MIN, -(1 << 30),
-                                      INT32_MAX, 1 << 29,   536870840, 536870841, 100000000};
+    static const int32_t kCounts[] = {0,         -1,      -5,        INT32_MIN, -(1 << 30),
+                                      INT32_MAX, 1 << 29, 536870840, 536870841, 100000000};
     auto *table = static_cast<int32_t *>(a.slot(16, 0, "refused zoom table"));
     for (int i = 0; i < 4; ++i) table[i] = 10 * (i + 1);
     auto *init = a.make<QZFPTZ_INIT_PARAM>("refused init record");
@@ -73,10 +73,14 @@ void check_refused_sizes(FuzzInput &in) {
 
 int32_t zoom_entry(FuzzInput &in, uint32_t style, int32_t i, int32_t start, int32_t step) {
     switch (style) {
-        case 0: return 10 * (i + 1);
-        case 1: return in.byte();
-        case 2: return in.edgy_i32();
-        default: return static_cast<int32_t>(static_cast<int64_t>(start) + int64_t{step} * i);
+        case 0:
+            return 10 * (i + 1);
+        case 1:
+            return in.byte();
+        case 2:
+            return in.edgy_i32();
+        default:
+            return static_cast<int32_t>(static_cast<int64_t>(start) + int64_t{step} * i);
     }
 }
 
@@ -102,7 +106,9 @@ double special_double(FuzzInput &in) {
     return k < n ? kValues[k] : in.f64();
 }
 
-int32_t i8_offset(FuzzInput &in) { return static_cast<int8_t>(in.byte()); }
+int32_t i8_offset(FuzzInput &in) {
+    return static_cast<int8_t>(in.byte());
+}
 
 void rotation(FuzzInput &in, double *m) {
     // Rotations about z, then y, then x by angles from whole bytes.
@@ -110,9 +116,15 @@ void rotation(FuzzInput &in, double *m) {
     const double a = in.byte() * step, b = in.byte() * step, c = in.byte() * step;
     const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
     const double cc = std::cos(c), sc = std::sin(c);
-    const double r[9] = {ca * cb, ca * sb * sc - sa * cc, ca * sb * cc + sa * sc,
-                         sa * cb, sa * sb * sc + ca * cc, sa * sb * cc - ca * sc,
-                         -sb,     cb * sc,                cb * cc};
+    const double r[9] = {ca * cb,
+                         ca * sb * sc - sa * cc,
+                         ca * sb * cc + sa * sc,
+                         sa * cb,
+                         sa * sb * sc + ca * cc,
+                         sa * sb * cc - ca * sc,
+                         -sb,
+                         cb * sc,
+                         cb * cc};
     std::memcpy(m, r, sizeof r);
 }
 
@@ -160,7 +172,8 @@ void start_instance(FuzzInput &in, Host *host) {
 
     host->size = QZFPTZ_cal_mem_size(host->init);
     a.verify();
-    FUZZ_CHECK(host->size == documented_size(count), "cal_mem_size differs from the documented size");
+    FUZZ_CHECK(host->size == documented_size(count),
+               "cal_mem_size differs from the documented size");
 
     host->memory = a.slot(static_cast<size_t>(host->size), in.pick(16), "instance");
     static const unsigned char kLeftovers[] = {0x00, 0xFF, 0x7F, 0xA5};
@@ -169,7 +182,8 @@ void start_instance(FuzzInput &in, Host *host) {
     a.verify();
     FUZZ_CHECK(host->used > 0 && host->used < host->size, "init used no bytes or too many");
     FUZZ_CHECK(record.unchanged(host->init), "init record changed");
-    FUZZ_CHECK(std::equal(host->zoom.begin(), host->zoom.end(), table), "host's zoom table changed");
+    FUZZ_CHECK(std::equal(host->zoom.begin(), host->zoom.end(), table),
+               "host's zoom table changed");
 }
 
 void scribble(const Host &host, unsigned char value, size_t bytes) {
@@ -428,7 +442,8 @@ int32_t locate_checked(const Host &host, const BlockChoice &block, const RectCho
         FUZZ_CHECK(zoom_known, "zoom neither -1, 10 nor a table entry");
     }
     const QZFPTZ_CONFIG after = current_config(host.memory);
-    FUZZ_CHECK(std::memcmp(&after, &config, sizeof config) == 0, "locate changed the configuration");
+    FUZZ_CHECK(std::memcmp(&after, &config, sizeof config) == 0,
+               "locate changed the configuration");
     if (out != nullptr) *out = *result;
     return rc;
 }

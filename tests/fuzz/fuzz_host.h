@@ -20,9 +20,9 @@ namespace qzfptz_fuzz {
 
 [[noreturn]] void fail(const char *what, const char *file, int line);
 
-#define FUZZ_CHECK(cond, what)                                         \
-    do {                                                               \
-        if (!(cond)) ::qzfptz_fuzz::fail(what, __FILE__, __LINE__);    \
+#define FUZZ_CHECK(cond, what)                                      \
+    do {                                                            \
+        if (!(cond)) ::qzfptz_fuzz::fail(what, __FILE__, __LINE__); \
     } while (0)
 
 // The bytes of a record at one moment, padding included (a plain copy of

@@ -52,10 +52,10 @@ public:
     // A value that is often on a boundary the library must survive: zero,
     // signs, the int32 limits, the norm range, or raw bits.
     int32_t edgy_i32() {
-        static const int32_t kEdges[] = {0,        1,          -1,        2,     4,     10,
-                                         100,      1800,       3600,      8192,  -8192, 4096,
-                                         INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1,
-                                         65536,    -65536,     1 << 30,   -(1 << 30)};
+        static const int32_t kEdges[] = {
+            0,     1,      -1,      2,         4,         10,        100,           1800,
+            3600,  8192,   -8192,   4096,      INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1,
+            65536, -65536, 1 << 30, -(1 << 30)};
         const uint32_t n = sizeof kEdges / sizeof kEdges[0];
         const uint32_t k = pick(n + 2);
         if (k < n) return kEdges[k];

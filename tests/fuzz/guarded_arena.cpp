@@ -30,19 +30,21 @@ namespace {
 
 constexpr size_t kAlign = 64;
 
-size_t round_up16(size_t v) { return (v + 15u) & ~size_t{15u}; }
+size_t round_up16(size_t v) {
+    return (v + 15u) & ~size_t{15u};
+}
 
 }  // namespace
 
 GuardedArena::GuardedArena(size_t capacity)
-    : base_(static_cast<unsigned char *>(::operator new(capacity, std::align_val_t{kAlign}))),
+    : base_(static_cast<unsigned char *>(::operator new (capacity, std::align_val_t{kAlign}))),
       capacity_(capacity) {
     poison(0, capacity_);
 }
 
 GuardedArena::~GuardedArena() {
     unpoison(0, capacity_);
-    ::operator delete(base_, std::align_val_t{kAlign});
+    ::operator delete (base_, std::align_val_t{kAlign});
 }
 
 void GuardedArena::poison(size_t offset, size_t size) const {

@@ -27,8 +27,8 @@ public:
         storage_.assign(size_ + 2 * kGuardSize + 16, kGuardByte);
         // Place the instance `misalign` bytes past a 16-byte boundary.
         const uintptr_t raw = reinterpret_cast<uintptr_t>(storage_.data()) + kGuardSize;
-        offset_ = ((raw + 15) & ~uintptr_t{15}) - reinterpret_cast<uintptr_t>(storage_.data()) +
-                  misalign;
+        offset_ =
+            ((raw + 15) & ~uintptr_t{15}) - reinterpret_cast<uintptr_t>(storage_.data()) + misalign;
         used_ = QZFPTZ_init(memory(), &init_);
     }
 

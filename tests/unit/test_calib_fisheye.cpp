@@ -70,7 +70,8 @@ TEST(CalibFisheye, RecoversAGeneralRotationToTheRoundingOfDecidegrees) {
                          c + axis.z * axis.z * C};
     std::vector<int32_t> master, dome;
     for (int i = 0; i < 40; ++i) {
-        const int32_t az = static_cast<int32_t>(rng() % 3600), el = static_cast<int32_t>(rng() % 900);
+        const int32_t az = static_cast<int32_t>(rng() % 3600),
+                      el = static_cast<int32_t>(rng() % 900);
         const Ray w = apply(r, ray_of(az, el));
         double pan = std::atan2(w.y, w.x) * 1800 / kPi;
         if (pan < 0) pan += 3600;
@@ -91,7 +92,8 @@ TEST(CalibFisheye, OnePairGivesTheOuterProduct) {
     const Ray u = ray_of(700, 300), w = ray_of(2500, 150);
     const double wu[3] = {w.x, w.y, w.z}, uu[3] = {u.x, u.y, u.z};
     for (int rr = 0; rr < 3; ++rr) {
-        for (int cc = 0; cc < 3; ++cc) EXPECT_NEAR(solve.block[3 * rr + cc], wu[rr] * uu[cc], 1e-14);
+        for (int cc = 0; cc < 3; ++cc)
+            EXPECT_NEAR(solve.block[3 * rr + cc], wu[rr] * uu[cc], 1e-14);
     }
 }
 

@@ -20,7 +20,8 @@ Pairs pairs_from(const FPTZ_FIXED_CALIB &b, int columns, int rows, int32_t heigh
     Pairs p;
     for (int j = 0; j < rows; ++j) {
         for (int i = 0; i < columns; ++i) {
-            const int32_t pt[2] = {80 + i * 1120 / (columns - 1), 60 + j * (height - 120) / (rows - 1)};
+            const int32_t pt[2] = {80 + i * 1120 / (columns - 1),
+                                   60 + j * (height - 120) / (rows - 1)};
             int32_t out[2];
             fptz_fixed_point_to_dome(&b, pt, out);
             p.points.insert(p.points.end(), {pt[0], pt[1]});
@@ -65,7 +66,8 @@ TEST(CalibFixed, RecoversKnownBlocks) {
         {9000, 9100, 630, 370, 3400, 450},
     };
     for (const FPTZ_FIXED_CALIB &known : blocks) {
-        SCOPED_TRACE(testing::Message() << "focal " << known.focal_x << " pan " << known.pan_offset);
+        SCOPED_TRACE(testing::Message()
+                     << "focal " << known.focal_x << " pan " << known.pan_offset);
         const Pairs p = pairs_from(known, 4, 3, 720);
         Fit fit;
         ASSERT_EQ(fit.run(p), 1);
@@ -89,8 +91,10 @@ TEST(CalibFixed, RejectsNonsensePairsButStillWritesTheBlock) {
     std::mt19937 rng(11);
     Pairs p;
     for (int i = 0; i < 12; ++i) {
-        p.points.insert(p.points.end(), {static_cast<int32_t>(rng() % 1280), static_cast<int32_t>(rng() % 720)});
-        p.angles.insert(p.angles.end(), {static_cast<int32_t>(rng() % 3600), static_cast<int32_t>(rng() % 900)});
+        p.points.insert(p.points.end(),
+                        {static_cast<int32_t>(rng() % 1280), static_cast<int32_t>(rng() % 720)});
+        p.angles.insert(p.angles.end(),
+                        {static_cast<int32_t>(rng() % 3600), static_cast<int32_t>(rng() % 900)});
     }
     Fit fit;
     fit.block = {-1, -1, -1, -1, -1, -1};

@@ -37,15 +37,16 @@ int32_t pan_gap(int32_t a, int32_t b) {
     return std::min(d, 3600 - d);
 }
 
-int32_t request_count(Instance &inst) { return fptz_context(inst.memory())->request_count; }
+int32_t request_count(Instance &inst) {
+    return fptz_context(inst.memory())->request_count;
+}
 
 // A fisheye master looking straight down at 2048 x 2048, lens circle of
 // radius 1000 pixels; the dome sits turned and tipped against it.
 constexpr int32_t kFishSize = 2048;
-const double kSceneRotation[9] = {
-    0.8137976813493738,  -0.4698463103929542, 0.3420201433256687,
-    0.5438381424823258,  0.8231729201024054,  -0.1631759723638307,
-    -0.2048741233227117, 0.3187599380645227,  0.9254165783983234};
+const double kSceneRotation[9] = {0.8137976813493738,  -0.4698463103929542, 0.3420201433256687,
+                                  0.5438381424823258,  0.8231729201024054,  -0.1631759723638307,
+                                  -0.2048741233227117, 0.3187599380645227,  0.9254165783983234};
 
 void configure_fisheye(Instance &inst) {
     QZFPTZ_CONFIG c = inst.config();
@@ -165,7 +166,8 @@ TEST(CalibrateRequest, FixedBlockSteersAFreshInstance) {
                                        {12000, 11800, 650, 350, 1500, 400}};
     for (const FPTZ_FIXED_CALIB &truth : truths) {
         for (bool lens : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "pan offset " << truth.pan_offset << " lens " << lens);
+            SCOPED_TRACE(testing::Message()
+                         << "pan offset " << truth.pan_offset << " lens " << lens);
             HostPairs pairs = fixed_scene(truth, lens);
             const HostPairs given = pairs;
             FPTZ_FIXED_CALIB stored{};
@@ -244,11 +246,26 @@ TEST(CalibrateRequest, RefusalsTouchNothing) {
         {"more than the tables hold", 101, [](QZFPTZ_CONFIG &) {}, 0},
         {"null x", 5, [](QZFPTZ_CONFIG &) {}, 1},
         {"null tilt", 5, [](QZFPTZ_CONFIG &) {}, 4},
-        {"video width 0", 5, [](QZFPTZ_CONFIG &c) { c.custom_optics = 1; c.video_width = 0; }, 0},
-        {"fisheye radius 0", 5, [](QZFPTZ_CONFIG &c) { c.camera_kind = 4; c.fisheye_radius = 0; }, 0},
+        {"video width 0", 5,
+         [](QZFPTZ_CONFIG &c) {
+             c.custom_optics = 1;
+             c.video_width = 0;
+         },
+         0},
+        {"fisheye radius 0", 5,
+         [](QZFPTZ_CONFIG &c) {
+             c.camera_kind = 4;
+             c.fisheye_radius = 0;
+         },
+         0},
         {"image height 0", 5, [](QZFPTZ_CONFIG &c) { c.image_height = 0; }, 0},
         {"lens scale 0", 5,
-         [](QZFPTZ_CONFIG &c) { c.custom_optics = 1; c.lens_kind = 2; c.lens_scale = 0; }, 0},
+         [](QZFPTZ_CONFIG &c) {
+             c.custom_optics = 1;
+             c.lens_kind = 2;
+             c.lens_scale = 0;
+         },
+         0},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -299,10 +316,9 @@ TEST(CalibrateFlow, FisheyeMasterAngles) {
     struct Case {
         int32_t x, y, azimuth, elevation;
     } cases[] = {
-        {400, 400, 1800, 900},  // the centre
-        {600, 400, 2700, 445},  // right: 900.456 truncates to 900
-        {200, 400, 900, 445},
-        {400, 600, 1800, 445},  // below
+        {400, 400, 1800, 900},                         // the centre
+        {600, 400, 2700, 445},                         // right: 900.456 truncates to 900
+        {200, 400, 900, 445},  {400, 600, 1800, 445},  // below
         {400, 200, 3600, 445},  // above: 1800.9 truncates to 1800, 3600 stays
         {400, 800, 1800, 0},    // the rim: -32 raised to 0
     };
@@ -319,9 +335,9 @@ TEST(CalibrateFlow, PanUnwrapping) {
         std::vector<int32_t> in, out;
     } cases[] = {
         {{3500, 100, 200}, {-100, 100, 200}},
-        {{100, 1900}, {100, 1900}},         // spread 1800: unchanged
-        {{100, 1901}, {100, -1699}},        // spread 1801: above 1800 moves
-        {{3500, 100}, {-100, 100}},         // mirrored dome pans 100 and 3500
+        {{100, 1900}, {100, 1900}},   // spread 1800: unchanged
+        {{100, 1901}, {100, -1699}},  // spread 1801: above 1800 moves
+        {{3500, 100}, {-100, 100}},   // mirrored dome pans 100 and 3500
         {{INT32_MAX, INT32_MIN}, {INT32_MAX - 3600, INT32_MIN}},
     };
     for (Case &k : cases) {

@@ -51,7 +51,8 @@ TEST(ContextMemory, InitUsesLessThanAskedAtEveryAlignment) {
     for (size_t misalign = 0; misalign < 16; ++misalign) {
         Instance inst({10}, 1920, 1080, misalign);
         const int32_t aligned_use = 288 + 112 + 0x630000;
-        const int32_t expected = aligned_use + (misalign == 0 ? 0 : static_cast<int32_t>(16 - misalign));
+        const int32_t expected =
+            aligned_use + (misalign == 0 ? 0 : static_cast<int32_t>(16 - misalign));
         EXPECT_EQ(inst.used(), expected) << misalign;
         EXPECT_LT(static_cast<size_t>(inst.used()), inst.size());
         EXPECT_TRUE(inst.guards_intact());

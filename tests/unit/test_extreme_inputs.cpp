@@ -74,8 +74,8 @@ TEST(ExtremeInputs, LensCorrectionOfAHugeReferenceFrame) {
     } cases[] = {{kCentre, INT32_MAX}, {kCentre, INT32_MIN}, {kCentre, 0}, {INT32_MAX, kCentre}};
     for (const Case &c : cases) {
         int32_t out_x = 1, out_y = 1;
-        fptz_to_reference_frame_corrected(c.x, c.y, INT32_MAX, INT32_MAX, &out_x, &out_y,
-                                          INT32_MAX, 1280, 1, 1000);
+        fptz_to_reference_frame_corrected(c.x, c.y, INT32_MAX, INT32_MAX, &out_x, &out_y, INT32_MAX,
+                                          1280, 1, 1000);
         EXPECT_EQ(out_x, c.x) << c.x << "," << c.y;
         EXPECT_EQ(out_y, c.y) << c.x << "," << c.y;
     }

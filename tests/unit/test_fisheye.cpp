@@ -29,9 +29,9 @@ TEST(FisheyeModel, LensCircleOfRadius400WithIdentityBlock) {
     } cases[] = {
         {400, 600, 1800.0, 445.1175, 1800, 445},  // half-way out, straight down
         {600, 400, 1800 + 900.456, 445.1175, 2700, 445},
-        {400, 200, 0.913, 445.1175, 0, 445},   // azimuth 1800.913 wraps past 3600
+        {400, 200, 0.913, 445.1175, 0, 445},  // azimuth 1800.913 wraps past 3600
         {200, 400, 899.544, 445.1175, 899, 445},
-        {400, 800, 1800.0, 0.0, 1800, 0},      // rim: elevation -32 clamps to 0
+        {400, 800, 1800.0, 0.0, 1800, 0},  // rim: elevation -32 clamps to 0
     };
     for (const Case &c : cases) {
         const Mapped m = map_point(c.x, c.y);
@@ -96,8 +96,8 @@ TEST(FisheyeModel, RotationAboutTheLensAxisTurnsThePan) {
 
 TEST(FisheyeModel, FarOffsetsDoNotOverflow) {
     double pan = 0, tilt = 0;
-    fptz_fisheye_point_to_dome(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, 1, -4453, -88750,
-                               90000, &kIdentity, &pan, &tilt);
+    fptz_fisheye_point_to_dome(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, 1, -4453, -88750, 90000,
+                               &kIdentity, &pan, &tilt);
     EXPECT_TRUE(std::isfinite(pan));
     EXPECT_EQ(tilt, 0.0);
 }

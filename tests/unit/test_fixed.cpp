@@ -47,10 +47,10 @@ TEST(ReferenceFrame, LensCorrection) {
     struct Case {
         int32_t x, y, scale, radius, ex, ey;
     } cases[] = {
-        {960, 540, 1331, 720, 640, 360},     // the centre stays
-        {0, 0, 1331, 720, -152, -85},        // negative fixed point rounds down
+        {960, 540, 1331, 720, 640, 360},  // the centre stays
+        {0, 0, 1331, 720, -152, -85},     // negative fixed point rounds down
         {480, 270, 1331, 720, 372, 210},
-        {0, 0, 2600, 250, 0, 0},             // beyond the sphere: unchanged
+        {0, 0, 2600, 250, 0, 0},  // beyond the sphere: unchanged
         {1920, 1080, 2600, 250, 1920, 1080},
         {480, 270, 2600, 250, 486, 274},
     };
@@ -99,8 +99,8 @@ TEST(PinholeModel, WorkedBlocks) {
         const FPTZ_FIXED_CALIB *block;
         int32_t x, y, pan, tilt;
     } cases[] = {
-        {&tilted, 1280, 360, 364, 249},    {&tilted, 0, 360, 3600 - 364, 249},
-        {&tilted, 1000, 500, 243, 354},    {&level, 640, 360, 3600 - 10, 0},
+        {&tilted, 1280, 360, 364, 249},   {&tilted, 0, 360, 3600 - 364, 249},
+        {&tilted, 1000, 500, 243, 354},   {&level, 640, 360, 3600 - 10, 0},
         {&level, 700, 360, 24, 0},         // 3624 before the wrap
         {&level, 640, 0, 3600 - 10, -20},  // -197 clamps to 2 degrees up
         {&steep, 640, 720, 1800, 752},     // past the nadir the pan flips
@@ -124,7 +124,7 @@ TEST(PinholeModel, PanWrapsIntoOneTurnKeeping3600) {
 
 TEST(PinholeModel, CorruptBlocksGiveBoundedAngles) {
     const FPTZ_FIXED_CALIB blocks[] = {
-        {0, 0, 640, 360, 0, 300},                 // 0/0 is NaN
+        {0, 0, 640, 360, 0, 300},  // 0/0 is NaN
         {1, 1, INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN},
         {INT32_MIN, -5, 0, 0, INT32_MIN, INT32_MAX},
     };

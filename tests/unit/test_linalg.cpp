@@ -15,13 +15,16 @@ const unsigned char kFill = 0xA5;
 // Room of the record and the three headers, each on its own 16-byte boundary.
 const int64_t kHead = sizeof(void *) == 8 ? 80 : 64;
 
-int64_t align16(int64_t x) { return (x + 15) / 16 * 16; }
+int64_t align16(int64_t x) {
+    return (x + 15) / 16 * 16;
+}
 
 // Bytes a workspace for rows x cols needs from a 16-byte-aligned start.
 int64_t need_bytes(int64_t rows, int64_t cols) {
     const int64_t lo = rows < cols ? rows : cols;
     const int64_t hi = rows < cols ? cols : rows;
-    return kHead + 16 * (hi * (hi + 2) + 1) + align16(8 * lo * rows) + align16(8 * lo * cols) + 8 * lo;
+    return kHead + 16 * (hi * (hi + 2) + 1) + align16(8 * lo * rows) + align16(8 * lo * cols) +
+           8 * lo;
 }
 
 // Heap bytes with a 16-byte-aligned origin plus an offset, pre-filled so that
@@ -46,7 +49,8 @@ struct Arena {
 };
 
 FPTZ_SVD_WORK *carve(int32_t rows, int32_t cols, Arena &arena, int64_t size) {
-    return fptz_svd_workspace(FPTZ_SVD_WORK_PARAM{rows, cols, arena.start, static_cast<int32_t>(size)});
+    return fptz_svd_workspace(
+        FPTZ_SVD_WORK_PARAM{rows, cols, arena.start, static_cast<int32_t>(size)});
 }
 
 bool all_zero(const void *p, int64_t n) {
@@ -66,7 +70,8 @@ struct Shape {
     int32_t cols;
 };
 
-const Shape kShapes[] = {{1, 1}, {2, 3}, {3, 2}, {7, 7}, {5, 1}, {1, 5}, {30, 9}, {9, 30}, {300, 9}};
+const Shape kShapes[] = {{1, 1}, {2, 3},  {3, 2},  {7, 7},  {5, 1},
+                         {1, 5}, {30, 9}, {9, 30}, {300, 9}};
 
 TEST(LinalgWorkspace, NonPositiveSideYieldsNullAndLeavesArenaUntouched) {
     const Shape bad[] = {{0, 3}, {3, 0}, {0, 0}, {-1, 3}, {3, -2}, {INT32_MIN, 4}};
@@ -90,7 +95,8 @@ TEST(LinalgWorkspace, ExactSizeFitsAndOneByteLessDoesNot) {
         Arena exact(static_cast<size_t>(need));
         EXPECT_NE(carve(s.rows, s.cols, exact, need), nullptr) << s.rows << "x" << s.cols;
         Arena short_by_one(static_cast<size_t>(need));
-        EXPECT_EQ(carve(s.rows, s.cols, short_by_one, need - 1), nullptr) << s.rows << "x" << s.cols;
+        EXPECT_EQ(carve(s.rows, s.cols, short_by_one, need - 1), nullptr)
+            << s.rows << "x" << s.cols;
     }
 }
 
@@ -159,11 +165,13 @@ TEST(LinalgWorkspace, UnalignedStartCostsTheBytesToTheNextBoundary) {
 TEST(LinalgWorkspace, HugeShapesYieldNullWithoutOverflow) {
     // Each of these needs a buffer chunk alone beyond INT32_MAX bytes, so no
     // correct carving may write more than the record and headers.
-    const Shape huge[] = {{INT32_MAX, INT32_MAX}, {INT32_MAX, 1}, {1, INT32_MAX}, {65536, 65536}, {65535, 65535}, {46341, 9}};
+    const Shape huge[] = {{INT32_MAX, INT32_MAX}, {INT32_MAX, 1}, {1, INT32_MAX},
+                          {65536, 65536},         {65535, 65535}, {46341, 9}};
     for (const Shape &s : huge) {
         Arena arena(4096);
         EXPECT_EQ(carve(s.rows, s.cols, arena, INT32_MAX), nullptr) << s.rows << "x" << s.cols;
-        for (unsigned char *p = arena.start + 256; p < arena.bytes.data() + arena.bytes.size(); ++p) {
+        for (unsigned char *p = arena.start + 256; p < arena.bytes.data() + arena.bytes.size();
+             ++p) {
             ASSERT_EQ(*p, kFill);
         }
     }

@@ -19,7 +19,8 @@ namespace {
 const double kEps = 2.220446049250313e-16;
 
 struct Matrix {
-    Matrix(int32_t r, int32_t c, double fill = 0.0) : rows(r), cols(c), d(static_cast<size_t>(r) * c, fill) {}
+    Matrix(int32_t r, int32_t c, double fill = 0.0)
+        : rows(r), cols(c), d(static_cast<size_t>(r) * c, fill) {}
     double &at(int32_t i, int32_t j) { return d[static_cast<size_t>(i) * cols + j]; }
     double at(int32_t i, int32_t j) const { return d[static_cast<size_t>(i) * cols + j]; }
     FPTZ_MAT mat() { return FPTZ_MAT{d.data(), rows, cols}; }
@@ -62,7 +63,8 @@ Matrix multiply(const Matrix &a, const Matrix &b) {
     for (int32_t i = 0; i < a.rows; ++i)
         for (int32_t j = 0; j < b.cols; ++j) {
             long double s = 0;
-            for (int32_t k = 0; k < a.cols; ++k) s += static_cast<long double>(a.at(i, k)) * b.at(k, j);
+            for (int32_t k = 0; k < a.cols; ++k)
+                s += static_cast<long double>(a.at(i, k)) * b.at(k, j);
             c.at(i, j) = static_cast<double>(s);
         }
     return c;
@@ -85,11 +87,14 @@ double max_diff(const Matrix &a, const Matrix &b) {
     EXPECT_EQ(a.rows, b.rows);
     EXPECT_EQ(a.cols, b.cols);
     double m = 0;
-    for (size_t i = 0; i < a.d.size() && i < b.d.size(); ++i) m = std::fmax(m, std::fabs(a.d[i] - b.d[i]));
+    for (size_t i = 0; i < a.d.size() && i < b.d.size(); ++i)
+        m = std::fmax(m, std::fabs(a.d[i] - b.d[i]));
     return std::isnan(m) ? INFINITY : m;
 }
 
-int32_t min_side(const Matrix &a) { return a.rows < a.cols ? a.rows : a.cols; }
+int32_t min_side(const Matrix &a) {
+    return a.rows < a.cols ? a.rows : a.cols;
+}
 
 // A workspace carved exactly for the source's shape from a 16-aligned arena
 // pre-filled with a pattern, so that stray reads of uncarved bytes show.
@@ -98,11 +103,13 @@ struct Workspace {
         const int64_t lo = rows < cols ? rows : cols, hi = rows < cols ? cols : rows;
         const int64_t head = sizeof(void *) == 8 ? 80 : 64;
         auto align16 = [](int64_t x) { return (x + 15) / 16 * 16; };
-        size = head + 16 * (hi * (hi + 2) + 1) + align16(8 * lo * rows) + align16(8 * lo * cols) + 8 * lo;
+        size = head + 16 * (hi * (hi + 2) + 1) + align16(8 * lo * rows) + align16(8 * lo * cols) +
+               8 * lo;
         bytes.assign(static_cast<size_t>(size) + 16, 0x5A);
         uintptr_t p = reinterpret_cast<uintptr_t>(bytes.data());
         void *start = bytes.data() + ((16 - p % 16) % 16);
-        work = fptz_svd_workspace(FPTZ_SVD_WORK_PARAM{rows, cols, start, static_cast<int32_t>(size)});
+        work =
+            fptz_svd_workspace(FPTZ_SVD_WORK_PARAM{rows, cols, start, static_cast<int32_t>(size)});
     }
     Workspace(const Workspace &) = delete;
     Workspace &operator=(const Workspace &) = delete;
@@ -136,7 +143,9 @@ struct Solved {
     }
     Matrix u() const { return factor(ws.work->u); }
     Matrix v() const { return factor(ws.work->v); }
-    std::vector<double> w() const { return std::vector<double>(ws.work->w->data, ws.work->w->data + min_side(a)); }
+    std::vector<double> w() const {
+        return std::vector<double>(ws.work->w->data, ws.work->w->data + min_side(a));
+    }
     Matrix a;
     Workspace ws;
     Matrix pinv;
@@ -152,7 +161,8 @@ struct Shape {
 // ---------------------------------------------------------------------------
 // Factors
 
-const Shape kRandomShapes[] = {{12, 9}, {30, 9}, {300, 9}, {200, 6}, {6, 6}, {3, 7}, {9, 12}, {1, 5}, {5, 1}, {1, 1}};
+const Shape kRandomShapes[] = {{12, 9}, {30, 9}, {300, 9}, {200, 6}, {6, 6},
+                               {3, 7},  {9, 12}, {1, 5},   {5, 1},   {1, 1}};
 
 TEST(LinalgSvd, FactorsAreOrthonormalSortedAndReconstructTheSource) {
     uint64_t seed = 11;
@@ -189,7 +199,8 @@ TEST(LinalgSvd, FactorsAreOrthonormalSortedAndReconstructTheSource) {
         for (int32_t i = 0; i < s.rows; ++i)
             for (int32_t j = 0; j < s.cols; ++j) {
                 long double t = 0;
-                for (int32_t k = 0; k < lo; ++k) t += static_cast<long double>(w[k]) * u.at(k, i) * v.at(k, j);
+                for (int32_t k = 0; k < lo; ++k)
+                    t += static_cast<long double>(w[k]) * u.at(k, i) * v.at(k, j);
                 rebuilt.at(i, j) = static_cast<double>(t);
             }
         EXPECT_LE(max_diff(rebuilt, r.a), 1e-13 * w[0]);
@@ -202,9 +213,9 @@ TEST(LinalgSvd, FactorsAreOrthonormalSortedAndReconstructTheSource) {
 // 2 x 2 Gram matrix, which have a closed form.
 TEST(LinalgSvd, SingularValuesMatchClosedFormEigenvaluesOfTheGram) {
     const Matrix cases[] = {
-        from_rows(2, 2, {3, 1, 1, 3}),            // 4, 2
+        from_rows(2, 2, {3, 1, 1, 3}),  // 4, 2
         from_rows(2, 2, {1, 2, 3, 4}),
-        from_rows(2, 2, {0, 5, 0, 0}),            // 5, 0
+        from_rows(2, 2, {0, 5, 0, 0}),  // 5, 0
         from_rows(4, 2, {1, 0, 1, 1, 0, 1, 2, -1}),
         from_rows(2, 5, {1, -2, 0, 3, 1, 4, 0, 1, -1, 2}),
         from_rows(3, 2, {1e-3, 2, 7, 1e3, -5, 4}),
@@ -291,7 +302,8 @@ TEST(LinalgSvd, CutOffsOfBackSubstitutionAndRatio) {
     } cases[] = {
         // 2 eps * (2 + 2^-50) lies just above 2^-50.
         {"just below relative cut-off", 1, 1, 2 * two_eps, false, 2 * two_eps},
-        {"just above relative cut-off", 1, 1, 2 * two_eps * (1 + 1e-7), true, 2 * two_eps * (1 + 1e-7)},
+        {"just above relative cut-off", 1, 1, 2 * two_eps * (1 + 1e-7), true,
+         2 * two_eps * (1 + 1e-7)},
         {"tiny but well conditioned", 2e-16, 2e-16, 1e-16, true, 0.0},
         {"largest value at eps", kEps, kEps, kEps / 2, true, 0.5},
     };
@@ -384,9 +396,12 @@ TEST(LinalgSvd, MatrixShapedSingularValuesRoundTrip) {
     Workspace ws(5, 3);
     std::vector<double> wmat(9, -1.0);
     FPTZ_SVD_WORK *work = ws.work;
-    work->u->rows = 3; work->u->cols = 5;
-    work->v->rows = 3; work->v->cols = 3;
-    work->w->rows = 3; work->w->cols = 3;
+    work->u->rows = 3;
+    work->u->cols = 5;
+    work->v->rows = 3;
+    work->v->cols = 3;
+    work->w->rows = 3;
+    work->w->cols = 3;
     work->w->data = wmat.data();
     Matrix src = a;
     fptz_svd(src.mat(), work);
@@ -409,15 +424,28 @@ TEST(LinalgSvd, BacksubRejectsFactorShapesItCannotUse) {
         const char *message;
     } cases[] = {
         {"neither u nor v square", {3, 4}, {2, 3}, {3, 1}, "ERROR! V or U matrix must be square\n"},
-        {"w too short", {3, 4}, {3, 3}, {2, 1}, "ERROR! W must be 1d array of MIN(m,n) elements or matrix which size matches to U and V!\n"},
-        {"w matrix of the wrong size", {3, 4}, {3, 3}, {2, 2}, "ERROR! W must be 1d array of MIN(m,n) elements or matrix which size matches to U and V!\n"},
+        {"w too short",
+         {3, 4},
+         {3, 3},
+         {2, 1},
+         "ERROR! W must be 1d array of MIN(m,n) elements or matrix which size matches to U and "
+         "V!\n"},
+        {"w matrix of the wrong size",
+         {3, 4},
+         {3, 3},
+         {2, 2},
+         "ERROR! W must be 1d array of MIN(m,n) elements or matrix which size matches to U and "
+         "V!\n"},
     };
     for (const Case &k : cases) {
         Solved s(a);
         FPTZ_SVD_WORK *work = s.ws.work;
-        work->u->rows = k.u.rows; work->u->cols = k.u.cols;
-        work->v->rows = k.v.rows; work->v->cols = k.v.cols;
-        work->w->rows = k.w.rows; work->w->cols = k.w.cols;
+        work->u->rows = k.u.rows;
+        work->u->cols = k.u.cols;
+        work->v->rows = k.v.rows;
+        work->v->cols = k.v.cols;
+        work->w->rows = k.w.rows;
+        work->w->cols = k.w.cols;
         Matrix dst(3, 4, -9.0);
         testing::internal::CaptureStdout();
         fptz_svd_backsub(work, dst.mat());
@@ -514,7 +542,8 @@ TEST(LinalgPinv, ReusedWorkspaceGivesTheSameBitsAsAFreshOne) {
     Matrix diagonal(12, 9);
     for (int32_t i = 0; i < 9; ++i) diagonal.at(i, i) = 9.0 - i;
     const Matrix sources[] = {random_matrix(12, 9, 26), zero_cols, diagonal};
-    const Matrix earlier[] = {random_matrix(12, 9, 27), random_matrix(9, 12, 28), random_matrix(12, 12, 29)};
+    const Matrix earlier[] = {random_matrix(12, 9, 27), random_matrix(9, 12, 28),
+                              random_matrix(12, 12, 29)};
     for (const Matrix &a : sources) {
         Solved fresh(a);
         for (const Matrix &e : earlier) {
@@ -547,7 +576,9 @@ TEST(LinalgPinv, ResultBitsAreTheSameOnEveryBuild) {
          {0x1.2e75505452734p+2, 0x1.8d4153c6384b6p+1, 0x1.3a6a0d36eb94ep+1},
          0x1.0a1e9a0b45f7bp-1},
         {"decimals",
-         from_rows(5, 3, {0.3, -1.7, 2.9, 1.1, 0.05, -0.6, -2.2, 0.7, 1.3, 0.9, 2.4, -0.35, 1.6, -0.8, 0.45}),
+         from_rows(
+             5, 3,
+             {0.3, -1.7, 2.9, 1.1, 0.05, -0.6, -2.2, 0.7, 1.3, 0.9, 2.4, -0.35, 1.6, -0.8, 0.45}),
          {0x1.8f3470ebe5049p-4, 0x1.b916c6f721cfcp-4, -0x1.748a5e76a3fc8p-3, 0x1.71231bf18d3f1p-3,
           0x1.73113f69edf9ap-3, -0x1.4b9d88bffa4cp-7, -0x1.39105c4698e2p-11, 0x1.07e4634468a98p-3,
           0x1.744f494fbe07fp-2, -0x1.9a28b10fab3dcp-6, 0x1.23134cb83c478p-2, -0x1.127dd73ade214p-5,
@@ -591,9 +622,12 @@ TEST(LinalgPinv, ReportsUnusableMatricesAndLeavesThemAlone) {
         {"null destination data", false, 4, 3, true, 3, 4, "dst isn't a mat!", false},
         {"destination without rows", false, 4, 3, false, 0, 4, "dst isn't a mat!", false},
         {"destination without columns", false, 4, 3, false, 3, 0, "dst isn't a mat!", false},
-        {"destination with n + 1 rows", false, 4, 3, false, 4, 4, "ERROR! V or U matrix must be square\n", true},
-        {"destination with n - 1 rows", false, 4, 3, false, 2, 4, "ERROR! V or U matrix must be square\n", true},
-        {"destination narrower than m", false, 4, 3, false, 3, 3, "ERROR! V or U matrix must be square\n", true},
+        {"destination with n + 1 rows", false, 4, 3, false, 4, 4,
+         "ERROR! V or U matrix must be square\n", true},
+        {"destination with n - 1 rows", false, 4, 3, false, 2, 4,
+         "ERROR! V or U matrix must be square\n", true},
+        {"destination narrower than m", false, 4, 3, false, 3, 3,
+         "ERROR! V or U matrix must be square\n", true},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -638,8 +672,14 @@ TEST(LinalgPinv, RefusesMissingOrTooSmallWorkspaces) {
         {"null v storage", {6, 4}, {6, 4}, [](FPTZ_SVD_WORK *w) { w->v->data = nullptr; }},
         {"null w storage", {6, 4}, {6, 4}, [](FPTZ_SVD_WORK *w) { w->w->data = nullptr; }},
         {"buffer after u", {6, 4}, {6, 4}, [](FPTZ_SVD_WORK *w) { w->buffer = w->v->data; }},
-        {"u and v swapped", {6, 4}, {6, 4},
-         [](FPTZ_SVD_WORK *w) { double *t = w->u->data; w->u->data = w->v->data; w->v->data = t; }},
+        {"u and v swapped",
+         {6, 4},
+         {6, 4},
+         [](FPTZ_SVD_WORK *w) {
+             double *t = w->u->data;
+             w->u->data = w->v->data;
+             w->v->data = t;
+         }},
         {"u storage moved up", {6, 4}, {6, 4}, [](FPTZ_SVD_WORK *w) { w->u->data += 2; }},
         {"buffer moved up", {6, 4}, {6, 4}, [](FPTZ_SVD_WORK *w) { w->buffer += 2; }},
     };
@@ -664,10 +704,12 @@ TEST(LinalgPinv, RefusesMissingOrTooSmallWorkspaces) {
 // small numbers that a modest workspace would seem to satisfy.
 TEST(LinalgPinv, RefusesHugeShapesWithoutOverflow) {
     Workspace ws(300, 9);
-    const Shape huge[] = {{INT32_MAX, INT32_MAX}, {65536, 65536}, {INT32_MAX, 2}, {2, INT32_MAX}, {46341, 46341}, {65535, 65535}};
+    const Shape huge[] = {{INT32_MAX, INT32_MAX}, {65536, 65536}, {INT32_MAX, 2},
+                          {2, INT32_MAX},         {46341, 46341}, {65535, 65535}};
     double cell = 1.0, out = -5.0;
     for (const Shape &h : huge) {
-        const Captured c = pinv_captured(FPTZ_MAT{&cell, h.rows, h.cols}, ws.work, FPTZ_MAT{&out, h.cols, h.rows});
+        const Captured c =
+            pinv_captured(FPTZ_MAT{&cell, h.rows, h.cols}, ws.work, FPTZ_MAT{&out, h.cols, h.rows});
         EXPECT_EQ(c.out, "src isn't a mat!") << h.rows << "x" << h.cols;
         EXPECT_EQ(c.ratio, -1.0);
         EXPECT_EQ(out, -5.0);

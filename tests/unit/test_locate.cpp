@@ -67,7 +67,9 @@ void make_fixed(Instance &inst, int32_t zoom_mode, bool lens_correction = false)
     // Picture 8192 wide: the plain conversion maps norm x onto x * 1280 / 8192.
 }
 
-int32_t request_count(Instance &inst) { return fptz_context(inst.memory())->request_count; }
+int32_t request_count(Instance &inst) {
+    return fptz_context(inst.memory())->request_count;
+}
 
 FPTZ_FIXED_CALIB *fixed_slot(Instance &inst) {
     // The slot follows the solver arena at the start of the scratch area.
@@ -76,7 +78,6 @@ FPTZ_FIXED_CALIB *fixed_slot(Instance &inst) {
 }
 
 }  // namespace
-
 
 TEST(LocateFisheye, PanTiltAndBothZoomModes) {
     Instance inst;
@@ -234,11 +235,26 @@ TEST(LocateRefusals, RequestsWithoutAnswerChangeNothing) {
         int32_t block_size;
     } cases[] = {
         {"video width 0", [](QZFPTZ_CONFIG &c) { c.video_width = 0; }, 24},
-        {"fisheye radius 0", [](QZFPTZ_CONFIG &c) { c.camera_kind = 4; c.fisheye_radius = 0; }, 72},
-        {"fisheye radius < 0", [](QZFPTZ_CONFIG &c) { c.camera_kind = 4; c.fisheye_radius = -8; }, 72},
+        {"fisheye radius 0",
+         [](QZFPTZ_CONFIG &c) {
+             c.camera_kind = 4;
+             c.fisheye_radius = 0;
+         },
+         72},
+        {"fisheye radius < 0",
+         [](QZFPTZ_CONFIG &c) {
+             c.camera_kind = 4;
+             c.fisheye_radius = -8;
+         },
+         72},
         {"image width 0", [](QZFPTZ_CONFIG &c) { c.image_width = 0; }, 24},
         {"image height < 0", [](QZFPTZ_CONFIG &c) { c.image_height = -1; }, 24},
-        {"lens scale 0 in use", [](QZFPTZ_CONFIG &c) { c.lens_kind = 2; c.lens_scale = 0; }, 24},
+        {"lens scale 0 in use",
+         [](QZFPTZ_CONFIG &c) {
+             c.lens_kind = 2;
+             c.lens_scale = 0;
+         },
+         24},
         {"block size 23", [](QZFPTZ_CONFIG &) {}, 23},
         {"block size 72", [](QZFPTZ_CONFIG &) {}, 72},
     };
@@ -305,9 +321,9 @@ TEST(LocateExtremes, HugeSizesAndEdgesNeitherOverflowNorEscape) {
         for (int32_t size : sizes) {
             for (int16_t a : edges) {
                 for (int16_t b : edges) {
-                    QZFPTZ_LOCATE_PARAM p = rect(fisheye ? static_cast<const void *>(kIdentity)
-                                                         : kTiltedBlock,
-                                                 fisheye ? 72 : 24, a, b, b, a);
+                    QZFPTZ_LOCATE_PARAM p =
+                        rect(fisheye ? static_cast<const void *>(kIdentity) : kTiltedBlock,
+                             fisheye ? 72 : 24, a, b, b, a);
                     p.image_width = size;
                     p.image_height = size;
                     const QZFPTZ_LOCATE_RESULT r = locate(inst, p);
@@ -333,7 +349,13 @@ TEST(LocateNorm, ConversionTruncatesTowardZeroWithoutOverflow) {
 TEST(LocateNorm, CentreHalvesWithAnArithmeticShift) {
     struct Case {
         int32_t a, b, expected;
-    } cases[] = {{-1, -2, -2}, {1, 2, 1}, {-3, 0, -2}, {-4, 0, -2}, {INT32_MAX, INT32_MAX, INT32_MAX},
-                 {INT32_MIN, INT32_MIN, INT32_MIN}, {INT32_MIN, INT32_MAX, -1}};
-    for (const Case &c : cases) EXPECT_EQ(fptz::half_sum(c.a, c.b), c.expected) << c.a << "+" << c.b;
+    } cases[] = {{-1, -2, -2},
+                 {1, 2, 1},
+                 {-3, 0, -2},
+                 {-4, 0, -2},
+                 {INT32_MAX, INT32_MAX, INT32_MAX},
+                 {INT32_MIN, INT32_MIN, INT32_MIN},
+                 {INT32_MIN, INT32_MAX, -1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(fptz::half_sum(c.a, c.b), c.expected) << c.a << "+" << c.b;
 }

@@ -24,7 +24,8 @@ struct Job {
 };
 
 const Job kJobs[] = {
-    {true, 9, 0}, {false, 12, 0}, {true, 100, 37}, {false, 20, 211}, {true, 30, 400}, {false, 6, 90},
+    {true, 9, 0},     {false, 12, 0},  {true, 100, 37},
+    {false, 20, 211}, {true, 30, 400}, {false, 6, 90},
 };
 
 const double kFisheyeScene[9] = {0.8137976813493738,  -0.4698463103929542, 0.3420201433256687,
@@ -58,8 +59,8 @@ void configure(Instance &inst, bool fisheye) {
     QZFPTZ_set_config(inst.memory(), &c);
 }
 
-QZFPTZ_LOCATE_RESULT locate(Instance &inst, const Job &job, const void *block, int16_t x,
-                            int16_t y, int16_t half) {
+QZFPTZ_LOCATE_RESULT locate(Instance &inst, const Job &job, const void *block, int16_t x, int16_t y,
+                            int16_t half) {
     QZFPTZ_LOCATE_PARAM p{};
     p.block = block;
     p.block_size = job.fisheye ? QZFPTZ_FISHEYE_BLOCK_SIZE : QZFPTZ_FIXED_BLOCK_SIZE;
@@ -86,8 +87,13 @@ Outcome run(Instance &inst, const Job &job) {
         pan.push_back(r.pan);
         tilt.push_back(r.tilt);
     }
-    QZFPTZ_CALI_PARAM param{job.pairs, x.data(), y.data(), pan.data(), tilt.data(),
-                            job.fisheye ? 2048 : 1920, job.fisheye ? 2048 : 1080};
+    QZFPTZ_CALI_PARAM param{job.pairs,
+                            x.data(),
+                            y.data(),
+                            pan.data(),
+                            tilt.data(),
+                            job.fisheye ? 2048 : 1920,
+                            job.fisheye ? 2048 : 1080};
     QZFPTZ_CALI_RESULT result{};
     Outcome out;
     out.rc = QZFPTZ_Cali(inst.memory(), &param, &result);
@@ -150,8 +156,8 @@ TEST(Threads, InstancesOnSeparateThreadsMatchOneThread) {
             // Each thread starts at another job and walks the list its own way.
             for (int round = 0; round < kRounds; ++round) {
                 for (size_t k = 0; k < kJobCount; ++k) {
-                    const size_t j = (t % 2 == 0) ? (t + k) % kJobCount
-                                                  : (kJobCount + t - k) % kJobCount;
+                    const size_t j =
+                        (t % 2 == 0) ? (t + k) % kJobCount : (kJobCount + t - k) % kJobCount;
                     const std::string d = compare(run(inst, kJobs[j]), reference[j]);
                     if (!d.empty()) {
                         problems[t] += " [round " + std::to_string(round) + " job " +
@@ -162,5 +168,6 @@ TEST(Threads, InstancesOnSeparateThreadsMatchOneThread) {
         });
     }
     for (std::thread &th : threads) th.join();
-    for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(problems[t].empty()) << "thread " << t << problems[t];
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_TRUE(problems[t].empty()) << "thread " << t << problems[t];
 }

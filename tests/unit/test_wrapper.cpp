@@ -60,8 +60,13 @@ TEST(Wrapper, CalibrateAndLocateEqualTheCInterface) {
         pan.push_back(p.dome.pan);
         tilt.push_back(p.dome.tilt);
     }
-    QZFPTZ_CALI_PARAM param{static_cast<int32_t>(pairs.size()), x.data(), y.data(), pan.data(),
-                            tilt.data(), 1920, 1080};
+    QZFPTZ_CALI_PARAM param{static_cast<int32_t>(pairs.size()),
+                            x.data(),
+                            y.data(),
+                            pan.data(),
+                            tilt.data(),
+                            1920,
+                            1080};
     QZFPTZ_CALI_RESULT out{};
     ASSERT_EQ(QZFPTZ_Cali(twin.memory(), &param, &out), 1);
     ASSERT_EQ(out.block_size, 24);
@@ -69,8 +74,8 @@ TEST(Wrapper, CalibrateAndLocateEqualTheCInterface) {
 
     const qzfptz::Rect target{3000, 3000, 4200, 4100};
     const auto aim = inst.locate(block.value, target, 1920, 1080);
-    QZFPTZ_LOCATE_PARAM lp{out.block, 24, target.left, target.top, target.right, target.bottom,
-                           1920, 1080};
+    QZFPTZ_LOCATE_PARAM lp{out.block,     24,   target.left, target.top, target.right,
+                           target.bottom, 1920, 1080};
     QZFPTZ_LOCATE_RESULT lr{};
     ASSERT_EQ(QZFPTZ_Locate(twin.memory(), &lp, &lr), 1);
     EXPECT_EQ(aim.value.pan, lr.pan);
@@ -84,13 +89,15 @@ TEST(Wrapper, ErrorCodesComeBackAsValues) {
     EXPECT_EQ(inst.calibrate(none, 1920, 1080).status, qzfptz::Status::bad_param);
     std::vector<qzfptz::PointPair> nonsense;
     for (int i = 0; i < 10; ++i) {
-        nonsense.push_back({{700 * i + 300, (i * 2731) % 8000}, {(i * 1733) % 3600, (i * 397) % 900}});
+        nonsense.push_back(
+            {{700 * i + 300, (i * 2731) % 8000}, {(i * 1733) % 3600, (i * 397) % 900}});
     }
     const auto rejected = inst.calibrate(nonsense, 1920, 1080);
     EXPECT_EQ(rejected.status, qzfptz::Status::calibration_rejected);
     EXPECT_TRUE(rejected.value.empty());
     const auto wrong_size = qzfptz::Block::from_fisheye({});
-    EXPECT_EQ(inst.locate(wrong_size, {0, 0, 10, 10}, 1920, 1080).status, qzfptz::Status::bad_param);
+    EXPECT_EQ(inst.locate(wrong_size, {0, 0, 10, 10}, 1920, 1080).status,
+              qzfptz::Status::bad_param);
     EXPECT_EQ(qzfptz::Instance::create(1920, 1080, {}).status, qzfptz::Status::bad_param);
 }
 
@@ -98,7 +105,8 @@ TEST(Wrapper, MovedFromInstanceRefusesEverything) {
     qzfptz::Instance a = make_fixed();
     qzfptz::Instance b = std::move(a);
     EXPECT_TRUE(b.valid());
-    EXPECT_FALSE(a.valid());  // NOLINT(bugprone-use-after-move): the state after a move is the point
+    EXPECT_FALSE(
+        a.valid());  // NOLINT(bugprone-use-after-move): the state after a move is the point
     const auto block = qzfptz::Block::from_fixed({9000, 9000, 640, 360, 300, 250});
     EXPECT_EQ(a.locate(block, {0, 0, 10, 10}, 1920, 1080).status, qzfptz::Status::bad_param);
     EXPECT_EQ(a.configure(b.config()), qzfptz::Status::bad_param);

@@ -17,11 +17,16 @@ TEST(ZoomNearest, SnapsToTheTableInTableOrder) {
         const int32_t *table;
         int32_t count, wanted, expected;
     } cases[] = {
-        {t4, 4, 57, 50},  {t4, 4, 5, 10},         {t4, 4, 35, 20},  // tie: earlier entry
+        {t4, 4, 57, 50},
+        {t4, 4, 5, 10},
+        {t4, 4, 35, 20},    // tie: earlier entry
         {small, 2, 7, 10},  // 8 is nearer and raised to 10
         {unordered, 3, 15, 10},
-        {extremes, 2, INT32_MAX, INT32_MAX},  {extremes, 2, INT32_MIN, 10},
-        {nullptr, 4, 50, -1}, {t4, 0, 50, -1}, {t4, -3, 50, -1},
+        {extremes, 2, INT32_MAX, INT32_MAX},
+        {extremes, 2, INT32_MIN, 10},
+        {nullptr, 4, 50, -1},
+        {t4, 0, 50, -1},
+        {t4, -3, 50, -1},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(fptz_nearest_zoom(c.table, c.wanted, c.count), c.expected)
@@ -59,12 +64,12 @@ TEST(ZoomFromTilt, AngleHeldInSinglePrecisionCosineInDouble) {
 
 TEST(ZoomFromExtent, FisheyeTargets) {
     // Right of the centre: the left edge spans 280 of pan, the tilt 182.
-    EXPECT_EQ(fptz_zoom_from_extent_fisheye(700, 450, 800, 550, 500, 500, 500, -4453, -88750,
-                                            90000, &kIdentity, 600, 337),
+    EXPECT_EQ(fptz_zoom_from_extent_fisheye(700, 450, 800, 550, 500, 500, 500, -4453, -88750, 90000,
+                                            &kIdentity, 600, 337),
               18);
     // Above the centre the top edge straddles pan 0 and folds to 37.
-    EXPECT_EQ(fptz_zoom_from_extent_fisheye(490, 200, 510, 225, 500, 500, 500, -4453, -88750,
-                                            90000, &kIdentity, 600, 337),
+    EXPECT_EQ(fptz_zoom_from_extent_fisheye(490, 200, 510, 225, 500, 500, 500, -4453, -88750, 90000,
+                                            &kIdentity, 600, 337),
               73);
 }
 
@@ -91,7 +96,7 @@ TEST(ZoomFromExtent, ZeroSpanSetsNoLimitInItsDirection) {
     // A single point has no extent at all.
     EXPECT_EQ(fptz_zoom_from_extent_fixed(640, 360, 640, 360, &level, 600, 337),
               FPTZ_ZOOM_UNMEASURED);
-    EXPECT_EQ(fptz_zoom_from_extent_fisheye(300, 300, 300, 300, 500, 500, 500, -4453, -88750,
-                                            90000, &kIdentity, 600, 337),
+    EXPECT_EQ(fptz_zoom_from_extent_fisheye(300, 300, 300, 300, 500, 500, 500, -4453, -88750, 90000,
+                                            &kIdentity, 600, 337),
               FPTZ_ZOOM_UNMEASURED);
 }

@@ -119,7 +119,8 @@ bool names_this_platform(const std::string &platforms, const std::string &family
     size_t start = 0;
     for (;;) {
         const size_t comma = platforms.find(',', start);
-        const std::string p = platforms.substr(start, comma == std::string::npos ? comma : comma - start);
+        const std::string p =
+            platforms.substr(start, comma == std::string::npos ? comma : comma - start);
         if (p == family || p.compare(0, family.size() + 1, family + "-") == 0) return true;
         if (comma == std::string::npos) return false;
         start = comma + 1;
@@ -272,8 +273,10 @@ int main(int argc, char **argv) {
             recorder.platform = argv[i + 2];
             i += 2;
             if (!recorder.out || !names_this_platform(recorder.platform, alternatives.family)) {
-                std::printf("--record: cannot write the file, or the platform does not start "
-                            "with %s\n", alternatives.family.c_str());
+                std::printf(
+                    "--record: cannot write the file, or the platform does not start "
+                    "with %s\n",
+                    alternatives.family.c_str());
                 return 2;
             }
             recording = true;
@@ -308,12 +311,14 @@ int main(int argc, char **argv) {
 
     qzfptz_vectors::Host host;
     for (const std::string &f : files) {
-        readable = run_file(f, host, alternatives, recording ? &recorder : nullptr, tally) && readable;
+        readable =
+            run_file(f, host, alternatives, recording ? &recorder : nullptr, tally) && readable;
     }
-    std::printf("%ld passed, %ld failed (memory size %ld, locate %ld, calibration %ld passed; "
-                "%ld through an alternative recorded for %s)\n",
-                tally.passed, tally.failed, tally.by_kind[0], tally.by_kind[1], tally.by_kind[2],
-                tally.by_alternative, alternatives.family.c_str());
+    std::printf(
+        "%ld passed, %ld failed (memory size %ld, locate %ld, calibration %ld passed; "
+        "%ld through an alternative recorded for %s)\n",
+        tally.passed, tally.failed, tally.by_kind[0], tally.by_kind[1], tally.by_kind[2],
+        tally.by_alternative, alternatives.family.c_str());
     if (!readable) std::printf("some vector files could not be read\n");
     return readable && tally.failed == 0 && tally.passed > 0 ? 0 : 1;
 }

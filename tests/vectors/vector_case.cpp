@@ -6,7 +6,9 @@ namespace qzfptz_vectors {
 
 namespace {
 
-void append_int(std::string &out, int64_t v) { out += std::to_string(v); }
+void append_int(std::string &out, int64_t v) {
+    out += std::to_string(v);
+}
 
 void append_list(std::string &out, const int32_t *v, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -53,7 +55,8 @@ bool parse_list(const std::string &s, std::vector<int32_t> *out) {
     size_t start = 0;
     for (;;) {
         const size_t comma = s.find(',', start);
-        const std::string item = s.substr(start, comma == std::string::npos ? comma : comma - start);
+        const std::string item =
+            s.substr(start, comma == std::string::npos ? comma : comma - start);
         int32_t v = 0;
         if (!parse_int(item, &v)) return false;
         out->push_back(v);
@@ -335,7 +338,8 @@ bool parse_case(const std::string &line, Case *c, std::string *error) {
             c->block.size() != block_bytes) {
             return fail(error, "bad block= (24 bytes for a fixed master, 72 for a fisheye)");
         }
-        if (!t.value("rect", &v) || !parse_fixed_list(v, c->rect, 4)) return fail(error, "bad rect=");
+        if (!t.value("rect", &v) || !parse_fixed_list(v, c->rect, 4))
+            return fail(error, "bad rect=");
         for (int32_t r : c->rect) {
             if (r < INT16_MIN || r > INT16_MAX) return fail(error, "rect= outside int16");
         }
@@ -346,7 +350,8 @@ bool parse_case(const std::string &line, Case *c, std::string *error) {
     }
 
     if (!t.value("count", &v) || !parse_int(v, &c->count)) return fail(error, "bad count=");
-    if (!t.value("image", &v) || !parse_fixed_list(v, c->image, 2)) return fail(error, "bad image=");
+    if (!t.value("image", &v) || !parse_fixed_list(v, c->image, 2))
+        return fail(error, "bad image=");
     if (!t.value("x", &v) || !parse_list(v, &c->x)) return fail(error, "bad x=");
     if (!t.value("y", &v) || !parse_list(v, &c->y)) return fail(error, "bad y=");
     if (!t.value("pan", &v) || !parse_list(v, &c->pan)) return fail(error, "bad pan=");

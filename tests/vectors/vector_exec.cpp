@@ -33,7 +33,9 @@ void swap_words(std::vector<unsigned char> &bytes, size_t word) {
     }
 }
 
-size_t block_word(const Case &c) { return c.fisheye() ? 8 : 4; }
+size_t block_word(const Case &c) {
+    return c.fisheye() ? 8 : 4;
+}
 
 QZFPTZ_INIT_PARAM init_param(const Case &c, const int32_t *table) {
     QZFPTZ_INIT_PARAM p;
@@ -63,10 +65,14 @@ bool Host::run(const Case &c, size_t misalign, Outcome *got, std::string *proble
     *got = Outcome{};
     problem->clear();
     switch (c.kind) {
-    case 'S': return run_size(c, got, problem);
-    case 'L': return run_locate(c, misalign, got, problem);
-    case 'C': return run_calibration(c, misalign, got, problem);
-    default: return problem_is(problem, "unknown case kind");
+        case 'S':
+            return run_size(c, got, problem);
+        case 'L':
+            return run_locate(c, misalign, got, problem);
+        case 'C':
+            return run_calibration(c, misalign, got, problem);
+        default:
+            return problem_is(problem, "unknown case kind");
     }
 }
 

@@ -77,7 +77,8 @@ void rotation(double yaw, double pitch, double roll, double m[9]) {
     double t[9];
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            t[3 * i + j] = rz[3 * i] * ry[j] + rz[3 * i + 1] * ry[3 + j] + rz[3 * i + 2] * ry[6 + j];
+            t[3 * i + j] =
+                rz[3 * i] * ry[j] + rz[3 * i + 1] * ry[3 + j] + rz[3 * i + 2] * ry[6 + j];
         }
     }
     for (int i = 0; i < 3; ++i) {

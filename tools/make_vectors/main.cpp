@@ -13,7 +13,8 @@
 
 namespace {
 
-bool write(const std::string &path, const char *what, const std::vector<make_vectors::Case> &cases) {
+bool write(const std::string &path, const char *what,
+           const std::vector<make_vectors::Case> &cases) {
     std::ofstream out(path.c_str(), std::ios::out | std::ios::binary | std::ios::trunc);
     if (!out) return false;
     out << "# qzfptz golden vectors: " << what << ".\n"
@@ -38,22 +39,25 @@ int main(int argc, char **argv) {
     make_vectors::plan_calibrations(host, calibrations, fitted);
     locates.insert(locates.end(), fitted.begin(), fitted.end());
 
-    const bool ok =
-        write(dir + "/memsize.txt", "instance sizes for zoom table lengths", sizes) &&
-        write(dir + "/locate.txt", "locate requests", locates) &&
-        write(dir + "/calibrate.txt", "calibration requests", calibrations);
+    const bool ok = write(dir + "/memsize.txt", "instance sizes for zoom table lengths", sizes) &&
+                    write(dir + "/locate.txt", "locate requests", locates) &&
+                    write(dir + "/calibrate.txt", "calibration requests", calibrations);
     if (!ok) {
         std::fprintf(stderr, "make_vectors: cannot write into %s\n", dir.c_str());
         return 1;
     }
     long passed = 0, rejected = 0, refused = 0;
     for (const make_vectors::Case &c : calibrations) {
-        if (c.expect.rc == 1) ++passed;
-        else if (c.expect.rc == QZFPTZ_ERR_CALIBRATION) ++rejected;
-        else ++refused;
+        if (c.expect.rc == 1)
+            ++passed;
+        else if (c.expect.rc == QZFPTZ_ERR_CALIBRATION)
+            ++rejected;
+        else
+            ++refused;
     }
-    std::printf("%zu size, %zu locate, %zu calibration cases (%ld fits passed, %ld rejected, "
-                "%ld refused)\n",
-                sizes.size(), locates.size(), calibrations.size(), passed, rejected, refused);
+    std::printf(
+        "%zu size, %zu locate, %zu calibration cases (%ld fits passed, %ld rejected, "
+        "%ld refused)\n",
+        sizes.size(), locates.size(), calibrations.size(), passed, rejected, refused);
     return 0;
 }

@@ -98,8 +98,8 @@ void add_counts(Prng &rng, Host &host, std::vector<Case> &calibrations) {
         for (bool fisheye : {false, true}) {
             const Installation s = installation_for(rng, fisheye, PanPlacement::anywhere);
             const int32_t held = count == 101 || count == 1000 || count == 100 ? count
-                                 : count == 1                                 ? 1
-                                                                              : 5;
+                                 : count == 1                                  ? 1
+                                                                               : 5;
             Case c = calibration_case(
                 std::string(count == 1 || count == 100 ? "accept" : "refuse") + ".count." +
                     std::to_string(count) + (fisheye ? ".fisheye" : ".fixed"),
@@ -119,8 +119,8 @@ void add_configurations(Prng &rng, Host &host, VariantList list, int per_variant
             const Installation s = installation_for(rng, v.fisheye, PanPlacement::anywhere);
             // The pairs come from the working installation; then it breaks.
             Case c = calibration_case(
-                std::string(v.what) + (v.fisheye ? ".fisheye." : ".fixed.") + std::to_string(i),
-                s, make_pairs(rng, host, s, Clicks{rng.range(4, 20), 1, 0}));
+                std::string(v.what) + (v.fisheye ? ".fisheye." : ".fixed.") + std::to_string(i), s,
+                make_pairs(rng, host, s, Clicks{rng.range(4, 20), 1, 0}));
             v.apply(rng, c);
             settle(host, c);
             calibrations.push_back(c);
@@ -165,9 +165,9 @@ void add_residual_bound(Host &host, std::vector<Case> &calibrations) {
         Prng rng(k.seed);
         const Installation s = random_fixed(rng, PanPlacement::anywhere);
         const Clicks clicks{rng.range(6, 30), rng.range(1, 3), 0};
-        calibrations.push_back(calibration_case(
-            std::string("edge.residual.") + k.what + "." + std::to_string(k.seed), s,
-            make_pairs(rng, host, s, clicks)));
+        calibrations.push_back(
+            calibration_case(std::string("edge.residual.") + k.what + "." + std::to_string(k.seed),
+                             s, make_pairs(rng, host, s, clicks)));
         settle(host, calibrations.back());
     }
 }

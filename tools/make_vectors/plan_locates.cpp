@@ -56,10 +56,18 @@ std::vector<unsigned char> odd_block(Prng &rng, bool fisheye) {
     const int32_t style = rng.range(0, 3);
     for (double &v : m) {
         switch (style) {
-        case 0: v = 0; break;
-        case 1: v = (rng.unit() - 0.5) * 1e6; break;
-        case 2: v = rng.percent(20) ? std::numeric_limits<double>::infinity() : rng.unit(); break;
-        default: v = rng.percent(20) ? std::numeric_limits<double>::quiet_NaN() : rng.unit(); break;
+            case 0:
+                v = 0;
+                break;
+            case 1:
+                v = (rng.unit() - 0.5) * 1e6;
+                break;
+            case 2:
+                v = rng.percent(20) ? std::numeric_limits<double>::infinity() : rng.unit();
+                break;
+            default:
+                v = rng.percent(20) ? std::numeric_limits<double>::quiet_NaN() : rng.unit();
+                break;
         }
     }
     return fisheye_block_bytes(m);
@@ -89,9 +97,9 @@ void add_variants(Prng &rng, Host &host, VariantList list, int per_variant,
                 v.fisheye ? random_fisheye(rng) : random_fixed(rng, PanPlacement::anywhere);
             int32_t rect[4];
             random_rect(rng, rect);
-            Case c = locate_case(std::string(v.what) + (v.fisheye ? ".fisheye." : ".fixed.") +
-                                     std::to_string(i),
-                                 s, s.truth, rect);
+            Case c = locate_case(
+                std::string(v.what) + (v.fisheye ? ".fisheye." : ".fixed.") + std::to_string(i), s,
+                s.truth, rect);
             v.apply(rng, c);
             settle(host, c);
             out.push_back(c);

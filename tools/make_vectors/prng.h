@@ -34,10 +34,14 @@ public:
     // Any int32, with the extremes and small values more likely than chance.
     int32_t any_int32() {
         switch (range(0, 7)) {
-        case 0: return INT32_MIN;
-        case 1: return INT32_MAX;
-        case 2: return range(-10, 10);
-        default: return static_cast<int32_t>(static_cast<uint32_t>(next()));
+            case 0:
+                return INT32_MIN;
+            case 1:
+                return INT32_MAX;
+            case 2:
+                return range(-10, 10);
+            default:
+                return static_cast<int32_t>(static_cast<uint32_t>(next()));
         }
     }
 

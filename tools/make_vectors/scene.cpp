@@ -15,7 +15,9 @@ int32_t clamp16(int64_t v) {
     return static_cast<int32_t>(v);
 }
 
-int32_t wrap_pan(int32_t pan) { return ((pan % 3600) + 3600) % 3600; }
+int32_t wrap_pan(int32_t pan) {
+    return ((pan % 3600) + 3600) % 3600;
+}
 
 // The dome's angles on master point (nx, ny) by the true block.
 void forward(Host &host, const Installation &s, int32_t nx, int32_t ny, int32_t *pan,

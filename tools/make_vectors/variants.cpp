@@ -4,7 +4,9 @@ namespace make_vectors {
 
 namespace {
 
-void set(Case &c, ConfigWord w, int32_t v) { c.config[w] = v; }
+void set(Case &c, ConfigWord w, int32_t v) {
+    c.config[w] = v;
+}
 
 const Variant kRefused[] = {
     {"refuse.video_width", false,
@@ -84,7 +86,9 @@ const Variant kAccepted[] = {
 
 }  // namespace
 
-VariantList refused_configurations() { return {kRefused, sizeof kRefused / sizeof kRefused[0]}; }
+VariantList refused_configurations() {
+    return {kRefused, sizeof kRefused / sizeof kRefused[0]};
+}
 VariantList accepted_configurations() {
     return {kAccepted, sizeof kAccepted / sizeof kAccepted[0]};
 }

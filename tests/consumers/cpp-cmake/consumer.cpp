@@ -10,7 +10,7 @@ int main() {
     qzfptz::Config cfg = dome.config();
     cfg.custom_optics = 0;  // presets: camera kind 3 is 1280 x 720 video
     cfg.camera_kind = 3;
-    cfg.lens_kind = 0;      // no lens correction
+    cfg.lens_kind = 0;  // no lens correction
     if (dome.configure(cfg) != qzfptz::Status::ok) return 1;
     const auto block = qzfptz::Block::from_fixed({10000, 10000, 640, 360, 0, 300});
     const auto aim = dome.locate(block, {4096, 4096, 4096, 4096}, 1280, 720);

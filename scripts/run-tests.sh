@@ -24,19 +24,22 @@ cmake -S "$here" -B "$out/main" -DCMAKE_BUILD_TYPE=Release -DQZFPTZ_WERROR=ON >"
 cmake --build "$out/main" -j "$jobs" >>"$out/main.log" 2>&1 || { cat "$out/main.log"; exit 1; }
 ctest --test-dir "$out/main" --output-on-failure -j "$jobs"
 
-# Stages run two at a time; each gets its own log, printed when it fails.
+# Stages run side by side (two on a small machine, more on a large one),
+# sharing the cores; each gets its own log, printed when it fails.
+parallel=$(( jobs / 4 > 2 ? jobs / 4 : 2 ))
+stage_jobs=$(( jobs / parallel > 1 ? jobs / parallel : 1 ))
 failed=()
 pids=()
 names=()
 run_stage() {
   local s=$1 name
   name=$(basename "$s" .sh)
-  QZFPTZ_STAGE_DIR="$out/$name" QZFPTZ_JOBS=$(( (jobs + 1) / 2 )) bash "$s" >"$out/$name.log" 2>&1
+  QZFPTZ_STAGE_DIR="$out/$name" QZFPTZ_JOBS=$stage_jobs bash "$s" >"$out/$name.log" 2>&1
 }
 for s in "${stages[@]}"; do
   [[ -f "$s" ]] || continue
   run_stage "$s" & pids+=($!); names+=("$(basename "$s" .sh)")
-  if ((${#pids[@]} >= 2)); then
+  if ((${#pids[@]} >= parallel)); then
     if wait "${pids[0]}"; then echo "== stage ${names[0]}: passed"; else failed+=("${names[0]}"); echo "== stage ${names[0]}: FAILED"; fi
     pids=("${pids[@]:1}"); names=("${names[@]:1}")
   fi

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
+#include "format_text.h"
 #include "reference_frame.h"
 #include "text_report.h"
 
@@ -20,19 +20,6 @@ constexpr double kLegendHeight = 112;
 // ones are cut at kLongestArrow and labelled.
 constexpr double kTypicalArrow = 0.08;
 constexpr double kLongestArrow = 0.22;
-
-#if defined(__GNUC__)
-std::string fmt(const char *f, ...) __attribute__((format(printf, 1, 2)));
-#endif
-
-std::string fmt(const char *f, ...) {
-    char text[1024];
-    va_list args;
-    va_start(args, f);
-    std::vsnprintf(text, sizeof text, f, args);
-    va_end(args);
-    return text;
-}
 
 std::string escape(const std::string &s) {
     std::string out;
@@ -72,7 +59,7 @@ const char *rgb_of(const char *name) {
 }
 
 std::string arrow(double x0, double y0, double x1, double y1, const char *colour, bool dashed) {
-    return fmt(
+    return format_text(
         "<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"%s\" "
         "stroke-width=\"2.2\"%s marker-end=\"url(#head-%s)\"/>\n",
         x0, y0, x1, y1, rgb_of(colour), dashed ? " stroke-dasharray=\"6 3\"" : "", colour);
@@ -122,58 +109,61 @@ std::string report_svg(const Instance &inst, const Analysis &a, const std::vecto
     const double longest = kLongestArrow * w;
 
     std::string s;
-    s +=
-        fmt("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
-            "viewBox=\"0 0 %.0f %.0f\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n",
-            kCanvasWidth, total_h, kCanvasWidth, total_h);
+    s += format_text(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+        "viewBox=\"0 0 %.0f %.0f\" font-family=\"DejaVu Sans, Arial, sans-serif\">\n",
+        kCanvasWidth, total_h, kCanvasWidth, total_h);
     s += "<defs>\n";
     for (const char *c : {"green", "amber", "red", "grey"}) {
-        s +=
-            fmt("<marker id=\"head-%s\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" "
-                "markerWidth=\"5\" markerHeight=\"5\" orient=\"auto\"><path d=\"M0,0 L10,5 L0,10 "
-                "z\" fill=\"%s\"/></marker>\n",
-                c, rgb_of(c));
+        s += format_text(
+            "<marker id=\"head-%s\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" "
+            "markerWidth=\"5\" markerHeight=\"5\" orient=\"auto\"><path d=\"M0,0 L10,5 L0,10 "
+            "z\" fill=\"%s\"/></marker>\n",
+            c, rgb_of(c));
     }
     s += "</defs>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-    s += fmt("<text x=\"%.0f\" y=\"22\" font-size=\"16\" font-weight=\"bold\">%s</text>\n", kMargin,
-             escape(title).c_str());
+    s += format_text("<text x=\"%.0f\" y=\"22\" font-size=\"16\" font-weight=\"bold\">%s</text>\n",
+                     kMargin, escape(title).c_str());
 
     std::string status;
     if (a.accepted()) {
-        status =
-            fmt("%s master, %zu pairs, accepted: median error %.2f deg, leave-one-out median "
-                "%.2f deg",
-                a.fisheye ? "fisheye" : "fixed", a.rows.size(), a.median_err, a.median_loo);
+        status = format_text(
+            "%s master, %zu pairs, accepted: median error %.2f deg, leave-one-out median "
+            "%.2f deg",
+            a.fisheye ? "fisheye" : "fixed", a.rows.size(), a.median_err, a.median_loo);
         if (a.has_refit)
-            status += fmt("; residual sum %lld of %lld", static_cast<long long>(a.refit.sum),
-                          static_cast<long long>(kResidualBound));
+            status +=
+                format_text("; residual sum %lld of %lld", static_cast<long long>(a.refit.sum),
+                            static_cast<long long>(kResidualBound));
     } else {
-        status =
-            fmt("fixed master, %zu pairs, REJECTED by the library: residual sum %lld > %lld "
-                "(recomputed)",
-                a.rows.size(), static_cast<long long>(a.refit.sum),
-                static_cast<long long>(kResidualBound));
+        status = format_text(
+            "fixed master, %zu pairs, REJECTED by the library: residual sum %lld > %lld "
+            "(recomputed)",
+            a.rows.size(), static_cast<long long>(a.refit.sum),
+            static_cast<long long>(kResidualBound));
     }
-    s += fmt("<text x=\"%.0f\" y=\"44\" font-size=\"13\">%s</text>\n", kMargin,
-             escape(status).c_str());
+    s += format_text("<text x=\"%.0f\" y=\"44\" font-size=\"13\">%s</text>\n", kMargin,
+                     escape(status).c_str());
 
     // The master picture: frame, quarter lines, lens circle.
-    s +=
-        fmt("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#f3f3f3\" "
-            "stroke=\"#444\" stroke-width=\"1.5\"/>\n",
-            ox, oy, w, h);
+    s += format_text(
+        "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"#f3f3f3\" "
+        "stroke=\"#444\" stroke-width=\"1.5\"/>\n",
+        ox, oy, w, h);
     for (int q = 1; q < 4; ++q) {
-        s += fmt("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n",
-                 ox + w * q / 4, oy, ox + w * q / 4, oy + h);
-        s += fmt("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n", ox,
-                 oy + h * q / 4, ox + w, oy + h * q / 4);
+        s +=
+            format_text("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n",
+                        ox + w * q / 4, oy, ox + w * q / 4, oy + h);
+        s +=
+            format_text("<line x1=\"%.1f\" y1=\"%.1f\" x2=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n",
+                        ox, oy + h * q / 4, ox + w, oy + h * q / 4);
     }
     if (a.fisheye) {
         const QZFPTZ_CONFIG &c = inst.effective();
-        s +=
-            fmt("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"none\" stroke=\"#888\" "
-                "stroke-dasharray=\"8 4\"/>\n",
-                ox + c.fisheye_cx * sx, oy + c.fisheye_cy * sy, c.fisheye_radius * sy);
+        s += format_text(
+            "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"%.1f\" fill=\"none\" stroke=\"#888\" "
+            "stroke-dasharray=\"8 4\"/>\n",
+            ox + c.fisheye_cx * sx, oy + c.fisheye_cy * sy, c.fisheye_radius * sy);
     }
 
     for (size_t i = 0; i < a.rows.size(); ++i) {
@@ -196,37 +186,37 @@ std::string report_svg(const Instance &inst, const Analysis &a, const std::vecto
             if (ar.degrees >= kAmberBelow) {
                 // Kept on the canvas.
                 const double tx = std::min(std::max(px - ar.ux * len + 4, 4.0), kCanvasWidth - 90);
-                s += fmt(
+                s += format_text(
                     "<text x=\"%.1f\" y=\"%.1f\" font-size=\"11\" fill=\"%s\">%.1f deg%s</text>\n",
                     tx, py - ar.uy * len - 4, rgb_of(colour), ar.degrees, cut ? " (cut)" : "");
             }
         }
         if (row.flagged || row.dropped) {
-            s +=
-                fmt("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"11\" fill=\"none\" stroke=\"#d7191c\" "
-                    "stroke-width=\"2.5\"%s/>\n",
-                    px, py, row.flagged ? "" : " stroke-dasharray=\"4 3\"");
+            s += format_text(
+                "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"11\" fill=\"none\" stroke=\"#d7191c\" "
+                "stroke-width=\"2.5\"%s/>\n",
+                px, py, row.flagged ? "" : " stroke-dasharray=\"4 3\"");
             // On the far side of the point from its arrow.
             const double ux = ar.valid ? ar.ux : 0.7, uy = ar.valid ? ar.uy : 0.7;
-            s +=
-                fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" font-weight=\"bold\" "
-                    "fill=\"#d7191c\" text-anchor=\"%s\">%s</text>\n",
-                    px + ux * 18, py + uy * 18 + 4, ux >= 0 ? "start" : "end",
-                    row.flagged ? "click again" : "drop");
+            s += format_text(
+                "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" font-weight=\"bold\" "
+                "fill=\"#d7191c\" text-anchor=\"%s\">%s</text>\n",
+                px + ux * 18, py + uy * 18 + 4, ux >= 0 ? "start" : "end",
+                row.flagged ? "click again" : "drop");
         }
-        s += fmt("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3.5\" fill=\"#111\"/>\n", px, py);
-        s += fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" fill=\"#111\">%d</text>\n", px + 6,
-                 py - 6, row.index);
+        s += format_text("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3.5\" fill=\"#111\"/>\n", px, py);
+        s += format_text("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\" fill=\"#111\">%d</text>\n",
+                         px + 6, py - 6, row.index);
     }
 
     // Legend: the scale, the colours, the marks.
     const double ly = oy + h + 28;
     const double deg = legend_degrees(scale);
     s += arrow(kMargin, ly, kMargin + deg * scale, ly, "grey", false);
-    s +=
-        fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">= %g deg of error (arrow scale %g px "
-            "per degree; dashed: cut short)</text>\n",
-            kMargin + deg * scale + 10, ly + 4, deg, scale);
+    s += format_text(
+        "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">= %g deg of error (arrow scale %g px "
+        "per degree; dashed: cut short)</text>\n",
+        kMargin + deg * scale + 10, ly + 4, deg, scale);
     std::string what;
     switch (source) {
         case ArrowSource::block:
@@ -246,8 +236,8 @@ std::string report_svg(const Instance &inst, const Analysis &a, const std::vecto
             what = "no block";
             break;
     }
-    s += fmt("<text x=\"%.0f\" y=\"%.1f\" font-size=\"12\">%s</text>\n", kMargin, ly + 26,
-             escape(what).c_str());
+    s += format_text("<text x=\"%.0f\" y=\"%.1f\" font-size=\"12\">%s</text>\n", kMargin, ly + 26,
+                     escape(what).c_str());
     double kx = kMargin;
     const double ky = ly + 52;
     const struct {
@@ -256,23 +246,24 @@ std::string report_svg(const Instance &inst, const Analysis &a, const std::vecto
     } keys[] = {{"green", "below 0.5 deg"}, {"amber", "0.5 to 1 deg"}, {"red", "1 deg or more"}};
     for (const auto &k : keys) {
         s += arrow(kx, ky, kx + 30, ky, k.colour, false);
-        s += fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">%s</text>\n", kx + 36, ky + 4,
-                 k.label);
+        s += format_text("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">%s</text>\n", kx + 36,
+                         ky + 4, k.label);
         kx += 150;
     }
-    s +=
-        fmt("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"9\" fill=\"none\" stroke=\"#d7191c\" "
-            "stroke-width=\"2.5\"/>\n",
-            kx + 8, ky);
-    s += fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">flagged pair: click again</text>\n",
-             kx + 24, ky + 4);
+    s += format_text(
+        "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"9\" fill=\"none\" stroke=\"#d7191c\" "
+        "stroke-width=\"2.5\"/>\n",
+        kx + 8, ky);
+    s += format_text(
+        "<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">flagged pair: click again</text>\n", kx + 24,
+        ky + 4);
     if (!a.accepted()) {
-        s +=
-            fmt("<circle cx=\"%.1f\" cy=\"%.1f\" r=\"9\" fill=\"none\" stroke=\"#d7191c\" "
-                "stroke-width=\"2.5\" stroke-dasharray=\"4 3\"/>\n",
-                kx + 208, ky);
-        s += fmt("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">drop to pass</text>\n", kx + 224,
-                 ky + 4);
+        s += format_text(
+            "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"9\" fill=\"none\" stroke=\"#d7191c\" "
+            "stroke-width=\"2.5\" stroke-dasharray=\"4 3\"/>\n",
+            kx + 208, ky);
+        s += format_text("<text x=\"%.1f\" y=\"%.1f\" font-size=\"12\">drop to pass</text>\n",
+                         kx + 224, ky + 4);
     }
     s += "</svg>\n";
     return s;

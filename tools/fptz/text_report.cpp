@@ -1,37 +1,24 @@
 #include "text_report.h"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 
 #include "block.h"
 #include "fixed_refit.h"
+#include "format_text.h"
 #include "reference_frame.h"
 
 namespace fptz_tool {
 
 namespace {
 
-#if defined(__GNUC__)
-std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-#endif
-
-std::string format(const char *fmt, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    return text;
-}
-
 std::string zoom_rule(const QZFPTZ_CONFIG &c) {
     if (c.zoom_mode == 1) return "zoom from the target's extent (zoom_mode 1)";
     if (c.zoom_mode == 4) {
-        return format("zoom from the tilt (zoom_mode 4, zoom %d at tilt %d)", c.ref_zoom,
-                      c.ref_tilt);
+        return format_text("zoom from the tilt (zoom_mode 4, zoom %d at tilt %d)", c.ref_zoom,
+                           c.ref_tilt);
     }
-    return format("no zoom rule (zoom_mode %d)", c.zoom_mode);
+    return format_text("no zoom rule (zoom_mode %d)", c.zoom_mode);
 }
 
 // "pair 2 (line 6)", or "pairs 1, 3 and 6 (lines 5, 7, 10)".
@@ -91,7 +78,7 @@ void print_accepted_verdict(std::ostream &out, const Analysis &a) {
             << "\n";
     }
     if (!any && a.worst_loo >= 0) {
-        out << format(
+        out << format_text(
             "no pair stands out (none above %.0fx the median leave-one-out error and "
             "%.0f degree)\n",
             kFlagRatio, kFlagMinDegrees);
@@ -143,7 +130,7 @@ void print_rejected_verdict(std::ostream &out, const Analysis &a) {
         const double mean = static_cast<double>(a.refit.sum) / static_cast<double>(a.rows.size());
         out << "No single pair's removal makes the fit pass.";
         if (a.has_refit && a.refit.sum > 0 && largest * 10 <= a.refit.sum) {
-            out << format(
+            out << format_text(
                 " No pair stands out either: the largest\nshare is %lld of %lld, the "
                 "mean %.1f. Ordinary click errors add up over many pairs; about\n%.0f "
                 "pairs with such errors fit under the bound, and 12 to 20 spread over "
@@ -177,12 +164,12 @@ void print_rejected_verdict(std::ostream &out, const Analysis &a) {
 }  // namespace
 
 std::string degrees(double value, int decimals) {
-    return format("%.*f deg", decimals, value);
+    return format_text("%.*f deg", decimals, value);
 }
 
 std::string pair_label(const PairRow &row) {
-    if (row.pair.line > 0) return format("pair %d (line %d)", row.index, row.pair.line);
-    return format("pair %d", row.index);
+    if (row.pair.line > 0) return format_text("pair %d (line %d)", row.index, row.pair.line);
+    return format_text("pair %d", row.index);
 }
 
 std::string drop_set_text(const Analysis &a) {
@@ -193,23 +180,23 @@ std::string describe_setup(const ToolConfig &config, const Instance &inst) {
     const QZFPTZ_CONFIG &c = inst.effective();
     std::string s;
     if (inst.fisheye()) {
-        s = format(
+        s = format_text(
             "fisheye master (camera_kind 4), image %dx%d px,\nlens circle centre (%d, %d) "
             "radius %d px, elevation polynomial c2 %d, c1 %d, c0 %d",
             inst.image_width(), inst.image_height(), c.fisheye_cx, c.fisheye_cy, c.fisheye_radius,
             c.fisheye_c2, c.fisheye_c1, c.fisheye_c0);
     } else {
         const FixedFrame f = fixed_frame(c, inst.image_width(), inst.image_height());
-        s = format(
+        s = format_text(
             "fixed master (camera_kind %d), image %dx%d px,\nvideo %dx%d%s, reference frame "
             "1280x%d, ",
             c.camera_kind, inst.image_width(), inst.image_height(), c.video_width, c.video_height,
             c.custom_optics == 0 ? " (camera_kind preset)" : "", f.ref_height);
-        s += f.corrected ? format("lens correction on (lens_kind %d: radius %d, scale %d)",
-                                  c.lens_kind, c.lens_radius, c.lens_scale)
+        s += f.corrected ? format_text("lens correction on (lens_kind %d: radius %d, scale %d)",
+                                       c.lens_kind, c.lens_radius, c.lens_scale)
                          : std::string("lens correction off");
     }
-    s += ",\n" + zoom_rule(c) + format(", %zu zoom values", config.zoom_table.size());
+    s += ",\n" + zoom_rule(c) + format_text(", %zu zoom values", config.zoom_table.size());
     return s;
 }
 
@@ -226,58 +213,61 @@ void print_block(std::ostream &out, const Block &block, const std::string &inden
         fisheye_matrix(block, r);
         for (int row = 0; row < 3; ++row) {
             out << indent << (row == 0 ? "rot  " : "     ")
-                << format("[ %10.6f %10.6f %10.6f ]", r[3 * row], r[3 * row + 1], r[3 * row + 2])
+                << format_text("[ %10.6f %10.6f %10.6f ]", r[3 * row], r[3 * row + 1],
+                               r[3 * row + 2])
                 << "\n";
         }
         const RotationCheck check = check_rotation(r);
         out << indent
-            << format("     |R^T R - I| = %.4f, det R = %.4f (a rotation has 0 and 1)\n",
-                      check.orthonormality, check.determinant);
+            << format_text("     |R^T R - I| = %.4f, det R = %.4f (a rotation has 0 and 1)\n",
+                           check.orthonormality, check.determinant);
     } else if (block.size() == QZFPTZ_FIXED_BLOCK_SIZE) {
         const FixedFields f = fixed_fields(block);
         out << indent
-            << format("focal_x     %6d  %.1f reference pixels\n", f.focal_x, f.focal_x / 10.0)
+            << format_text("focal_x     %6d  %.1f reference pixels\n", f.focal_x, f.focal_x / 10.0)
             << indent
-            << format("focal_y     %6d  %.1f reference pixels\n", f.focal_y, f.focal_y / 10.0)
-            << indent << format("center_x    %6d  reference pixels\n", f.center_x) << indent
-            << format("center_y    %6d  reference pixels\n", f.center_y) << indent
-            << format("pan_offset  %6d  decidegrees, model pan sense (dome pan = 3600 - model)\n",
-                      f.pan_offset)
+            << format_text("focal_y     %6d  %.1f reference pixels\n", f.focal_y, f.focal_y / 10.0)
+            << indent << format_text("center_x    %6d  reference pixels\n", f.center_x) << indent
+            << format_text("center_y    %6d  reference pixels\n", f.center_y) << indent
+            << format_text(
+                   "pan_offset  %6d  decidegrees, model pan sense (dome pan = 3600 - model)\n",
+                   f.pan_offset)
             << indent
-            << format("tilt_offset %6d  decidegrees below the horizontal\n", f.tilt_offset);
+            << format_text("tilt_offset %6d  decidegrees below the horizontal\n", f.tilt_offset);
     }
 }
 
 void print_pair_table(std::ostream &out, const Analysis &a) {
     const bool shares = a.has_refit;
     const char *pair_cols = "%4s %4s  %5s %5s  %5s %5s  |";
-    const std::string over_pairs = format("%4s %4s  %11s  %11s  |", "", "", "master", "dome");
+    const std::string over_pairs = format_text("%4s %4s  %11s  %11s  |", "", "", "master", "dome");
     if (a.accepted()) {
-        out << over_pairs << format(" %17s |", "block sends it to")
-            << format(" %20s |", "error, degrees") << format(" %7s", "leave-")
+        out << over_pairs << format_text(" %17s |", "block sends it to")
+            << format_text(" %20s |", "error, degrees") << format_text(" %7s", "leave-")
             << (shares ? " | resid." : "") << "\n"
-            << format(pair_cols, "pair", "line", "x", "y", "pan", "tilt")
-            << format(" %5s %5s %5s |", "pan", "tilt", "zoom")
-            << format(" %6s %6s %6s |", "pan", "tilt", "angle") << format(" %7s", "one-out")
-            << (shares ? " | share" : "") << "\n";
+            << format_text(pair_cols, "pair", "line", "x", "y", "pan", "tilt")
+            << format_text(" %5s %5s %5s |", "pan", "tilt", "zoom")
+            << format_text(" %6s %6s %6s |", "pan", "tilt", "angle")
+            << format_text(" %7s", "one-out") << (shares ? " | share" : "") << "\n";
     } else {
-        out << over_pairs << format(" %21s |", "residuals, ref. px") << " without this pair\n"
-            << format(pair_cols, "pair", "line", "x", "y", "pan", "tilt")
-            << format(" %7s %7s %5s |", "e_x", "e_y", "share") << " the library\n";
+        out << over_pairs << format_text(" %21s |", "residuals, ref. px") << " without this pair\n"
+            << format_text(pair_cols, "pair", "line", "x", "y", "pan", "tilt")
+            << format_text(" %7s %7s %5s |", "e_x", "e_y", "share") << " the library\n";
     }
     for (const PairRow &row : a.rows) {
         const Pair &p = row.pair;
-        out << format("%4d %4d  %5d %5d  %5d %5d  |", row.index, p.line, p.x, p.y, p.pan, p.tilt);
+        out << format_text("%4d %4d  %5d %5d  %5d %5d  |", row.index, p.line, p.x, p.y, p.pan,
+                           p.tilt);
         if (a.accepted()) {
-            out << format(" %5d %5d %5d |", row.at.pan, row.at.tilt, row.at.zoom)
-                << format(" %+6.2f %+6.2f %6.2f |", row.err_pan, row.err_tilt, row.err);
-            out << (row.loo ? format(" %7.2f", row.loo_err)
+            out << format_text(" %5d %5d %5d |", row.at.pan, row.at.tilt, row.at.zoom)
+                << format_text(" %+6.2f %+6.2f %6.2f |", row.err_pan, row.err_tilt, row.err);
+            out << (row.loo ? format_text(" %7.2f", row.loo_err)
                             : std::string(row.loo_rejected ? "   rej. " : "       -"));
-            if (shares) out << format(" | %5lld", static_cast<long long>(row.share));
+            if (shares) out << format_text(" | %5lld", static_cast<long long>(row.share));
         } else {
-            out << format(" %7.1f %7.1f %5lld | ", row.ex, row.ey,
-                          static_cast<long long>(row.share));
-            out << (row.loo ? format("accepts, misses it by %.2f deg", row.loo_err)
+            out << format_text(" %7.1f %7.1f %5lld | ", row.ex, row.ey,
+                               static_cast<long long>(row.share));
+            out << (row.loo ? format_text("accepts, misses it by %.2f deg", row.loo_err)
                             : std::string(row.loo_rejected ? "still rejects" : "-"));
         }
         if (row.flagged) {
@@ -286,7 +276,7 @@ void print_pair_table(std::ostream &out, const Analysis &a) {
             out << "  <- drop";
         }
         if (row.dropped && a.drop_set_passes && !row.loo) {
-            out << format(" (%.2f deg off)", row.drop_err);
+            out << format_text(" (%.2f deg off)", row.drop_err);
         }
         out << "\n";
     }

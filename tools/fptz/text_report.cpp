@@ -1,7 +1,6 @@
 #include "text_report.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "block.h"
 #include "fixed_refit.h"

@@ -104,6 +104,8 @@ QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_Cali(void *memory, QZFPTZ_CALI_PARAM *para
     result->block = nullptr;
     result->block_size = 0;
     if (param == nullptr) return QZFPTZ_ERR_PARAM;
+    // Norm units need a picture to scale into.
+    if (param->image_width < 1 || param->image_height < 1) return QZFPTZ_ERR_PARAM;
 
     FPTZ_REQUEST request{};
     request.kind = FPTZ_REQ_CALIBRATE;
@@ -133,6 +135,7 @@ QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_Locate(void *memory, const QZFPTZ_LOCATE_P
     result->tilt = 0;
     result->zoom = -1;
     if (param == nullptr) return QZFPTZ_ERR_PARAM;
+    if (param->image_width < 1 || param->image_height < 1) return QZFPTZ_ERR_PARAM;
 
     FPTZ_REQUEST request{};
     request.kind = FPTZ_REQ_LOCATE;

@@ -1,4 +1,8 @@
+#include <cmath>
+#include <cstring>
+
 #include "engine/fptz_frame.h"
+#include "geometry/fptz_fisheye.h"
 #include "geometry/fptz_numeric.h"
 #include "qzfptz.h"
 
@@ -31,6 +35,27 @@ bool carve_scratch(FPTZ_CONTEXT *c, FPTZ_FRAME *f) {
     return static_cast<int64_t>(cursor - start) <= static_cast<int64_t>(c->scratch_size);
 }
 
+// A stored block that no calibration produces: a fisheye matrix with a
+// value that is not finite or nothing but zeros (every ray would land on
+// pan 0, tilt 0), a fixed block whose focal lengths could not be divided
+// by. The host's block may sit at any alignment, so it is copied first.
+bool fisheye_block_usable(const void *block) {
+    FPTZ_FISHEYE_CALIB m;
+    std::memcpy(&m, block, sizeof m);
+    bool any_nonzero = false;
+    for (double v : m.rot) {
+        if (!std::isfinite(v)) return false;
+        if (v != 0.0) any_nonzero = true;
+    }
+    return any_nonzero;
+}
+
+bool fixed_block_usable(const void *block) {
+    FPTZ_FIXED_CALIB b;
+    std::memcpy(&b, block, sizeof b);
+    return b.focal_x >= 1 && b.focal_y >= 1;
+}
+
 }  // namespace
 
 void fptz_frame_to_reference(const FPTZ_FRAME *f, int32_t x, int32_t y, int32_t *out_x,
@@ -52,7 +77,13 @@ int32_t fptz_request_is_answerable(void *memory, const FPTZ_REQUEST *r) {
     const bool fisheye = c->camera_kind == QZFPTZ_CAMERA_FISHEYE;
     if (r->kind == FPTZ_REQ_LOCATE) {
         if (r->block == nullptr) return -1;
-        if (!fisheye && r->block_size != QZFPTZ_FIXED_BLOCK_SIZE) return -1;
+        if (fisheye) {
+            if (r->block_size != QZFPTZ_FISHEYE_BLOCK_SIZE) return -1;
+            if (!fisheye_block_usable(r->block)) return -1;
+        } else {
+            if (r->block_size != QZFPTZ_FIXED_BLOCK_SIZE) return -1;
+            if (!fixed_block_usable(r->block)) return -1;
+        }
     } else if (r->kind == FPTZ_REQ_CALIBRATE) {
         if (r->count < 1 || r->count > FPTZ_TABLE_PAIRS) return -1;
         if (!r->master_x || !r->master_y || !r->dome_pan || !r->dome_tilt) return -1;

@@ -30,17 +30,22 @@ inline int64_t saturating_mul(int64_t a, int64_t b) {
     return negative ? -static_cast<int64_t>(p - 1) - 1 : static_cast<int64_t>(p);
 }
 
-// v * num / den truncated toward zero and clamped to int32 (den nonzero,
-// |v| below 2^62),
-// exact wherever v * num fits int64 and never overflowing where it does
-// not: with v = whole * den + rest, v * num / den is whole * num plus
-// rest * num / den, both of one sign.
-inline int32_t mul_div_saturated(int64_t v, int32_t num, int32_t den) {
+// v * num / den truncated toward zero (den nonzero, |v| below 2^62),
+// exact wherever the quotient lies within +-2^62 and clamped there
+// otherwise, never overflowing: with v = whole * den + rest, v * num / den
+// is whole * num plus rest * num / den, both of one sign.
+inline int64_t mul_div_wide(int64_t v, int32_t num, int32_t den) {
+    constexpr int64_t kBound = int64_t{1} << 62;
     const int64_t whole = saturating_mul(v / den, num);
     const int64_t part = (v % den) * num / den;  // |v % den| < 2^31
-    if (whole > INT32_MAX) return INT32_MAX;
-    if (whole < INT32_MIN) return INT32_MIN;
-    return saturate_int32(whole + part);
+    if (whole > kBound) return kBound;
+    if (whole < -kBound) return -kBound;
+    return whole + part;
+}
+
+// The same clamped to int32.
+inline int32_t mul_div_saturated(int64_t v, int32_t num, int32_t den) {
+    return saturate_int32(mul_div_wide(v, num, den));
 }
 
 // Truncation toward zero; NaN becomes 0, values beyond int32 saturate.

@@ -43,15 +43,19 @@ int32_t fptz_to_reference_frame_corrected(int32_t x, int32_t y, int32_t master_h
     const int64_t rw = reference_width / 2;
     const int64_t rh = reference_height / 2;
 
-    // The scaled offsets reach 2^42, so a reference size of up to 2^31
-    // cannot multiply them in int64.
-    const int64_t mx = fptz::mul_div_saturated(((static_cast<int64_t>(x) - hw) * 1024) / lens_scale,
-                                               reference_width, master_width);
-    const int64_t my = fptz::mul_div_saturated(((static_cast<int64_t>(y) - hh) * 1024) / lens_scale,
-                                               reference_height, master_height);
+    // The scaled offsets reach 2^42 and a reference size 2^31, so they are
+    // kept wide: saturated to int32 first, an offset far outside the
+    // correction sphere could pass the test below as if inside it.
+    const int64_t mx = fptz::mul_div_wide(((static_cast<int64_t>(x) - hw) * 1024) / lens_scale,
+                                          reference_width, master_width);
+    const int64_t my = fptz::mul_div_wide(((static_cast<int64_t>(y) - hh) * 1024) / lens_scale,
+                                          reference_height, master_height);
     const int64_t r = lens_radius;
-    // Each square is at most 2^62, so the difference stays within int64.
-    const int64_t q = r * r - my * my - mx * mx;
+    const int64_t r_abs = r < 0 ? -r : r;
+    // Within |r| <= 2^31 on both axes each square is at most 2^62, so the
+    // difference stays within int64; beyond it the point is outside anyway.
+    const bool inside_box = (mx < 0 ? -mx : mx) <= r_abs && (my < 0 ? -my : my) <= r_abs;
+    const int64_t q = inside_box ? r * r - my * my - mx * mx : 0;
     if (q <= 0) {
         *out_x = x;
         *out_y = y;

@@ -66,10 +66,11 @@ void decode_points(FuzzInput &in, Pairs &p) {
 
 // Dome angles where the dome really sees each master point under a sane
 // block: what a careful host measures. False when the configuration
-// refuses locates, so that no consistent angles exist.
+// refuses locates (its picture sizes are this host's per-call sizes too),
+// so that no consistent angles exist.
 bool consistent_angles(FuzzInput &in, const Host &host, Pairs &p) {
     const QZFPTZ_CONFIG c = current_config(host.memory);
-    if (divides_by_zero(c)) return false;
+    if (divides_by_zero(c) || c.image_width < 1 || c.image_height < 1) return false;
     const BlockChoice block = sane_block(in, c.camera_kind == QZFPTZ_CAMERA_FISHEYE);
     for (size_t i = 0; i < p.length; ++i) {
         RectChoice rect;
@@ -159,7 +160,7 @@ int32_t cali_checked(const Host &host, Pairs &p, CaliNull null_pointer, int32_t 
     FUZZ_CHECK(rc == 1 || rc == QZFPTZ_ERR_CALIBRATION || rc == QZFPTZ_ERR_PARAM,
                "cali returned an undocumented code");
     const bool refused = null_pointer != kCaliNoNull || p.count < 1 || p.count > QZFPTZ_MAX_PAIRS ||
-                         divides_by_zero(config);
+                         width < 1 || height < 1 || divides_by_zero(config);
     FUZZ_CHECK((rc == QZFPTZ_ERR_PARAM) == refused, "cali refused other than documented");
     FUZZ_CHECK(param_before.unchanged(param), "cali changed its record");
     FUZZ_CHECK(

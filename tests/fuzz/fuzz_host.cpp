@@ -321,12 +321,9 @@ BlockChoice decode_block(FuzzInput &in, bool fisheye) {
         static const int32_t kSizes[] = {0, -1, 23, 25, 72, 24, 48, INT32_MAX, INT32_MIN, 4};
         b.declared = kSizes[in.pick(sizeof kSizes / sizeof kSizes[0])];
     }
-    // A fisheye locate reads the nine doubles whatever size is declared; a
-    // fixed one must read nothing unless 24 is declared, so give it no more
-    // than it declares.
-    if (!fisheye) {
-        b.length = static_cast<size_t>(std::min<int64_t>(std::max<int32_t>(b.declared, 0), 72));
-    }
+    // A locate must read nothing unless its kind's size is declared, so the
+    // host has no more than it declares: a guard zone catches a longer read.
+    b.length = static_cast<size_t>(std::min<int64_t>(std::max<int32_t>(b.declared, 0), 72));
     b.null = in.one_in(32);
     return b;
 }
@@ -382,6 +379,27 @@ RectChoice decode_rect(FuzzInput &in, const QZFPTZ_CONFIG &c) {
     return r;
 }
 
+// Whether a locate may answer this block: the camera kind's size, and
+// values some calibration could have written (finite, not all zero for a
+// fisheye; focal lengths of at least 1 for a fixed master).
+bool block_answerable(const unsigned char *bytes, int32_t declared, bool fisheye) {
+    if (fisheye) {
+        if (declared != QZFPTZ_FISHEYE_BLOCK_SIZE) return false;
+        double m[9];
+        std::memcpy(m, bytes, sizeof m);
+        bool any_nonzero = false;
+        for (double v : m) {
+            if (!std::isfinite(v)) return false;
+            any_nonzero = any_nonzero || v != 0.0;
+        }
+        return any_nonzero;
+    }
+    if (declared != QZFPTZ_FIXED_BLOCK_SIZE) return false;
+    int32_t focal[2];
+    std::memcpy(focal, bytes, sizeof focal);
+    return focal[0] >= 1 && focal[1] >= 1;
+}
+
 int32_t locate_checked(const Host &host, const BlockChoice &block, const RectChoice &rect,
                        NullPointer null_pointer, size_t block_misalign,
                        const void *block_in_instance, QZFPTZ_LOCATE_RESULT *out) {
@@ -420,8 +438,8 @@ int32_t locate_checked(const Host &host, const BlockChoice &block, const RectCho
     a.verify();
     FUZZ_CHECK(rc == 1 || rc == QZFPTZ_ERR_PARAM, "locate returned an undocumented code");
     const bool refused = null_pointer != kNoNull || host_block == nullptr ||
-                         (!fisheye && block.declared != QZFPTZ_FIXED_BLOCK_SIZE) ||
-                         divides_by_zero(config);
+                         !block_answerable(block_before, block.declared, fisheye) ||
+                         rect.image_width < 1 || rect.image_height < 1 || divides_by_zero(config);
     FUZZ_CHECK((rc == QZFPTZ_ERR_PARAM) == refused, "locate refused other than documented");
     FUZZ_CHECK(param_before.unchanged(param), "locate changed its record");
     if (host_block != nullptr && block_in_instance == nullptr) {

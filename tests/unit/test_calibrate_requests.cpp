@@ -239,7 +239,9 @@ TEST(CalibrateRequest, RefusalsTouchNothing) {
         const char *what;
         int32_t count;
         void (*configure)(QZFPTZ_CONFIG &);
-        int null_array;  // 0: none, 1..4: x, y, pan, tilt
+        int null_array;              // 0: none, 1..4: x, y, pan, tilt
+        int32_t image_width = 1920;  // of this call, for the norm units
+        int32_t image_height = 1080;
     } cases[] = {
         {"no pairs", 0, [](QZFPTZ_CONFIG &) {}, 0},
         {"negative count", -3, [](QZFPTZ_CONFIG &) {}, 0},
@@ -266,6 +268,11 @@ TEST(CalibrateRequest, RefusalsTouchNothing) {
              c.lens_scale = 0;
          },
          0},
+        // A picture of no size: a fisheye used to return a block, a fixed
+        // master a rejected fit, from points all scaled to 0.
+        {"call's picture width 0", 5, [](QZFPTZ_CONFIG &) {}, 0, 0, 1080},
+        {"call's picture height < 0", 5, [](QZFPTZ_CONFIG &) {}, 0, 1920, -1080},
+        {"fisheye, call's picture 0 x 0", 5, [](QZFPTZ_CONFIG &c) { c.camera_kind = 4; }, 0, 0, 0},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -283,7 +290,7 @@ TEST(CalibrateRequest, RefusalsTouchNothing) {
             pairs.tilt.push_back(300);
         }
         const HostPairs before = pairs;
-        QZFPTZ_CALI_PARAM param = cali_param(pairs, 1920, 1080);
+        QZFPTZ_CALI_PARAM param = cali_param(pairs, k.image_width, k.image_height);
         param.count = k.count;
         if (k.null_array == 1) param.master_x = nullptr;
         if (k.null_array == 4) param.dome_tilt = nullptr;

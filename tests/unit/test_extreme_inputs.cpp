@@ -81,6 +81,22 @@ TEST(ExtremeInputs, LensCorrectionOfAHugeReferenceFrame) {
     }
 }
 
+// The widest lens radius, -2^31: R^2 is 2^62, and an offset saturated to
+// INT32_MAX before squaring left R^2 - mx^2 = 2^32 - 1 > 0, "inside" the
+// correction sphere. The exact offsets lie far outside it, on either axis,
+// so the points pass unchanged.
+TEST(ExtremeInputs, LensCorrectionWithTheWidestRadius) {
+    struct Case {
+        int32_t x, y;
+    } cases[] = {{10000000, 1}, {-10000000, 1}, {1, 10000000}, {1, -10000000}};
+    for (const Case &c : cases) {
+        int32_t out_x = 0, out_y = 0;
+        fptz_to_reference_frame_corrected(c.x, c.y, 2, 2, &out_x, &out_y, 1280, 1280, 1, INT32_MIN);
+        EXPECT_EQ(out_x, c.x) << c.x << "," << c.y;
+        EXPECT_EQ(out_y, c.y) << c.x << "," << c.y;
+    }
+}
+
 // A rectangle over the whole int16 range of a picture declared INT32_MAX
 // pixels wide and high: its corners saturate at the int32 limits, so its
 // sides are 2^32 - 1 pixels and their product overflows int64. The area's

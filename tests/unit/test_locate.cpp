@@ -88,7 +88,7 @@ TEST(LocateFisheye, PanTiltAndBothZoomModes) {
     EXPECT_EQ(r.tilt, 445);
     EXPECT_EQ(r.zoom, 20);  // wanted 18, nearest entry 20
     make_fisheye(inst, 4);
-    r = locate(inst, rect(kIdentity, 0, 700, 450, 800, 550));  // size ignored
+    r = locate(inst, rect(kIdentity, 72, 700, 450, 800, 550));
     EXPECT_EQ(r.zoom, 30);  // tilt 44 degrees: 50 * sin 28 / sin 44 = 33
     make_fisheye(inst, 2);
     r = locate(inst, rect(kIdentity, 72, 700, 450, 800, 550));
@@ -124,20 +124,17 @@ TEST(LocateFisheye, NeverTouchesTheFixedSlot) {
     make_fisheye(inst, 1);
     FPTZ_FIXED_CALIB *slot = fixed_slot(inst);
     std::memset(slot, 0x3C, sizeof *slot);
-    locate(inst, rect(kIdentity, 5, 100, 100, 300, 300));
+    locate(inst, rect(kIdentity, 72, 100, 100, 300, 300));
     for (size_t i = 0; i < sizeof *slot; ++i) {
         EXPECT_EQ(reinterpret_cast<unsigned char *>(slot)[i], 0x3C);
     }
 }
 
-TEST(LocateFisheye, CorruptBlocksGiveBoundedAnswers) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
+TEST(LocateFisheye, HugeButFiniteBlocksGiveBoundedAnswers) {
     const double blocks[][9] = {
-        {nan, nan, nan, nan, nan, nan, nan, nan, nan},
-        {inf, -inf, 0, 0, inf, 0, 0, 0, -inf},
         {1e308, 1e308, 1e308, -1e308, 1e308, 0, 5, 5, 5},
-        {0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0, 1e-300},
+        {-1, 0, 0, 0, -1, 0, 0, 0, -1},
     };
     Instance inst;
     for (int mode : {1, 4}) {
@@ -281,6 +278,61 @@ TEST(LocateRefusals, RequestsWithoutAnswerChangeNothing) {
     }
 }
 
+// Blocks that no calibration writes and pictures of no size: refused with
+// the failure values, where they used to be read past their end or turned
+// into confident answers.
+TEST(LocateRefusals, BlocksAndPicturesWithoutAnswer) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan_block[9] = {1, 0, 0, 0, 1, 0, 0, 0, nan};
+    const double inf_block[9] = {inf, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double zero_block[9] = {0, -0.0, 0, 0, 0, 0, 0, 0, 0};
+    const int32_t no_focal_x[6] = {0, 10000, 640, 360, 0, 300};
+    const int32_t negative_focal_y[6] = {10000, -5, 640, 360, 0, 300};
+    struct Case {
+        const char *what;
+        bool fisheye;
+        const void *block;
+        int32_t block_size;
+        int32_t image_width, image_height;
+    } cases[] = {
+        {"fixed block to a fisheye", true, kTiltedBlock, 24, 8192, 8192},
+        {"fisheye size 73", true, kIdentity, 73, 8192, 8192},
+        {"fisheye size 0", true, kIdentity, 0, 8192, 8192},
+        {"NaN in the matrix", true, nan_block, 72, 8192, 8192},
+        {"infinity in the matrix", true, inf_block, 72, 8192, 8192},
+        {"all-zero matrix", true, zero_block, 72, 8192, 8192},
+        {"focal x 0", false, no_focal_x, 24, 8192, 8192},
+        {"focal y < 0", false, negative_focal_y, 24, 8192, 8192},
+        {"fisheye picture width 0", true, kIdentity, 72, 0, 8192},
+        {"fisheye picture height < 0", true, kIdentity, 72, 8192, -INT32_MAX},
+        {"fixed picture width < 0", false, kTiltedBlock, 24, -1, 8192},
+        {"fixed picture height 0", false, kTiltedBlock, 24, 8192, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Instance inst;
+        if (k.fisheye) {
+            make_fisheye(inst, 1);
+        } else {
+            make_fixed(inst, 1);
+        }
+        FPTZ_FIXED_CALIB *slot = fixed_slot(inst);
+        std::memset(slot, 0x11, sizeof *slot);
+        const int32_t before = request_count(inst);
+        QZFPTZ_LOCATE_PARAM p = rect(k.block, k.block_size, 100, 100, 900, 900);
+        p.image_width = k.image_width;
+        p.image_height = k.image_height;
+        const QZFPTZ_LOCATE_RESULT r = locate(inst, p, QZFPTZ_ERR_PARAM);
+        EXPECT_EQ(r.pan, 0);
+        EXPECT_EQ(r.tilt, 0);
+        EXPECT_EQ(r.zoom, -1);
+        EXPECT_EQ(request_count(inst), before);
+        EXPECT_EQ(reinterpret_cast<unsigned char *>(slot)[0], 0x11);
+        EXPECT_TRUE(inst.guards_intact());
+    }
+}
+
 TEST(LocateRefusals, LensScaleZeroIsFineWithCorrectionOff) {
     Instance inst;
     make_fixed(inst, 4, false);
@@ -309,7 +361,7 @@ TEST(LocateRefusals, NullPointers) {
 }
 
 TEST(LocateExtremes, HugeSizesAndEdgesNeitherOverflowNorEscape) {
-    const int32_t sizes[] = {1, 8192, INT32_MAX, -INT32_MAX};
+    const int32_t sizes[] = {1, 8192, INT32_MAX};
     const int16_t edges[] = {INT16_MIN, -1, 0, 4096, INT16_MAX};
     for (bool fisheye : {false, true}) {
         Instance inst;

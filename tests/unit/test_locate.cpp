@@ -268,8 +268,11 @@ TEST(LocateRefusals, RequestsWithoutAnswerChangeNothing) {
         FPTZ_FIXED_CALIB *slot = fixed_slot(inst);
         std::memset(slot, 0x11, sizeof *slot);
         const int32_t before = request_count(inst);
+        // The host has as many bytes as it declares.
+        const void *block =
+            k.block_size == 72 ? static_cast<const void *>(kIdentity) : kTiltedBlock;
         const QZFPTZ_LOCATE_RESULT r =
-            locate(inst, rect(kTiltedBlock, k.block_size, 10, 10, 900, 900), QZFPTZ_ERR_PARAM);
+            locate(inst, rect(block, k.block_size, 10, 10, 900, 900), QZFPTZ_ERR_PARAM);
         EXPECT_EQ(r.pan, 0);
         EXPECT_EQ(r.tilt, 0);
         EXPECT_EQ(r.zoom, -1);

@@ -59,12 +59,12 @@
  *                                               down; a dome that counts up
  *                                               fails the fit
  *   results    pan 0..3600, tilt -900..900      pan 0..3600, tilt -20..900
- *   pan 3600   only when the pan lies below a   where the model's pan
- *              full turn by less than its       truncates to 0 (the picture's
- *              rounding (about 1e-13 decide-    centre of a block with
- *              gree); otherwise 0..3599         pan_offset 0 gives 3600);
- *                                               0 where it truncates to a
- *                                               full turn: both occur
+ *   pan 3600   only for a pan a hair below 0    where the computed pan
+ *              (closer than about 1e-13         truncates to 0, and 0 where it
+ *              decidegree), which a full turn   truncates to a full turn: both
+ *              lifts to 3600; otherwise the     occur (the picture's centre
+ *              pans are 0..3599                 gives 3600 with pan_offset 0,
+ *                                               0 with pan_offset 3600)
  *   Treat a pan of 3600 as 0. With the identity matrix as its block a
  *   fisheye master gives, round the lens centre as the picture is shown,
  *   pan 0 at the top, 900 at the left, 1800 at the bottom, 2700 at the right
@@ -91,9 +91,9 @@
  *   1. A target smaller than 4 square pixels takes its zoom from the tilt,
  *      whatever zoom_mode says. The area is (right - left) * (bottom - top)
  *      in master pixels for a fisheye, in the fixed model's reference frame
- *      (the picture scaled to 1280 pixels wide) for a fixed master; a
- *      rectangle with one pair of sides reversed has a negative area and
- *      counts as small.
+ *      (1280 pixels wide, 1280 * video_height / video_width high) for a
+ *      fixed master; a rectangle with one pair of sides reversed has a
+ *      negative area and counts as small.
  *   2. Otherwise zoom_mode decides: 1 from the target's extent, 4 from the
  *      tilt, any other value chooses no zoom (-1).
  *   From the extent: the target's largest pan and tilt differences between

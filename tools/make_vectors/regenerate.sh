@@ -22,7 +22,11 @@ echo "== native build"
 cmake -S "$here" -B "$work/native" -DCMAKE_BUILD_TYPE=Release -DQZFPTZ_BUILD_VECTOR_GENERATOR=ON \
   -DQZFPTZ_BUILD_EXAMPLES=OFF >/dev/null
 cmake --build "$work/native" -j "$jobs" --target qzfptz_make_vectors qzfptz_run_vectors >/dev/null
+# make_vectors rewrites calibrate.txt whole: the hand-made cases after its
+# marker line are carried over.
+hand=$(sed -n '/^# Hand-made cases$/,$p' "$vectors/calibrate.txt")
 "$work/native/tools/make_vectors/make_vectors" "$vectors"
+if [ -n "$hand" ]; then printf '\n%s\n' "$hand" >>"$vectors/calibrate.txt"; fi
 
 header() {
   cat <<'EOF'

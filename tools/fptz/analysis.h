@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fixed_refit.h"
-#include "instance.h"
+#include "installation.h"
 #include "pairs.h"
 
 namespace fptz_tool {
@@ -63,7 +63,7 @@ struct Analysis {
 
 // Runs every calibration through inst. InputError when the library refuses
 // the request (QZFPTZ_ERR_PARAM).
-Analysis analyse(Instance &inst, const std::vector<Pair> &pairs);
+Analysis analyse(Installation &inst, const std::vector<Pair> &pairs);
 
 }  // namespace fptz_tool
 

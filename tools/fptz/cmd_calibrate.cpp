@@ -4,7 +4,7 @@
 
 #include "analysis.h"
 #include "analysis_json.h"
-#include "block.h"
+#include "block_file.h"
 #include "commands.h"
 #include "config_json.h"
 #include "errors.h"
@@ -25,7 +25,7 @@ bool ends_with_json(const std::string &path) {
 int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
     const ToolConfig config = load_config(o.config);
     const PairFile pairs = read_pairs(o.pairs);
-    Instance inst(config.image_width, config.image_height, config.zoom_table, config.config);
+    Installation inst(config.image_width, config.image_height, config.zoom_table, config.config);
     const Analysis a = analyse(inst, pairs.pairs);
 
     std::vector<std::string> warnings = config.warnings;
@@ -58,7 +58,10 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
         if (ends_with_json(o.out)) {
             write_file_atomically(o.out, doc.dump(2) + "\n");
         } else {
-            write_file_atomically(o.out, std::string(a.block.begin(), a.block.end()));
+            write_file_atomically(o.out, [&] {
+                const std::vector<unsigned char> bytes = a.block.to_bytes();
+                return std::string(bytes.begin(), bytes.end());
+            }());
         }
         if (!o.json) out << "block written to " << o.out << "\n";
     }

@@ -14,7 +14,7 @@ namespace fptz_tool {
 int run_report(const ReportOptions &o, std::ostream &out) {
     const ToolConfig config = load_config(o.config);
     const PairFile pairs = read_pairs(o.pairs);
-    Instance inst(config.image_width, config.image_height, config.zoom_table, config.config);
+    Installation inst(config.image_width, config.image_height, config.zoom_table, config.config);
     const Analysis a = analyse(inst, pairs.pairs);
     ArrowSource source = ArrowSource::none;
     const std::vector<Arrow> arrows = report_arrows(inst, a, &source);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "csv_reader.h"
+#include "reference_frame.h"
 
 namespace fptz_tool {
 
@@ -37,6 +38,9 @@ extern const std::vector<std::string> kPairColumns;
 PairFile pairs_from_rows(const std::vector<NumberRow> &rows, const std::string &source);
 
 PairFile read_pairs(const std::string &path);
+
+// The pairs as the fit copy takes them.
+std::vector<RawPair> as_raw(const std::vector<Pair> &pairs);
 
 }  // namespace fptz_tool
 

@@ -57,8 +57,17 @@ struct Analysis {
     double median_err = 0, median_loo = 0;
     int worst_err = -1, worst_loo = -1;  // 0-based rows
     std::vector<std::string> warnings;
+    // The settings or the pan convention are the likelier cause of what goes
+    // wrong: pairs are not told to be clicked again.
+    bool suspect_setup = false;
 
     bool accepted() const { return rc == 1; }
+    bool any_flagged() const {
+        for (const PairRow &r : rows) {
+            if (r.flagged) return true;
+        }
+        return false;
+    }
 };
 
 // Runs every calibration through inst. InputError when the library refuses

@@ -24,7 +24,9 @@ int run_locate(const LocateOptions &o, std::ostream &out) {
     Installation inst(config.image_width, config.image_height, config.zoom_table, config.config);
     print_locate_header(out);
     for (const Rect &r : rects) {
-        print_locate_row(out, r, inst.locate(block, {r.left, r.top, r.right, r.bottom}));
+        LocateOutcome at = inst.locate(block, {r.left, r.top, r.right, r.bottom});
+        if (o.mirror_pan && at.ok()) at.value.pan = mirrored_pan(at.value.pan);
+        print_locate_row(out, r, at);
     }
     return kExitOk;
 }

@@ -65,7 +65,9 @@ void print_accepted_verdict(std::ostream &out, const Analysis &a) {
         if (!row.flagged) continue;
         any = true;
         out << "FLAGGED " << pair_label(row) << ": leave-one-out error " << degrees(row.loo_err)
-            << ", the median " << degrees(a.median_loo) << "; click this pair again (or drop it)\n";
+            << ", the median " << degrees(a.median_loo)
+            << (a.suspect_setup ? "; check the settings above before this pair\n"
+                                : "; click this pair again (or drop it)\n");
     }
     for (const PairRow &row : a.rows) {
         if (row.flagged || !row.loo_clean || !(row.loo_err > kFlagRatio * a.median_loo) ||
@@ -104,7 +106,8 @@ void print_rejected_verdict(std::ostream &out, const Analysis &a) {
         if (row.flagged) {
             out << ", and that fit puts it " << degrees(row.loo_err)
                 << " from its dome reading:\nFLAGGED " << pair_label(row)
-                << ": click this pair again (or drop it)\n";
+                << (a.suspect_setup ? ": check the settings above before this pair\n"
+                                    : ": click this pair again (or drop it)\n");
             int64_t largest = 0;
             for (const PairRow &other : a.rows) largest = std::max(largest, other.share);
             if (a.has_refit && row.share < largest) {
@@ -146,7 +149,9 @@ void print_rejected_verdict(std::ostream &out, const Analysis &a) {
             if (!row.flagged) continue;
             any = true;
             out << "FLAGGED " << pair_label(row) << ": that fit misses it by "
-                << degrees(row.drop_err) << "; click this pair again (or drop it)\n";
+                << degrees(row.drop_err)
+                << (a.suspect_setup ? "; check the settings above before this pair\n"
+                                    : "; click this pair again (or drop it)\n");
         }
         if (!any) {
             out << "That fit misses each of them by less than " << degrees(kFlagMinDegrees, 0)
@@ -270,7 +275,7 @@ void print_pair_table(std::ostream &out, const Analysis &a) {
                             : std::string(row.loo_rejected ? "still rejects" : "-"));
         }
         if (row.flagged) {
-            out << "  <- click again";
+            out << (a.suspect_setup ? "  <- off (check the settings first)" : "  <- click again");
         } else if (row.dropped && !a.accepted()) {
             out << "  <- drop";
         }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -83,7 +84,8 @@ struct FisheyeMatrix {
     std::array<double, 9> rot{};
 };
 
-// The fixed-camera block decoded.
+// The fixed-camera block, field for field in block order: the one
+// definition of its layout, used by the wrapper and the fptz tool alike.
 struct FixedModel {
     int32_t focal_x = 0;  // 0.1 reference pixel
     int32_t focal_y = 0;
@@ -92,6 +94,8 @@ struct FixedModel {
     int32_t pan_offset = 0;   // decidegree
     int32_t tilt_offset = 0;  // decidegree
 };
+static_assert(sizeof(FixedModel) == QZFPTZ_FIXED_BLOCK_SIZE, "a fixed block is six int32");
+static_assert(std::is_standard_layout<FixedModel>::value, "FixedModel is copied as bytes");
 
 // A calibration block as the host stores it: 72 bytes (fisheye) or 24
 // (fixed camera), in the machine's byte order.
@@ -119,10 +123,8 @@ public:
         return b;
     }
     static Block from_fixed(const FixedModel &m) {
-        const int32_t v[6] = {m.focal_x,  m.focal_y,    m.center_x,
-                              m.center_y, m.pan_offset, m.tilt_offset};
         Block b;
-        std::memcpy(b.bytes_.data(), v, sizeof v);
+        std::memcpy(b.bytes_.data(), &m, sizeof m);
         b.size_ = QZFPTZ_FIXED_BLOCK_SIZE;
         return b;
     }
@@ -144,9 +146,9 @@ public:
     }
     std::optional<FixedModel> fixed() const {
         if (!is_fixed()) return std::nullopt;
-        int32_t v[6];
-        std::memcpy(v, bytes_.data(), sizeof v);
-        return FixedModel{v[0], v[1], v[2], v[3], v[4], v[5]};
+        FixedModel m;
+        std::memcpy(&m, bytes_.data(), sizeof m);
+        return m;
     }
 
     friend bool operator==(const Block &a, const Block &b) {
@@ -188,8 +190,10 @@ public:
             r.status = static_cast<Status>(size);
             return r;
         }
+        // Zeroed: QZFPTZ_init leaves two spare words as the memory held them,
+        // and config() would report whatever was there.
         std::unique_ptr<unsigned char[]> memory(
-            new (std::nothrow) unsigned char[static_cast<std::size_t>(size)]);
+            new (std::nothrow) unsigned char[static_cast<std::size_t>(size)]());
         if (!memory) {
             r.status = Status::no_memory;
             return r;

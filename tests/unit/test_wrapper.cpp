@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "qzfptz.hpp"
@@ -129,4 +130,27 @@ TEST(Wrapper, BlocksRoundTripThroughBytes) {
     const std::vector<unsigned char> odd(23, 0);
     EXPECT_FALSE(qzfptz::Block::from_bytes(odd).has_value());
     EXPECT_FALSE(qzfptz::Block::from_bytes(nullptr, 24).has_value());
+}
+
+// FixedModel is the block's layout for the wrapper and the fptz tool: its
+// bytes are the six int32 in the order the header documents, and a block the
+// library fits decodes into the fields of the camera that made the pairs.
+TEST(Wrapper, FixedModelIsTheBlockLayout) {
+    const int32_t documented[6] = {9000, 9100, 641, 359, 3599, -20};
+    const auto fixed = qzfptz::Block::from_fixed({9000, 9100, 641, 359, 3599, -20});
+    ASSERT_EQ(fixed.size(), sizeof documented);
+    EXPECT_EQ(std::memcmp(fixed.data(), documented, sizeof documented), 0);
+
+    qzfptz::Instance inst = make_fixed();
+    const auto block = inst.calibrate(fixed_pairs(inst), 1920, 1080);
+    ASSERT_TRUE(block.ok());
+    const qzfptz::FixedModel got = *block.value.fixed();
+    // The pairs came from {9000, 9000, 640, 360, 300, 250}; a swapped pair of
+    // fields would be off by hundreds.
+    EXPECT_NEAR(got.focal_x, 9000, 150);
+    EXPECT_NEAR(got.focal_y, 9000, 150);
+    EXPECT_NEAR(got.center_x, 640, 15);
+    EXPECT_NEAR(got.center_y, 360, 15);
+    EXPECT_NEAR(got.pan_offset, 300, 5);
+    EXPECT_NEAR(got.tilt_offset, 250, 5);
 }

@@ -11,6 +11,13 @@ namespace fptz_tool {
 
 namespace {
 
+// QZFPTZ_Cali's return code; *block receives the block (empty on failure).
+int32_t cali(Installation &inst, const std::vector<Pair> &pairs, Block *block) {
+    const qzfptz::Result<Block> r = inst.calibrate(pairs);
+    *block = r.value;
+    return status_code(r.status);
+}
+
 std::vector<Pair> without(const std::vector<Pair> &pairs, const std::vector<int> &dropped) {
     std::vector<Pair> kept;
     for (size_t i = 0; i < pairs.size(); ++i) {
@@ -21,26 +28,27 @@ std::vector<Pair> without(const std::vector<Pair> &pairs, const std::vector<int>
     return kept;
 }
 
-double prediction_error(Instance &inst, const Block &block, const Pair &p) {
+double prediction_error(Installation &inst, const Block &block, const Pair &p) {
     const LocateOutcome at = inst.locate_point(block, p.x, p.y);
-    return angle_between_deg(at.pan, at.tilt, p.pan, p.tilt);
+    return angle_between_deg(at.value.pan, at.value.tilt, p.pan, p.tilt);
 }
 
-void locate_pairs(Instance &inst, Analysis *a) {
+void locate_pairs(Installation &inst, Analysis *a) {
     for (PairRow &row : a->rows) {
         row.at = inst.locate_point(a->block, row.pair.x, row.pair.y);
-        row.located = row.at.rc == QZFPTZ_OK;
-        row.err_pan = pan_difference_deg(row.at.pan, row.pair.pan);
-        row.err_tilt = (row.at.tilt - row.pair.tilt) / 10.0;
-        row.err = angle_between_deg(row.at.pan, row.at.tilt, row.pair.pan, row.pair.tilt);
+        row.located = row.at.ok();
+        row.err_pan = pan_difference_deg(row.at.value.pan, row.pair.pan);
+        row.err_tilt = (row.at.value.tilt - row.pair.tilt) / 10.0;
+        row.err =
+            angle_between_deg(row.at.value.pan, row.at.value.tilt, row.pair.pan, row.pair.tilt);
     }
 }
 
-void leave_one_out(Instance &inst, const std::vector<Pair> &pairs, Analysis *a) {
+void leave_one_out(Installation &inst, const std::vector<Pair> &pairs, Analysis *a) {
     if (pairs.size() < 2) return;
     for (size_t i = 0; i < pairs.size(); ++i) {
         Block block;
-        const int32_t rc = inst.calibrate(without(pairs, {static_cast<int>(i)}), &block);
+        const int32_t rc = cali(inst, without(pairs, {static_cast<int>(i)}), &block);
         PairRow &row = a->rows[i];
         if (rc == QZFPTZ_OK) {
             row.loo = true;
@@ -60,7 +68,7 @@ constexpr size_t kCandidatesAbove = 4;
 // residual sum most, until the library accepts; keeps at least half of
 // the pairs and at least three. One wrong pair pulls the whole fit off, so
 // the largest share alone need not be the pair to remove.
-void find_drop_set(Instance &inst, const std::vector<Pair> &pairs, const FixedFrame &frame,
+void find_drop_set(Installation &inst, const std::vector<Pair> &pairs, const FixedFrame &frame,
                    Analysis *a) {
     const size_t keep_at_least = std::max<size_t>(3, (pairs.size() + 1) / 2);
     std::vector<int> dropped;
@@ -73,7 +81,8 @@ void find_drop_set(Instance &inst, const std::vector<Pair> &pairs, const FixedFr
         }
         std::vector<int> candidates = remaining;
         if (remaining.size() > kTryEveryPairUpTo) {
-            const Refit fit = refit_fixed(fixed_model_input(frame, without(pairs, dropped)));
+            const Refit fit =
+                refit_fixed(fixed_model_input(frame, as_raw(without(pairs, dropped))));
             std::vector<size_t> order(remaining.size());
             for (size_t k = 0; k < order.size(); ++k) order[k] = k;
             std::stable_sort(order.begin(), order.end(),
@@ -86,7 +95,8 @@ void find_drop_set(Instance &inst, const std::vector<Pair> &pairs, const FixedFr
         for (int c : candidates) {
             std::vector<int> trial = dropped;
             trial.push_back(c);
-            const int64_t sum = refit_fixed(fixed_model_input(frame, without(pairs, trial))).sum;
+            const int64_t sum =
+                refit_fixed(fixed_model_input(frame, as_raw(without(pairs, trial)))).sum;
             if (best < 0 || sum < best_sum) {
                 best = c;
                 best_sum = sum;
@@ -94,7 +104,7 @@ void find_drop_set(Instance &inst, const std::vector<Pair> &pairs, const FixedFr
         }
         dropped.push_back(best);
         Block block;
-        if (inst.calibrate(without(pairs, dropped), &block) == QZFPTZ_OK) {
+        if (cali(inst, without(pairs, dropped), &block) == QZFPTZ_OK) {
             a->drop_set_passes = true;
             a->drop_block = block;
             break;
@@ -137,7 +147,7 @@ void flag_rejected(Analysis *a) {
     }
 }
 
-void flag_accepted(Instance &inst, const std::vector<Pair> &pairs, Analysis *a) {
+void flag_accepted(Installation &inst, const std::vector<Pair> &pairs, Analysis *a) {
     const size_t n = pairs.size();
     std::vector<bool> has(n);
     std::vector<double> err(n);
@@ -166,7 +176,7 @@ void flag_accepted(Instance &inst, const std::vector<Pair> &pairs, Analysis *a) 
             out.push_back(static_cast<int>(j));
             Block block;
             const std::vector<Pair> kept_pairs = without(pairs, out);
-            has[j] = !kept_pairs.empty() && inst.calibrate(kept_pairs, &block) == QZFPTZ_OK;
+            has[j] = !kept_pairs.empty() && cali(inst, kept_pairs, &block) == QZFPTZ_OK;
             if (has[j]) err[j] = prediction_error(inst, block, pairs[j]);
             a->rows[j].loo_clean = has[j];
             a->rows[j].loo_clean_err = err[j];
@@ -176,7 +186,7 @@ void flag_accepted(Instance &inst, const std::vector<Pair> &pairs, Analysis *a) 
 
 }  // namespace
 
-Analysis analyse(Instance &inst, const std::vector<Pair> &pairs) {
+Analysis analyse(Installation &inst, const std::vector<Pair> &pairs) {
     Analysis a;
     a.fisheye = inst.fisheye();
     for (size_t i = 0; i < pairs.size(); ++i) {
@@ -185,7 +195,7 @@ Analysis analyse(Instance &inst, const std::vector<Pair> &pairs) {
         row.index = static_cast<int>(i) + 1;
         a.rows.push_back(row);
     }
-    a.rc = inst.calibrate(pairs, &a.block);
+    a.rc = cali(inst, pairs, &a.block);
     if (a.rc == QZFPTZ_ERR_PARAM) {
         throw InputError(
             "the library refused the calibration (QZFPTZ_ERR_PARAM): the pair count "
@@ -198,7 +208,7 @@ Analysis analyse(Instance &inst, const std::vector<Pair> &pairs) {
     const FixedFrame frame = fixed_frame(inst.effective(), inst.image_width(), inst.image_height());
     if (!a.fisheye) {
         a.has_refit = true;
-        a.refit = refit_fixed(fixed_model_input(frame, pairs));
+        a.refit = refit_fixed(fixed_model_input(frame, as_raw(pairs)));
         for (size_t i = 0; i < pairs.size(); ++i) {
             a.rows[i].share = a.refit.shares[i];
             a.rows[i].ex = a.refit.ex[i];
@@ -217,8 +227,7 @@ Analysis analyse(Instance &inst, const std::vector<Pair> &pairs) {
         }
         if (single >= 0) {
             a.drop_set = {single};
-            a.drop_set_passes =
-                inst.calibrate(without(pairs, a.drop_set), &a.drop_block) == QZFPTZ_OK;
+            a.drop_set_passes = cali(inst, without(pairs, a.drop_set), &a.drop_block) == QZFPTZ_OK;
         } else {
             find_drop_set(inst, pairs, frame, &a);
         }

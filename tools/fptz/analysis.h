@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fixed_refit.h"
-#include "instance.h"
+#include "installation.h"
 #include "pairs.h"
 
 namespace fptz_tool {
@@ -57,13 +57,22 @@ struct Analysis {
     double median_err = 0, median_loo = 0;
     int worst_err = -1, worst_loo = -1;  // 0-based rows
     std::vector<std::string> warnings;
+    // The settings or the pan convention are the likelier cause of what goes
+    // wrong: pairs are not told to be clicked again.
+    bool suspect_setup = false;
 
     bool accepted() const { return rc == 1; }
+    bool any_flagged() const {
+        for (const PairRow &r : rows) {
+            if (r.flagged) return true;
+        }
+        return false;
+    }
 };
 
 // Runs every calibration through inst. InputError when the library refuses
 // the request (QZFPTZ_ERR_PARAM).
-Analysis analyse(Instance &inst, const std::vector<Pair> &pairs);
+Analysis analyse(Installation &inst, const std::vector<Pair> &pairs);
 
 }  // namespace fptz_tool
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "block.h"
+#include "block_file.h"
 
 namespace fptz_tool {
 
@@ -22,8 +22,10 @@ nlohmann::json pair_json(const Analysis &a, const PairRow &row) {
     j["dome_pan"] = row.pair.pan;
     j["dome_tilt"] = row.pair.tilt;
     if (a.accepted()) {
-        j["located"] = {
-            {"rc", row.at.rc}, {"pan", row.at.pan}, {"tilt", row.at.tilt}, {"zoom", row.at.zoom}};
+        j["located"] = {{"rc", status_code(row.at.status)},
+                        {"pan", row.at.value.pan},
+                        {"tilt", row.at.value.tilt},
+                        {"zoom", row.at.value.zoom}};
         j["error_pan_deg"] = rounded(row.err_pan);
         j["error_tilt_deg"] = rounded(row.err_tilt);
         j["error_deg"] = rounded(row.err);
@@ -42,7 +44,7 @@ nlohmann::json pair_json(const Analysis &a, const PairRow &row) {
 
 }  // namespace
 
-nlohmann::json analysis_to_json(const ToolConfig &config, const Instance &inst,
+nlohmann::json analysis_to_json(const ToolConfig &config, const Installation &inst,
                                 const std::string &pairs_source, const Analysis &a,
                                 const std::vector<std::string> &warnings) {
     nlohmann::json j;

@@ -9,11 +9,11 @@
 
 #include "analysis.h"
 #include "config_json.h"
-#include "instance.h"
+#include "installation.h"
 
 namespace fptz_tool {
 
-nlohmann::json analysis_to_json(const ToolConfig &config, const Instance &inst,
+nlohmann::json analysis_to_json(const ToolConfig &config, const Installation &inst,
                                 const std::string &pairs_source, const Analysis &a,
                                 const std::vector<std::string> &warnings);
 

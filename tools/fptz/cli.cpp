@@ -10,11 +10,25 @@
 
 namespace fptz_tool {
 
+namespace {
+
+void add_reading_flags(CLI::App *cmd, PairReading *reading) {
+    cmd->add_flag("--mirror-pan", reading->mirror_pan,
+                  "the dome's pan grows the other way: calibrate with 3600 - pan (the host then "
+                  "mirrors the pans it sends and reads)");
+    cmd->add_flag("--swap-pan-tilt", reading->swap_pan_tilt,
+                  "the pairs file has the tilt in column 3 and the pan in column 4");
+}
+
+}  // namespace
+
 int run_cli(int argc, char **argv) {
     CLI::App app{
         "fptz: calibrate, check and try a master camera / PTZ dome linkage with the "
         "qzfptz library.\nExit status: 0 success, 1 calibration rejected by the "
-        "library, 2 bad input."};
+        "library, 2 bad input, 3 internal error, 4 a block that is no dependable calibration "
+        "(degenerate fisheye fit or flagged pairs; not stored without --accept)."};
+    app.set_version_flag("--version", version_text());
     app.require_subcommand(1);
 
     CalibrateOptions cal;
@@ -35,6 +49,9 @@ int run_cli(int argc, char **argv) {
                           "write the block: raw bytes, or the JSON record for a name ending "
                           "in .json; nothing is written when the calibration fails");
     calibrate->add_flag("--json", cal.json, "print JSON instead of the tables");
+    calibrate->add_flag("--accept", cal.accept,
+                        "store a degenerate fit or one with flagged pairs all the same");
+    add_reading_flags(calibrate, &cal.reading);
     std::string names;
     for (const std::string &n : config_field_names()) names += (names.empty() ? "" : ", ") + n;
     calibrate->footer("Configuration fields: " + names +
@@ -51,6 +68,8 @@ int run_cli(int argc, char **argv) {
     CLI::Option *rect = locate->add_option("--rect", loc.rect, "one target: l,t,r,b in norm units");
     CLI::Option *rects = locate->add_option("--rects", loc.rects, "CSV of targets: l,t,r,b");
     rect->excludes(rects);
+    locate->add_flag("--mirror-pan", loc.mirror_pan,
+                     "print 3600 - pan, for a block calibrated with --mirror-pan");
 
     ReportOptions rep;
     CLI::App *report = app.add_subcommand(
@@ -58,6 +77,7 @@ int run_cli(int argc, char **argv) {
     report->add_option("--config", rep.config, "configuration JSON")->required();
     report->add_option("--pairs", rep.pairs, "pairs CSV")->required();
     report->add_option("--svg", rep.svg, "the SVG file to write")->required();
+    add_reading_flags(report, &rep.reading);
 
     DemoOptions demo;
     CLI::App *demo_cmd =
@@ -73,6 +93,7 @@ int run_cli(int argc, char **argv) {
     if (*locate && loc.rect.empty() && loc.rects.empty()) {
         throw InputError("locate: give --rect l,t,r,b or --rects FILE");
     }
+    cal.out_given = calibrate->count("--out") > 0;
     if (*calibrate) return run_calibrate(cal, std::cout);
     if (*locate) return run_locate(loc, std::cout);
     if (*report) return run_report(rep, std::cout);

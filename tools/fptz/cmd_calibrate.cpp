@@ -1,48 +1,80 @@
 // fptz calibrate: the block from a configuration and pairs, with the checks
-// an installer needs before storing it.
+// an installer needs before storing it. What the settings leave out and a
+// mirrored pan come first: they are likelier causes than the pairs.
 #include <string>
 
 #include "analysis.h"
 #include "analysis_json.h"
-#include "block.h"
+#include "block_file.h"
 #include "commands.h"
 #include "config_json.h"
 #include "errors.h"
 #include "file_io.h"
 #include "pairs.h"
+#include "setup_checks.h"
 #include "text_report.h"
 
 namespace fptz_tool {
 
 namespace {
 
-bool ends_with_json(const std::string &path) {
-    return path.size() >= 5 && path.compare(path.size() - 5, 5, ".json") == 0;
+void print_findings(std::ostream &out, const std::vector<std::string> &missing,
+                    const MirrorCheck &mirror, const Analysis &a) {
+    if (mirror.suggested) out << "MIRRORED PAN? " << mirror.text << "\n";
+    if (!missing.empty()) {
+        out << "SETTINGS LEFT TO THE LIBRARY'S DEFAULTS:\n";
+        for (const std::string &m : missing) out << "  - " << m << "\n";
+        if (!a.accepted() || a.any_flagged()) {
+            out << "The settings are the likelier cause of the "
+                << (a.accepted() ? "flagged pairs" : "rejected fit")
+                << ": set them in the configuration and calibrate again before clicking any "
+                   "pair again.\n";
+        }
+    }
+    if (mirror.suggested || !missing.empty()) out << "\n";
 }
 
 }  // namespace
 
 int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
+    if (o.out_given && o.out.empty()) throw InputError("--out: an empty file name");
     const ToolConfig config = load_config(o.config);
-    const PairFile pairs = read_pairs(o.pairs);
-    Instance inst(config.image_width, config.image_height, config.zoom_table, config.config);
-    const Analysis a = analyse(inst, pairs.pairs);
+    const PairFile pairs = read_pairs(o.pairs, o.reading);
+    Installation inst(config.image_width, config.image_height, config.zoom_table, config.config);
+    Analysis a = analyse(inst, pairs.pairs);
+    const std::vector<std::string> missing = missing_settings(config);
+    const MirrorCheck mirror = check_mirrored_pans(inst, pairs.pairs, a);
+    a.suspect_setup = mirror.suggested || !missing.empty();
+    const std::string degenerate = degenerate_fisheye(pairs.pairs, a);
 
     std::vector<std::string> warnings = config.warnings;
     warnings.insert(warnings.end(), pairs.warnings.begin(), pairs.warnings.end());
     warnings.insert(warnings.end(), a.warnings.begin(), a.warnings.end());
-    const nlohmann::json doc = analysis_to_json(config, inst, pairs.source, a, warnings);
+    nlohmann::json doc = analysis_to_json(config, inst, pairs.source, a, warnings);
+    doc["missing_settings"] = missing;
+    if (mirror.suggested) doc["mirrored_pan"] = mirror.text;
+    if (!degenerate.empty()) doc["degenerate"] = degenerate;
+    if (o.reading.mirror_pan) doc["pans_mirrored"] = true;
 
+    const bool dependable = degenerate.empty() && !a.any_flagged();
     if (o.json) {
         out << doc.dump(2) << "\n";
     } else {
-        out << "configuration: " << config.source << "\n"
-            << describe_setup(config, inst) << "\n"
-            << "pairs: " << pairs.source << " (" << pairs.pairs.size() << ")\n";
+        out << "configuration: " << config.source << "\n";
+        print_findings(out, missing, mirror, a);
+        out << describe_setup(config, inst) << "\n"
+            << "pairs: " << pairs.source << " (" << pairs.pairs.size() << ")"
+            << (o.reading.mirror_pan ? ", pans mirrored (3600 - pan)" : "")
+            << (o.reading.swap_pan_tilt ? ", pan and tilt columns swapped" : "") << "\n";
         if (a.accepted()) {
             out << "QZFPTZ_Cali: 1, a block of " << a.block.size()
                 << " bytes; what a host stores:\n";
             print_block(out, a.block, "  ");
+        }
+        if (!degenerate.empty()) {
+            out << "DEGENERATE: " << degenerate
+                << ".\nThe library returned a block, but it is no calibration: spread at least "
+                   "four pairs over the whole lens circle.\n";
         }
         out << "\n";
         print_pair_table(out, a);
@@ -54,11 +86,22 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
         if (!o.out.empty() && !o.json) out << "nothing written to " << o.out << "\n";
         return kExitRejected;
     }
+    if (!dependable && !o.accept) {
+        if (!o.json) {
+            out << "not dependable (" << (degenerate.empty() ? "flagged pairs" : "degenerate fit")
+                << "): "
+                << (o.out.empty() ? std::string("exit status 4")
+                                  : "nothing written to " + o.out + " (--accept stores it anyway)")
+                << "\n";
+        }
+        return kExitUndependable;
+    }
     if (!o.out.empty()) {
-        if (ends_with_json(o.out)) {
+        if (has_extension(o.out, ".json")) {
             write_file_atomically(o.out, doc.dump(2) + "\n");
         } else {
-            write_file_atomically(o.out, std::string(a.block.begin(), a.block.end()));
+            const std::vector<unsigned char> bytes = a.block.to_bytes();
+            write_file_atomically(o.out, std::string(bytes.begin(), bytes.end()));
         }
         if (!o.json) out << "block written to " << o.out << "\n";
     }

@@ -34,7 +34,7 @@ std::vector<fs::path> installations(const std::string &root) {
 bool demo_one(const fs::path &dir, std::ostream &out) {
     const ToolConfig config = load_config((dir / "config.json").string());
     const PairFile pairs = read_pairs((dir / "pairs.csv").string());
-    Instance inst(config.image_width, config.image_height, config.zoom_table, config.config);
+    Installation inst(config.image_width, config.image_height, config.zoom_table, config.config);
 
     out << "== " << dir.filename().string();
     if (!config.about.empty()) out << ": " << config.about;
@@ -58,16 +58,18 @@ bool demo_one(const fs::path &dir, std::ostream &out) {
     if (fs::exists(targets)) {
         out << "\nthe host locates targets with the stored block (QZFPTZ_Locate, a fresh "
                "instance):\n";
-        Instance later(config.image_width, config.image_height, config.zoom_table, config.config);
+        Installation later(config.image_width, config.image_height, config.zoom_table,
+                           config.config);
         out << "  target rectangle (norm units)    rc    pan   tilt  zoom\n";
         for (const Rect &r : read_rects(targets.string())) {
-            const LocateOutcome at = later.locate(a.block, r.left, r.top, r.right, r.bottom);
+            const LocateOutcome at = later.locate(a.block, {r.left, r.top, r.right, r.bottom});
             char text[160];
             std::snprintf(text, sizeof text,
                           "  (%5d,%5d)-(%5d,%5d)       %2d  %5d  %5d  %4d   pan %.1f deg, "
                           "tilt %.1f deg, zoom %.1fx\n",
-                          r.left, r.top, r.right, r.bottom, at.rc, at.pan, at.tilt, at.zoom,
-                          at.pan / 10.0, at.tilt / 10.0, at.zoom / 10.0);
+                          r.left, r.top, r.right, r.bottom, status_code(at.status), at.value.pan,
+                          at.value.tilt, at.value.zoom, at.value.pan / 10.0, at.value.tilt / 10.0,
+                          at.value.zoom / 10.0);
             out << text;
         }
     }

@@ -1,9 +1,9 @@
 // fptz locate: what the dome is told for one target or a list of them.
-#include "block.h"
+#include "block_file.h"
 #include "commands.h"
 #include "config_json.h"
 #include "errors.h"
-#include "instance.h"
+#include "installation.h"
 #include "rects.h"
 #include "text_report.h"
 
@@ -21,10 +21,12 @@ int run_locate(const LocateOptions &o, std::ostream &out) {
     }
     const std::vector<Rect> rects =
         o.rects.empty() ? std::vector<Rect>{parse_rect_text(o.rect)} : read_rects(o.rects);
-    Instance inst(config.image_width, config.image_height, config.zoom_table, config.config);
+    Installation inst(config.image_width, config.image_height, config.zoom_table, config.config);
     print_locate_header(out);
     for (const Rect &r : rects) {
-        print_locate_row(out, r, inst.locate(block, r.left, r.top, r.right, r.bottom));
+        LocateOutcome at = inst.locate(block, {r.left, r.top, r.right, r.bottom});
+        if (o.mirror_pan && at.ok()) at.value.pan = mirrored_pan(at.value.pan);
+        print_locate_row(out, r, at);
     }
     return kExitOk;
 }

@@ -7,15 +7,19 @@
 #include "pairs.h"
 #include "report_arrows.h"
 #include "report_svg.h"
+#include "setup_checks.h"
 #include "text_report.h"
 
 namespace fptz_tool {
 
 int run_report(const ReportOptions &o, std::ostream &out) {
     const ToolConfig config = load_config(o.config);
-    const PairFile pairs = read_pairs(o.pairs);
-    Instance inst(config.image_width, config.image_height, config.zoom_table, config.config);
-    const Analysis a = analyse(inst, pairs.pairs);
+    const PairFile pairs = read_pairs(o.pairs, o.reading);
+    Installation inst(config.image_width, config.image_height, config.zoom_table, config.config);
+    Analysis a = analyse(inst, pairs.pairs);
+    const MirrorCheck mirror = check_mirrored_pans(inst, pairs.pairs, a);
+    a.suspect_setup = mirror.suggested || !missing_settings(config).empty();
+    if (mirror.suggested) out << "MIRRORED PAN? " << mirror.text << "\n";
     ArrowSource source = ArrowSource::none;
     const std::vector<Arrow> arrows = report_arrows(inst, a, &source);
     // A rejected fit still gets its picture: it shows which pairs to fix.
@@ -23,7 +27,9 @@ int run_report(const ReportOptions &o, std::ostream &out) {
                                             "fptz report: " + pairs.source));
     print_verdict(out, a);
     out << "picture written to " << o.svg << "\n";
-    return a.accepted() ? kExitOk : kExitRejected;
+    if (!a.accepted()) return kExitRejected;
+    const bool dependable = degenerate_fisheye(pairs.pairs, a).empty() && !a.any_flagged();
+    return dependable ? kExitOk : kExitUndependable;
 }
 
 }  // namespace fptz_tool

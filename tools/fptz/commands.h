@@ -6,19 +6,26 @@
 #include <ostream>
 #include <string>
 
+#include "pairs.h"
+
 namespace fptz_tool {
 
 struct CalibrateOptions {
     std::string config, pairs, out;
+    bool out_given = false;
     bool json = false;
+    bool accept = false;  // store a degenerate or flagged fit all the same
+    PairReading reading;
 };
 
 struct LocateOptions {
     std::string config, block, rect, rects;
+    bool mirror_pan = false;  // report 3600 - pan, for a block calibrated with --mirror-pan
 };
 
 struct ReportOptions {
     std::string config, pairs, svg;
+    PairReading reading;
 };
 
 struct DemoOptions {
@@ -29,6 +36,9 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out);
 int run_locate(const LocateOptions &o, std::ostream &out);
 int run_report(const ReportOptions &o, std::ostream &out);
 int run_demo(const DemoOptions &o, std::ostream &out);
+
+// The version of the tool and of the library it was built with.
+std::string version_text();
 
 // Parses the command line and runs a subcommand.
 int run_cli(int argc, char **argv);

@@ -8,7 +8,7 @@
 
 #include "errors.h"
 #include "file_io.h"
-#include "instance.h"
+#include "installation.h"
 #include "name_suggest.h"
 
 namespace fptz_tool {

@@ -1,5 +1,8 @@
 #include "file_io.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +46,15 @@ void write_file_atomically(const std::string &path, const std::string &bytes) {
         std::remove(temp.c_str());
         throw InputError(path + ": cannot write: " + ec.message());
     }
+}
+
+bool has_extension(const std::string &path, const std::string &ext) {
+    if (path.size() < ext.size()) return false;
+    const std::string tail = path.substr(path.size() - ext.size());
+    return std::equal(tail.begin(), tail.end(), ext.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
 }
 
 }  // namespace fptz_tool

@@ -13,6 +13,9 @@ std::string read_file(const std::string &path);
 // failed run never leaves a partial or empty output file behind.
 void write_file_atomically(const std::string &path, const std::string &bytes);
 
+// True when path ends in ext, letters compared without case (".JSON" too).
+bool has_extension(const std::string &path, const std::string &ext);
+
 }  // namespace fptz_tool
 
 #endif

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "small_svd.h"
+#include "fit_pinv.h"
+#include "geometry/fptz_numeric.h"
 
 namespace fptz_tool {
 
@@ -18,9 +19,14 @@ enum { FX, FY, PAN, TILT, CX, CY, PARAMS };
 
 int64_t share(double e) {
     if (std::isnan(e)) return kNoValue;
-    const double t = std::trunc(e);
-    if (std::fabs(t) > 2e9) return kNoValue;
-    return static_cast<int64_t>(std::fabs(t));
+    const int32_t t = trunc_to_int32(e);
+    return t < 0 ? -static_cast<int64_t>(t) : t;
+}
+
+double limit_step(double d) {
+    if (d > kStepLimit) return kStepLimit;
+    if (d < -kStepLimit) return -kStepLimit;
+    return d;  // NaN included
 }
 
 }  // namespace
@@ -41,6 +47,7 @@ Refit refit_fixed(const FixedModelInput &in) {
     p[TILT] = tilt_sum / static_cast<double>(10 * n);
     p[CX] = static_cast<double>(in.ref_width / 2);
     p[CY] = static_cast<double>(in.ref_height / 2);
+    PseudoInverse pinv(2 * n, PARAMS);
 
     std::vector<double> jac(static_cast<size_t>(2 * n) * PARAMS);
     std::vector<double> r(static_cast<size_t>(2 * n));
@@ -75,11 +82,8 @@ Refit refit_fixed(const FixedModelInput &in) {
             ry[CY] = -forward;
         }
         double step[PARAMS];
-        least_squares(jac.data(), 2 * n, PARAMS, r.data(), step);
-        for (double &s : step) {
-            if (s > kStepLimit) s = kStepLimit;
-            if (s < -kStepLimit) s = -kStepLimit;
-        }
+        pinv.solve(jac.data(), r.data(), step);
+        for (double &s : step) s = limit_step(s);
         // The angle steps are per radian and applied as degrees, as the
         // library does: the angles creep rather than jump.
         p[FX] -= step[FX];
@@ -97,6 +101,9 @@ Refit refit_fixed(const FixedModelInput &in) {
     fit.tilt = p[TILT];
     fit.cx = p[CX];
     fit.cy = p[CY];
+    fit.model = {trunc_to_int32(p[FX] * 10),  trunc_to_int32(p[FY] * 10),
+                 trunc_to_int32(p[CX]),       trunc_to_int32(p[CY]),
+                 trunc_to_int32(p[PAN] * 10), trunc_to_int32(p[TILT] * 10)};
     for (int i = 0; i < n; ++i) {
         fit.ex.push_back(r[2 * i]);
         fit.ey.push_back(r[2 * i + 1]);

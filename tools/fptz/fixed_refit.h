@@ -1,12 +1,15 @@
-// The fixed-camera fit and its residual test, recomputed by the tool from
-// the library's formulas so the residual of each pair can be shown. For
-// diagnostics only: the block a host stores always comes from QZFPTZ_Cali.
+// The fixed-camera fit and its residual test, recomputed by the tool with
+// the library's formulas and arithmetic so the residual of each pair can be
+// shown. The tool's one copy of the fit, for diagnostics only: the block a
+// host stores always comes from QZFPTZ_Cali. Checked against the library on
+// the calibration fuzzer's inputs.
 #ifndef FPTZ_TOOL_FIXED_REFIT_H
 #define FPTZ_TOOL_FIXED_REFIT_H
 
 #include <cstdint>
 #include <vector>
 
+#include "qzfptz.hpp"
 #include "reference_frame.h"
 
 namespace fptz_tool {
@@ -21,7 +24,10 @@ struct Refit {
     double fx = 0, fy = 0, pan = 0, tilt = 0, cx = 0, cy = 0;
     // Cross-multiplied pixel residuals of the last linearisation, per pair.
     std::vector<double> ex, ey;
-    // |trunc(ex)| + |trunc(ey)| per pair, and their sum.
+    // The block the library would write from these parameters.
+    qzfptz::FixedModel model;
+    // |trunc(ex)| + |trunc(ey)| per pair (truncated to int32 first, a NaN
+    // counting past any bound), and their sum.
     std::vector<int64_t> shares;
     int64_t sum = 0;
     bool passes() const { return sum <= kResidualBound; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "csv_reader.h"
+#include "reference_frame.h"
 
 namespace fptz_tool {
 
@@ -33,10 +34,25 @@ constexpr int32_t kNormFull = 8192;
 
 extern const std::vector<std::string> kPairColumns;
 
-// Checks ranges and the pair count (1..100); InputError names file, line and field.
-PairFile pairs_from_rows(const std::vector<NumberRow> &rows, const std::string &source);
+// How to read a pairs file recorded with another dome convention.
+struct PairReading {
+    bool swap_pan_tilt = false;  // the file's pan column holds tilts and the other way round
+    bool mirror_pan = false;     // the dome's pan grows the other way: use 3600 - pan
+};
 
-PairFile read_pairs(const std::string &path);
+// Checks ranges and the pair count (1..100); InputError names file, line and
+// field, and says when the pan and tilt columns look swapped.
+PairFile pairs_from_rows(const std::vector<NumberRow> &rows, const std::string &source,
+                         const PairReading &how = {});
+
+PairFile read_pairs(const std::string &path, const PairReading &how = {});
+
+// 3600 - pan, kept in 0..3599.
+int32_t mirrored_pan(int32_t pan);
+std::vector<Pair> with_mirrored_pans(std::vector<Pair> pairs);
+
+// The pairs as the fit copy takes them.
+std::vector<RawPair> as_raw(const std::vector<Pair> &pairs);
 
 }  // namespace fptz_tool
 

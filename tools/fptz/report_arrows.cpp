@@ -18,7 +18,7 @@ struct Jacobian {
     double pan_x = 0, pan_y = 0, tilt_x = 0, tilt_y = 0;
 };
 
-Jacobian derivatives(Instance &inst, const Block &block, const Pair &p) {
+Jacobian derivatives(Installation &inst, const Block &block, const Pair &p) {
     const int32_t x0 = std::max(p.x - kStep, 0), x1 = std::min(p.x + kStep, 8191);
     const int32_t y0 = std::max(p.y - kStep, 0), y1 = std::min(p.y + kStep, 8191);
     const LocateOutcome left = inst.locate_point(block, x0, p.y);
@@ -26,10 +26,10 @@ Jacobian derivatives(Instance &inst, const Block &block, const Pair &p) {
     const LocateOutcome up = inst.locate_point(block, p.x, y0);
     const LocateOutcome down = inst.locate_point(block, p.x, y1);
     Jacobian j;
-    j.pan_x = pan_difference(right.pan, left.pan) / static_cast<double>(x1 - x0);
-    j.tilt_x = (right.tilt - left.tilt) / static_cast<double>(x1 - x0);
-    j.pan_y = pan_difference(down.pan, up.pan) / static_cast<double>(y1 - y0);
-    j.tilt_y = (down.tilt - up.tilt) / static_cast<double>(y1 - y0);
+    j.pan_x = pan_difference(right.value.pan, left.value.pan) / static_cast<double>(x1 - x0);
+    j.tilt_x = (right.value.tilt - left.value.tilt) / static_cast<double>(x1 - x0);
+    j.pan_y = pan_difference(down.value.pan, up.value.pan) / static_cast<double>(y1 - y0);
+    j.tilt_y = (down.value.tilt - up.value.tilt) / static_cast<double>(y1 - y0);
     return j;
 }
 
@@ -47,7 +47,7 @@ Arrow normalised(double dx, double dy, double deg) {
 
 }  // namespace
 
-std::vector<Arrow> report_arrows(Instance &inst, const Analysis &a, ArrowSource *source) {
+std::vector<Arrow> report_arrows(Installation &inst, const Analysis &a, ArrowSource *source) {
     std::vector<Arrow> arrows;
     const double wx = inst.image_width() / 8192.0, hy = inst.image_height() / 8192.0;
     const FixedFrame frame = fixed_frame(inst.effective(), inst.image_width(), inst.image_height());
@@ -59,12 +59,13 @@ std::vector<Arrow> report_arrows(Instance &inst, const Analysis &a, ArrowSource 
     for (const PairRow &row : a.rows) {
         if (*source == ArrowSource::block || *source == ArrowSource::drop_block) {
             const LocateOutcome at = inst.locate_point(block, row.pair.x, row.pair.y);
-            const double err = angle_between_deg(at.pan, at.tilt, row.pair.pan, row.pair.tilt);
+            const double err =
+                angle_between_deg(at.value.pan, at.value.tilt, row.pair.pan, row.pair.tilt);
             const Jacobian j = derivatives(inst, block, row.pair);
             // The picture step that moves the block's answer onto the reading,
             // taken backwards: the arrow runs from the reading to the point.
-            const double ep = -pan_difference(row.pair.pan, at.pan);
-            const double et = -(row.pair.tilt - at.tilt);
+            const double ep = -pan_difference(row.pair.pan, at.value.pan);
+            const double et = -(row.pair.tilt - at.value.tilt);
             const double det = j.pan_x * j.tilt_y - j.pan_y * j.tilt_x;
             if (std::fabs(det) > 1e-9) {
                 const double nx = (j.tilt_y * ep - j.pan_y * et) / det;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis.h"
-#include "instance.h"
+#include "installation.h"
 
 namespace fptz_tool {
 
@@ -23,7 +23,7 @@ enum class ArrowSource { block, drop_block, residuals, none };
 // the block's local derivatives (locates one step to each side). Rejected
 // fixed fit: the same with the library's block for the pairs without the
 // drop set, or else the direction of the recomputed pinhole residuals.
-std::vector<Arrow> report_arrows(Instance &inst, const Analysis &a, ArrowSource *source);
+std::vector<Arrow> report_arrows(Installation &inst, const Analysis &a, ArrowSource *source);
 
 }  // namespace fptz_tool
 

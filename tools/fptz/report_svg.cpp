@@ -97,8 +97,9 @@ double nice_floor(double v) {
     return (m >= 5 ? 5 : m >= 2 ? 2 : 1) * p;
 }
 
-std::string report_svg(const Instance &inst, const Analysis &a, const std::vector<Arrow> &arrows,
-                       ArrowSource source, const std::string &drop_text, const std::string &title) {
+std::string report_svg(const Installation &inst, const Analysis &a,
+                       const std::vector<Arrow> &arrows, ArrowSource source,
+                       const std::string &drop_text, const std::string &title) {
     const double w = kCanvasWidth - 2 * kMargin;
     const double h = w * inst.image_height() / inst.image_width();
     const double ox = kMargin, oy = kTitleHeight;

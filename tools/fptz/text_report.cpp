@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "block.h"
+#include "block_file.h"
 #include "fixed_refit.h"
 #include "format_text.h"
 #include "reference_frame.h"
@@ -65,7 +65,9 @@ void print_accepted_verdict(std::ostream &out, const Analysis &a) {
         if (!row.flagged) continue;
         any = true;
         out << "FLAGGED " << pair_label(row) << ": leave-one-out error " << degrees(row.loo_err)
-            << ", the median " << degrees(a.median_loo) << "; click this pair again (or drop it)\n";
+            << ", the median " << degrees(a.median_loo)
+            << (a.suspect_setup ? "; check the settings above before this pair\n"
+                                : "; click this pair again (or drop it)\n");
     }
     for (const PairRow &row : a.rows) {
         if (row.flagged || !row.loo_clean || !(row.loo_err > kFlagRatio * a.median_loo) ||
@@ -104,7 +106,8 @@ void print_rejected_verdict(std::ostream &out, const Analysis &a) {
         if (row.flagged) {
             out << ", and that fit puts it " << degrees(row.loo_err)
                 << " from its dome reading:\nFLAGGED " << pair_label(row)
-                << ": click this pair again (or drop it)\n";
+                << (a.suspect_setup ? ": check the settings above before this pair\n"
+                                    : ": click this pair again (or drop it)\n");
             int64_t largest = 0;
             for (const PairRow &other : a.rows) largest = std::max(largest, other.share);
             if (a.has_refit && row.share < largest) {
@@ -146,7 +149,9 @@ void print_rejected_verdict(std::ostream &out, const Analysis &a) {
             if (!row.flagged) continue;
             any = true;
             out << "FLAGGED " << pair_label(row) << ": that fit misses it by "
-                << degrees(row.drop_err) << "; click this pair again (or drop it)\n";
+                << degrees(row.drop_err)
+                << (a.suspect_setup ? "; check the settings above before this pair\n"
+                                    : "; click this pair again (or drop it)\n");
         }
         if (!any) {
             out << "That fit misses each of them by less than " << degrees(kFlagMinDegrees, 0)
@@ -175,7 +180,7 @@ std::string drop_set_text(const Analysis &a) {
     return pair_list(a, a.drop_set);
 }
 
-std::string describe_setup(const ToolConfig &config, const Instance &inst) {
+std::string describe_setup(const ToolConfig &config, const Installation &inst) {
     const QZFPTZ_CONFIG &c = inst.effective();
     std::string s;
     if (inst.fisheye()) {
@@ -207,21 +212,20 @@ void print_block(std::ostream &out, const Block &block, const std::string &inden
         out << hex.substr(i, 48);
     }
     out << "\n";
-    if (block.size() == QZFPTZ_FISHEYE_BLOCK_SIZE) {
-        double r[9];
-        fisheye_matrix(block, r);
+    if (const auto m = block.fisheye()) {
+        const double *r = m->rot.data();
         for (int row = 0; row < 3; ++row) {
             out << indent << (row == 0 ? "rot  " : "     ")
                 << format_text("[ %10.6f %10.6f %10.6f ]", r[3 * row], r[3 * row + 1],
                                r[3 * row + 2])
                 << "\n";
         }
-        const RotationCheck check = check_rotation(r);
+        const RotationCheck check = check_rotation(*m);
         out << indent
             << format_text("     |R^T R - I| = %.4f, det R = %.4f (a rotation has 0 and 1)\n",
                            check.orthonormality, check.determinant);
-    } else if (block.size() == QZFPTZ_FIXED_BLOCK_SIZE) {
-        const FixedFields f = fixed_fields(block);
+    } else if (const auto fixed = block.fixed()) {
+        const qzfptz::FixedModel &f = *fixed;
         out << indent
             << format_text("focal_x     %6d  %.1f reference pixels\n", f.focal_x, f.focal_x / 10.0)
             << indent
@@ -258,7 +262,8 @@ void print_pair_table(std::ostream &out, const Analysis &a) {
         out << format_text("%4d %4d  %5d %5d  %5d %5d  |", row.index, p.line, p.x, p.y, p.pan,
                            p.tilt);
         if (a.accepted()) {
-            out << format_text(" %5d %5d %5d |", row.at.pan, row.at.tilt, row.at.zoom)
+            out << format_text(" %5d %5d %5d |", row.at.value.pan, row.at.value.tilt,
+                               row.at.value.zoom)
                 << format_text(" %+6.2f %+6.2f %6.2f |", row.err_pan, row.err_tilt, row.err);
             out << (row.loo ? format_text(" %7.2f", row.loo_err)
                             : std::string(row.loo_rejected ? "   rej. " : "       -"));
@@ -270,7 +275,7 @@ void print_pair_table(std::ostream &out, const Analysis &a) {
                             : std::string(row.loo_rejected ? "still rejects" : "-"));
         }
         if (row.flagged) {
-            out << "  <- click again";
+            out << (a.suspect_setup ? "  <- off (check the settings first)" : "  <- click again");
         } else if (row.dropped && !a.accepted()) {
             out << "  <- drop";
         }
@@ -302,8 +307,9 @@ void print_locate_header(std::ostream &out) {
 }
 
 void print_locate_row(std::ostream &out, const Rect &rect, const LocateOutcome &at) {
-    out << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom << "," << at.rc
-        << "," << at.pan << "," << at.tilt << "," << at.zoom << "\n";
+    out << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom << ","
+        << status_code(at.status) << "," << at.value.pan << "," << at.value.tilt << ","
+        << at.value.zoom << "\n";
 }
 
 }  // namespace fptz_tool

@@ -8,12 +8,12 @@
 
 #include "analysis.h"
 #include "config_json.h"
-#include "instance.h"
+#include "installation.h"
 #include "rects.h"
 
 namespace fptz_tool {
 
-std::string describe_setup(const ToolConfig &config, const Instance &inst);
+std::string describe_setup(const ToolConfig &config, const Installation &inst);
 void print_block(std::ostream &out, const Block &block, const std::string &indent);
 void print_pair_table(std::ostream &out, const Analysis &a);
 // The fit's verdict: errors, flagged pairs, and for a rejected fixed-camera

@@ -7,8 +7,8 @@
 
 #include "analysis.h"
 #include "angles.h"
-#include "block.h"
-#include "instance.h"
+#include "block_file.h"
+#include "installation.h"
 #include "reference_frame.h"
 
 namespace fptz_tool {
@@ -33,7 +33,7 @@ double cross(const std::pair<double, double> &o, const std::pair<double, double>
            (a.second - o.second) * (b.first - o.first);
 }
 
-void check_count(const Instance &inst, const std::vector<Pair> &pairs,
+void check_count(const Installation &inst, const std::vector<Pair> &pairs,
                  std::vector<std::string> *out) {
     const size_t need = inst.fisheye() ? kMinFisheyePairs : kMinFixedPairs;
     if (pairs.size() < need) {
@@ -45,7 +45,7 @@ void check_count(const Instance &inst, const std::vector<Pair> &pairs,
     }
 }
 
-void check_coverage(const Instance &inst, const std::vector<Pair> &pairs,
+void check_coverage(const Installation &inst, const std::vector<Pair> &pairs,
                     std::vector<std::string> *out) {
     const double w = inst.image_width(), h = inst.image_height();
     std::vector<std::pair<double, double>> pts;
@@ -130,7 +130,7 @@ void check_repeats(const std::vector<Pair> &pairs, std::vector<std::string> *out
     }
 }
 
-void check_fisheye(const Instance &inst, const std::vector<Pair> &pairs, const Analysis &a,
+void check_fisheye(const Installation &inst, const std::vector<Pair> &pairs, const Analysis &a,
                    std::vector<std::string> *out) {
     const QZFPTZ_CONFIG &c = inst.effective();
     std::vector<size_t> outside;
@@ -143,10 +143,9 @@ void check_fisheye(const Instance &inst, const std::vector<Pair> &pairs, const A
         out->push_back(group_name(pairs, outside) + (outside.size() == 1 ? " lies" : " lie") +
                        " outside the lens circle, where the elevation counts as 0");
     }
-    if (!a.accepted() || a.block.size() != QZFPTZ_FISHEYE_BLOCK_SIZE) return;
-    double rot[9];
-    fisheye_matrix(a.block, rot);
-    const RotationCheck check = check_rotation(rot);
+    const auto rot = a.block.fisheye();
+    if (!a.accepted() || !rot) return;
+    const RotationCheck check = check_rotation(*rot);
     if (check.orthonormality > kRotationTolerance ||
         std::fabs(check.determinant - 1) > kRotationTolerance) {
         char text[200];
@@ -201,7 +200,7 @@ double hull_area(std::vector<std::pair<double, double>> pts) {
     return std::fabs(twice) / 2;
 }
 
-std::vector<std::string> weak_spots(const Instance &inst, const std::vector<Pair> &pairs,
+std::vector<std::string> weak_spots(const Installation &inst, const std::vector<Pair> &pairs,
                                     const Analysis &a) {
     std::vector<std::string> out;
     check_count(inst, pairs, &out);

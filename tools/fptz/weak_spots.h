@@ -11,7 +11,7 @@
 
 namespace fptz_tool {
 
-class Instance;
+class Installation;
 struct Analysis;
 
 constexpr size_t kMinFixedPairs = 6;
@@ -22,7 +22,7 @@ constexpr int32_t kSameAngleDecidegrees = 2;
 constexpr double kRotationTolerance = 0.05;  // on |R^T R - I| and |det R - 1|
 constexpr int64_t kResidualMargin = 80;      // a passing sum above this is close to the bound
 
-std::vector<std::string> weak_spots(const Instance &inst, const std::vector<Pair> &pairs,
+std::vector<std::string> weak_spots(const Installation &inst, const std::vector<Pair> &pairs,
                                     const Analysis &a);
 
 // Area of the convex hull of points, in the points' units squared.

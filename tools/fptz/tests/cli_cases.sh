@@ -9,6 +9,7 @@ case_name=$4
 ex=$src/examples/installations
 fixed=$ex/fixed-parking
 fish=$ex/fisheye-lobby
+data=$src/tools/fptz/tests/data
 rm -rf "$work" && mkdir -p "$work" || exit 1
 cd "$work" || exit 1
 
@@ -38,6 +39,95 @@ expect_clean_error() {
 }
 
 case $case_name in
+mirrored_dome)
+  # A dome whose pan grows the other way: said first, with --mirror-pan
+  # offered, and no pair is to be dropped or clicked again.
+  run fixed calibrate --config "$fixed/config.json" --pairs "$data/mirrored-fixed.csv" --out b.bin
+  expect_status 1 "mirrored fixed"
+  [[ $(sed -n 2p fixed.out) == "MIRRORED PAN? "* ]] || fail "mirror not said first"
+  expect_in fixed.out "accepts the same pairs with mirrored pans"
+  expect_in fixed.out "--mirror-pan"
+  expect_not_in fixed.out "click again"
+  [[ -e b.bin ]] && fail "b.bin written for a rejected fit"
+  run fixed_ok calibrate --config "$fixed/config.json" --pairs "$data/mirrored-fixed.csv" \
+    --mirror-pan --out b.bin
+  expect_status 0 "mirrored fixed with --mirror-pan"
+  expect_in fixed_ok.out "pans mirrored (3600 - pan)"
+  [[ -s b.bin ]] || fail "no block with --mirror-pan"
+  # The block aims the mirrored dome: locate --mirror-pan gives the file's pans back.
+  run back locate --config "$fixed/config.json" --block b.bin --mirror-pan --rect 2983,720,2984,721
+  expect_status 0 "locate --mirror-pan"
+  run fish calibrate --config "$fish/config.json" --pairs "$data/mirrored-fisheye.csv"
+  [[ $(sed -n 2p fish.out) == "MIRRORED PAN? "* ]] || fail "fisheye mirror not said first"
+  expect_in fish.out "its matrix is a rotation"
+  run fish_ok calibrate --config "$fish/config.json" --pairs "$data/mirrored-fisheye.csv" --mirror-pan
+  expect_status 0 "mirrored fisheye with --mirror-pan"
+  expect_not_in fish_ok.out "MIRRORED PAN?"
+  ;;
+swapped_columns)
+  # Pan and tilt columns swapped in the whole file: explained, not a bare range error.
+  run swapped calibrate --config "$fixed/config.json" --pairs "$data/swapped-columns.csv"
+  expect_status 2 "swapped columns"
+  expect_clean_error swapped
+  expect_in swapped.err "the pan and tilt columns look swapped"
+  expect_in swapped.err "--swap-pan-tilt"
+  run read calibrate --config "$fixed/config.json" --pairs "$data/swapped-columns.csv" --swap-pan-tilt
+  expect_status 0 "--swap-pan-tilt"
+  run direct calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv"
+  [[ $(grep -A8 '^QZFPTZ_Cali: 1' read.out) == $(grep -A8 '^QZFPTZ_Cali: 1' direct.out) ]] ||
+    fail "--swap-pan-tilt gives another block than the pairs in order"
+  ;;
+missing_settings)
+  # Only a zoom table: the settings left out are named at the top and
+  # blamed before any pair.
+  run missing calibrate --config "$data/config-missing-settings.json" --pairs "$fixed/pairs.csv"
+  expect_status 1 "missing settings"
+  [[ $(sed -n 2p missing.out) == "SETTINGS LEFT TO THE LIBRARY'S DEFAULTS:" ]] ||
+    fail "settings not said at the top"
+  expect_in missing.out "camera_kind (the library assumes a fixed master)"
+  expect_in missing.out "the image size (image_width, image_height"
+  expect_in missing.out "lens_kind and custom_optics"
+  expect_in missing.out "The settings are the likelier cause of the rejected fit"
+  expect_not_in missing.out "click again"
+  run complete calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv"
+  expect_not_in complete.out "SETTINGS LEFT"
+  ;;
+degenerate_pairs)
+  # A fisheye block from pairs that do not span the picture is no success.
+  for f in fisheye-one-pair fisheye-identical-pairs fisheye-two-places; do
+    run "$f" calibrate --config "$fish/config.json" --pairs "$data/$f.csv" --out "$f.bin"
+    expect_status 4 "$f"
+    expect_in "$f.out" "DEGENERATE: "
+    expect_in "$f.out" "nothing written to $f.bin"
+    [[ -e $f.bin ]] && fail "$f.bin written for a degenerate fit"
+  done
+  run accepted calibrate --config "$fish/config.json" --pairs "$data/fisheye-one-pair.csv" \
+    --out one.BIN --accept
+  expect_status 0 "--accept"
+  [[ $(stat -c %s one.BIN) -eq 72 ]] || fail "--accept did not store the block"
+  # A flagged pair stops the block too.
+  awk -F, 'NR == 7 { print $1 "," $2 "," $4 "," $3; next } { print }' "$fish/pairs.csv" >slip.csv
+  run slip calibrate --config "$fish/config.json" --pairs slip.csv --out slip.bin
+  expect_status 4 "flagged pair"
+  [[ -e slip.bin ]] && fail "slip.bin written for a fit with a flagged pair"
+  ;;
+out_names)
+  run empty calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out ""
+  expect_status 2 "empty --out"
+  expect_clean_error empty
+  expect_in empty.err "--out: an empty file name"
+  run upper calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out B.JSON
+  expect_status 0 "--out B.JSON"
+  expect_in B.JSON '"hex"'
+  run back locate --config "$fixed/config.json" --block B.JSON --rect 100,100,200,200
+  expect_status 0 "locate --block B.JSON"
+  ;;
+version)
+  run version --version
+  expect_status 0 "--version"
+  grep -qE '^fptz [0-9]+\.[0-9]+\.[0-9]+ \(qzfptz [0-9]+\.[0-9]+\.[0-9]+' version.out ||
+    fail "--version printed: $(cat version.out)"
+  ;;
 demo)
   run demo demo
   expect_status 0 demo
@@ -104,7 +194,7 @@ swapped_fisheye)
   awk -F, 'NR == 7 { print $1 "," $2 "," $4 "," $3; next } { print }' "$fish/pairs.csv" >swapped.csv
   cmp -s swapped.csv "$fish/pairs.csv" && fail "swapping changed nothing"
   run swapped calibrate --config "$fish/config.json" --pairs swapped.csv
-  expect_status 0 "swapped fisheye"
+  expect_status 4 "swapped fisheye"
   expect_count swapped.out "FLAGGED" 1
   expect_in swapped.out "FLAGGED pair 3 (line 7)"
   expect_count swapped.out "<- click again" 1
@@ -151,7 +241,7 @@ two_mistakes)
   slip() { awk -F, -v A="$2" -v B="$3" 'NR == A || NR == B { print $1 "," $2 "," ($3 + 50) % 3600 "," $4; next } { print }' "$1/pairs.csv"; }
   slip "$fish" 6 12 >fish2.csv
   run fish2 calibrate --config "$fish/config.json" --pairs fish2.csv
-  expect_status 0 "fisheye with two slips"
+  expect_status 4 "fisheye with two slips"
   expect_count fish2.out "FLAGGED" 2
   expect_in fish2.out "FLAGGED pair 2 (line 6)"
   expect_in fish2.out "FLAGGED pair 8 (line 12)"
@@ -290,7 +380,7 @@ report_svg)
   [[ $(grep -c 'marker-end' fixed.svg) -ge 12 ]] || fail "fixed.svg: too few arrows"
   awk -F, 'NR == 7 { print $1 "," $2 "," $4 "," $3; next } { print }' "$fish/pairs.csv" >swapped.csv
   run rep_fish report --config "$fish/config.json" --pairs swapped.csv --svg fish.svg
-  expect_status 0 "report swapped fisheye"
+  expect_status 4 "report swapped fisheye"
   expect_count fish.svg ">click again<" 1
   expect_in fish.svg "<circle"  # the lens circle and the points
   awk -F, 'NR == 6 { print $1 "," $2 "," $4 "," $3; next } { print }' "$fixed/pairs.csv" >swapped_fixed.csv

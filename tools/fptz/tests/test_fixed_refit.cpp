@@ -1,15 +1,14 @@
 // The tool's recomputed fixed-camera fit against the library itself: the
-// same verdict on every pair set and, for accepted fits, block values
-// within one unit. The pairs come from the library's own locates of known
-// blocks plus click errors, with and without the lens correction.
+// same verdict on every pair set and, for accepted fits, the same block. The pairs come from the
+// library's own locates of known blocks plus click errors, with and without the lens correction.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "block.h"
+#include "block_file.h"
 #include "config_json.h"
 #include "fixed_refit.h"
-#include "instance.h"
+#include "installation.h"
 #include "reference_frame.h"
 
 using namespace fptz_tool;
@@ -33,10 +32,9 @@ struct Lcg {
     }
 };
 
-std::vector<Pair> pairs_from_block(Instance &inst, const FixedFields &truth, int n, int noise,
-                                   uint32_t seed) {
-    Block block(24);
-    std::memcpy(block.data(), &truth, 24);
+std::vector<Pair> pairs_from_block(Installation &inst, const qzfptz::FixedModel &truth, int n,
+                                   int noise, uint32_t seed) {
+    const Block block = Block::from_fixed(truth);
     Lcg rng{seed};
     std::vector<Pair> pairs;
     for (int i = 0; i < n; ++i) {
@@ -44,8 +42,8 @@ std::vector<Pair> pairs_from_block(Instance &inst, const FixedFields &truth, int
         p.x = rng.next(300, 7900);
         p.y = rng.next(300, 7900);
         const LocateOutcome at = inst.locate_point(block, p.x, p.y);
-        p.pan = (at.pan + rng.next(-noise, noise) + 3600) % 3600;
-        p.tilt = at.tilt + rng.next(-noise, noise);
+        p.pan = (at.value.pan + rng.next(-noise, noise) + 3600) % 3600;
+        p.tilt = at.value.tilt + rng.next(-noise, noise);
         pairs.push_back(p);
     }
     return pairs;
@@ -54,15 +52,16 @@ std::vector<Pair> pairs_from_block(Instance &inst, const FixedFields &truth, int
 }  // namespace
 
 TEST(FixedRefit, AgreesWithTheLibrary) {
-    const FixedFields truths[] = {{9000, 9000, 640, 360, 30, 250},
-                                  {7600, 7600, 646, 352, 3450, 260},
-                                  {12000, 11800, 650, 350, 1500, 400}};
+    const qzfptz::FixedModel truths[] = {{9000, 9000, 640, 360, 30, 250},
+                                         {7600, 7600, 646, 352, 3450, 260},
+                                         {12000, 11800, 650, 350, 1500, 400}};
     int accepted = 0, rejected = 0;
     for (int32_t camera_kind : {0, 1}) {
         for (int32_t lens_kind : {0, 2}) {
-            Instance inst(1920, 1080, default_zoom_table(), fixed_config(camera_kind, lens_kind));
+            Installation inst(1920, 1080, default_zoom_table(),
+                              fixed_config(camera_kind, lens_kind));
             const FixedFrame frame = fixed_frame(inst.effective(), 1920, 1080);
-            for (const FixedFields &truth : truths) {
+            for (const qzfptz::FixedModel &truth : truths) {
                 for (int n : {4, 9, 16, 40}) {
                     for (int noise : {0, 2, 4}) {
                         SCOPED_TRACE(testing::Message()
@@ -70,22 +69,16 @@ TEST(FixedRefit, AgreesWithTheLibrary) {
                                      << truth.pan_offset << " n " << n << " noise " << noise);
                         const std::vector<Pair> pairs = pairs_from_block(
                             inst, truth, n, noise, static_cast<uint32_t>(n * 31 + noise));
-                        Block block;
-                        const int32_t rc = inst.calibrate(pairs, &block);
-                        const Refit fit = refit_fixed(fixed_model_input(frame, pairs));
-                        EXPECT_EQ(fit.passes(), rc == QZFPTZ_OK) << "sum " << fit.sum;
-                        if (rc != QZFPTZ_OK) {
+                        const auto made = inst.calibrate(pairs);
+                        const Refit fit = refit_fixed(fixed_model_input(frame, as_raw(pairs)));
+                        EXPECT_EQ(fit.passes(), made.ok()) << "sum " << fit.sum;
+                        if (!made.ok()) {
                             ++rejected;
                             continue;
                         }
                         ++accepted;
-                        const FixedFields got = fixed_fields(block);
-                        EXPECT_NEAR(got.focal_x, static_cast<int32_t>(fit.fx * 10), 1);
-                        EXPECT_NEAR(got.focal_y, static_cast<int32_t>(fit.fy * 10), 1);
-                        EXPECT_NEAR(got.center_x, static_cast<int32_t>(fit.cx), 1);
-                        EXPECT_NEAR(got.center_y, static_cast<int32_t>(fit.cy), 1);
-                        EXPECT_NEAR(got.pan_offset, static_cast<int32_t>(fit.pan * 10), 1);
-                        EXPECT_NEAR(got.tilt_offset, static_cast<int32_t>(fit.tilt * 10), 1);
+                        // The same arithmetic as the library: the same block, bit for bit.
+                        EXPECT_EQ(made.value, Block::from_fixed(fit.model));
                     }
                 }
             }
@@ -97,14 +90,14 @@ TEST(FixedRefit, AgreesWithTheLibrary) {
 }
 
 TEST(FixedRefit, ModelInputsMirrorAndUnwrapPans) {
-    Instance inst(1920, 1080, default_zoom_table(), fixed_config(0, 0));
+    Installation inst(1920, 1080, default_zoom_table(), fixed_config(0, 0));
     const FixedFrame frame = fixed_frame(inst.effective(), 1920, 1080);
     EXPECT_EQ(frame.ref_height, 720);
     EXPECT_FALSE(frame.corrected);
     std::vector<Pair> pairs(2);
     pairs[0] = Pair{8192, 4096, 100, 50, 0};
     pairs[1] = Pair{0, 0, 3500, 60, 0};
-    const FixedModelInput in = fixed_model_input(frame, pairs);
+    const FixedModelInput in = fixed_model_input(frame, as_raw(pairs));
     EXPECT_EQ(in.x, (std::vector<int32_t>{1280, 0}));
     EXPECT_EQ(in.y, (std::vector<int32_t>{360, 0}));
     // Mirrored to 3500 and 100, a spread above half a turn: 3500 moves down.
@@ -115,6 +108,8 @@ TEST(FixedRefit, LensCorrectedReferenceFrame) {
     // Documented values for a 1920 x 1080 master, reference 1280 x 720,
     // radius 720 and scale 1331.
     FixedFrame f;
+    f.call_width = 1920;
+    f.call_height = 1080;
     f.image_width = 1920;
     f.image_height = 1080;
     f.ref_height = 720;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "angles.h"
-#include "block.h"
+#include "block_file.h"
 #include "errors.h"
 #include "name_suggest.h"
 #include "report_svg.h"
@@ -38,23 +38,24 @@ TEST(Helpers, HullArea) {
 }
 
 TEST(Helpers, RotationCheck) {
-    const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const qzfptz::FisheyeMatrix identity{{1, 0, 0, 0, 1, 0, 0, 0, 1}};
     RotationCheck c = check_rotation(identity);
     EXPECT_DOUBLE_EQ(c.orthonormality, 0);
     EXPECT_DOUBLE_EQ(c.determinant, 1);
-    const double mirror[9] = {0, 1, 0, 1, 0, 0, 0, 0, 1};
+    const qzfptz::FisheyeMatrix mirror{{0, 1, 0, 1, 0, 0, 0, 0, 1}};
     c = check_rotation(mirror);
     EXPECT_DOUBLE_EQ(c.orthonormality, 0);
     EXPECT_DOUBLE_EQ(c.determinant, -1);
-    const double scaled[9] = {2, 0, 0, 0, 1, 0, 0, 0, 1};  // R^T R - I = diag(3, 0, 0)
+    const qzfptz::FisheyeMatrix scaled{{2, 0, 0, 0, 1, 0, 0, 0, 1}};  // R^T R - I = diag(3, 0, 0)
     c = check_rotation(scaled);
     EXPECT_DOUBLE_EQ(c.orthonormality, 3);
     EXPECT_DOUBLE_EQ(c.determinant, 2);
 }
 
 TEST(Helpers, BlockHex) {
-    Block b(24);
-    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<unsigned char>(i * 11);
+    unsigned char bytes[24];
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(i * 11);
+    const Block b = *Block::from_bytes(bytes, sizeof bytes);
     EXPECT_EQ(from_hex(to_hex(b), "t"), b);
     EXPECT_EQ(to_hex(b).substr(0, 8), "000b1621");
     EXPECT_THROW(from_hex("abc", "t"), InputError);

@@ -1,4 +1,4 @@
-#include "block.h"
+#include "block_file.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,10 +16,6 @@ int hex_digit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-bool ends_with(const std::string &s, const std::string &tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 bool block_size_ok(size_t n) {
@@ -50,7 +46,7 @@ Block block_from_json(const std::string &text, const std::string &path) {
 std::string to_hex(const Block &block) {
     static const char digits[] = "0123456789abcdef";
     std::string s;
-    for (unsigned char b : block) {
+    for (unsigned char b : block.to_bytes()) {
         s += digits[b >> 4];
         s += digits[b & 15];
     }
@@ -58,7 +54,7 @@ std::string to_hex(const Block &block) {
 }
 
 Block from_hex(const std::string &hex, const std::string &source) {
-    Block block;
+    std::vector<unsigned char> block;
     std::string clean;
     for (char c : hex) {
         if (c != ' ' && c != ':' && c != '\n') clean += c;
@@ -76,20 +72,11 @@ Block from_hex(const std::string &hex, const std::string &source) {
         throw InputError(source + ": a block of " + std::to_string(block.size()) +
                          " bytes; fisheye blocks have 72, fixed-camera blocks 24");
     }
-    return block;
+    return *Block::from_bytes(block);
 }
 
-void fisheye_matrix(const Block &block, double rot[9]) {
-    std::memcpy(rot, block.data(), 9 * sizeof(double));
-}
-
-FixedFields fixed_fields(const Block &block) {
-    int32_t v[6];
-    std::memcpy(v, block.data(), sizeof v);
-    return FixedFields{v[0], v[1], v[2], v[3], v[4], v[5]};
-}
-
-RotationCheck check_rotation(const double rot[9]) {
+RotationCheck check_rotation(const qzfptz::FisheyeMatrix &m) {
+    const double *rot = m.rot.data();
     RotationCheck check;
     double sum = 0;
     for (int i = 0; i < 3; ++i) {
@@ -111,16 +98,15 @@ nlohmann::json describe_block(const Block &block) {
     nlohmann::json j;
     j["size"] = block.size();
     j["hex"] = to_hex(block);
-    if (block.size() == QZFPTZ_FISHEYE_BLOCK_SIZE) {
-        double rot[9];
-        fisheye_matrix(block, rot);
+    if (const auto m = block.fisheye()) {
+        const double *rot = m->rot.data();
         j["kind"] = "fisheye";
         j["rot"] = {{rot[0], rot[1], rot[2]}, {rot[3], rot[4], rot[5]}, {rot[6], rot[7], rot[8]}};
-        const RotationCheck check = check_rotation(rot);
+        const RotationCheck check = check_rotation(*m);
         j["orthonormality_error"] = check.orthonormality;
         j["determinant"] = check.determinant;
-    } else if (block.size() == QZFPTZ_FIXED_BLOCK_SIZE) {
-        const FixedFields f = fixed_fields(block);
+    } else if (const auto fixed = block.fixed()) {
+        const qzfptz::FixedModel &f = *fixed;
         j["kind"] = "fixed";
         j["focal_x"] = f.focal_x;
         j["focal_y"] = f.focal_y;
@@ -134,13 +120,13 @@ nlohmann::json describe_block(const Block &block) {
 
 Block read_block_file(const std::string &path) {
     const std::string bytes = read_file(path);
-    if (ends_with(path, ".json")) return block_from_json(bytes, path);
-    if (ends_with(path, ".bin") || (block_size_ok(bytes.size()) && bytes[0] != '{')) {
+    if (has_extension(path, ".json")) return block_from_json(bytes, path);
+    if (has_extension(path, ".bin") || (block_size_ok(bytes.size()) && bytes[0] != '{')) {
         if (!block_size_ok(bytes.size())) {
             throw InputError(path + ": " + std::to_string(bytes.size()) +
                              " bytes; a raw block has 72 (fisheye) or 24 (fixed camera)");
         }
-        return Block(bytes.begin(), bytes.end());
+        return *Block::from_bytes(bytes.data(), bytes.size());
     }
     return block_from_json(bytes, path);
 }

@@ -1,0 +1,35 @@
+// Calibration blocks as text and files: hex, decoded fields, block files.
+#ifndef FPTZ_TOOL_BLOCK_FILE_H
+#define FPTZ_TOOL_BLOCK_FILE_H
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "installation.h"
+
+namespace fptz_tool {
+
+struct RotationCheck {
+    double orthonormality = 0;  // Frobenius norm of R^T R - I
+    double determinant = 0;
+};
+
+std::string to_hex(const Block &block);
+// InputError naming source unless the hex digits make a block of 24 or 72 bytes.
+Block from_hex(const std::string &hex, const std::string &source);
+
+RotationCheck check_rotation(const qzfptz::FisheyeMatrix &m);
+
+// {"size", "hex", and the decoded fields}.
+nlohmann::json describe_block(const Block &block);
+
+// A block file: raw bytes (.bin, or 24 or 72 bytes of anything but JSON)
+// or JSON carrying "hex" at the top or under "block" (what `fptz calibrate`
+// writes). InputError unless it is a block of 24 or 72 bytes.
+Block read_block_file(const std::string &path);
+
+}  // namespace fptz_tool
+
+#endif

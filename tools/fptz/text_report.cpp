@@ -276,7 +276,9 @@ void print_pair_table(std::ostream &out, const Analysis &a) {
         }
         if (row.flagged) {
             out << (a.suspect_setup ? "  <- off (check the settings first)" : "  <- click again");
-        } else if (row.dropped && !a.accepted()) {
+        } else if (row.dropped && !a.accepted() && !a.suspect_setup) {
+            // With a likelier cause in the settings or the pan sense, the
+            // pairs are not to blame.
             out << "  <- drop";
         }
         if (row.dropped && a.drop_set_passes && !row.loo) {

@@ -2,8 +2,8 @@
 
 #include "calib/fptz_arena.h"
 #include "calib/fptz_calib.h"
+#include "common/fptz_numeric.h"
 #include "geometry/fptz_constants.h"
-#include "geometry/fptz_numeric.h"
 #include "linalg/fptz_svd.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "api/fptz_context.h"
+#include "common/fptz_context.h"
 #include "engine/fptz_frame.h"
 #include "geometry/fptz_fisheye.h"
 #include "support/instance.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "common/fptz_numeric.h"
 #include "geometry/fptz_fixed.h"
-#include "geometry/fptz_numeric.h"
 #include "support/instance.h"
 
 using qzfptz_test::Instance;

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <limits>
 
-#include "api/fptz_context.h"
+#include "common/fptz_context.h"
+#include "common/fptz_numeric.h"
 #include "engine/fptz_frame.h"
 #include "geometry/fptz_fisheye.h"
-#include "geometry/fptz_numeric.h"
 #include "support/instance.h"
 
 using qzfptz_test::Instance;

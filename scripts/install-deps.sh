@@ -8,10 +8,16 @@ set -euo pipefail
 base="cmake make g++ gcc libgtest-dev libcli11-dev nlohmann-json3-dev librsvg2-bin"
 [[ $# -gt 0 ]] || set -- $base
 
+# "base" stands for the base set; the list is expanded before the loop,
+# which would not see names appended to its own arguments.
+names=()
+for p in "$@"; do
+  if [[ "$p" == base ]]; then names+=($base); else names+=("$p"); fi
+done
+
 wanted=()
 need_i386=0
-for p in "$@"; do
-  [[ "$p" == base ]] && { for b in $base; do set -- "$@" "$b"; done; continue; }
+for p in "${names[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && continue
   wanted+=("$p")
   [[ "$p" == *:i386 ]] && need_i386=1

@@ -29,6 +29,7 @@ ctest --test-dir "$out/main" --output-on-failure -j "$jobs"
 parallel=$(( jobs / 4 > 2 ? jobs / 4 : 2 ))
 stage_jobs=$(( jobs / parallel > 1 ? jobs / parallel : 1 ))
 failed=()
+ran=()
 pids=()
 names=()
 run_stage() {
@@ -38,7 +39,7 @@ run_stage() {
 }
 for s in "${stages[@]}"; do
   [[ -f "$s" ]] || continue
-  run_stage "$s" & pids+=($!); names+=("$(basename "$s" .sh)")
+  run_stage "$s" & pids+=($!); names+=("$(basename "$s" .sh)"); ran+=("$(basename "$s" .sh)")
   if ((${#pids[@]} >= parallel)); then
     if wait "${pids[0]}"; then echo "== stage ${names[0]}: passed"; else failed+=("${names[0]}"); echo "== stage ${names[0]}: FAILED"; fi
     pids=("${pids[@]:1}"); names=("${names[@]:1}")
@@ -51,4 +52,9 @@ for f in "${failed[@]}"; do
   echo "---- log of stage $f"; tail -n 80 "$out/$f.log"
 done
 ((${#failed[@]} == 0)) || exit 1
-echo "all stages passed"
+# Say what ran: with QZFPTZ_MAIN_ONLY=1 only the main build's suite did.
+if ((${#ran[@]} == 0)); then
+  echo "main build passed; no stage ran (QZFPTZ_MAIN_ONLY=1 skips them)"
+else
+  echo "main build and all ${#ran[@]} stages passed: ${ran[*]}"
+fi

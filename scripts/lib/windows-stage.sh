@@ -21,6 +21,9 @@ wine=$(sed -n 's/^QZFPTZ_WINE:FILEPATH=//p' "$dir/CMakeCache.txt")
 wineserver=$(dirname "$wine")/wineserver
 [[ -x "$wineserver" ]] || wineserver=wineserver
 export WINEPREFIX=$dir/wineprefix WINEARCH=$arch WINEDEBUG=-all
+# Nothing of wine's lands in the user's home: no menu entries or file
+# associations, no Mono or Gecko to fetch.
+export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
 rm -rf "$WINEPREFIX"
 trap '"$wineserver" -k || true; rm -rf "$WINEPREFIX"' EXIT
 boot=$SECONDS

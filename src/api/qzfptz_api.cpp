@@ -2,9 +2,10 @@
 // hand-over to the context code and the request engine.
 #include <cstring>
 
-#include "api/fptz_context.h"
-#include "engine/fptz_request.h"
-#include "geometry/fptz_numeric.h"
+#include "api/fptz_instance.h"
+#include "common/fptz_numeric.h"
+#include "common/fptz_request.h"
+#include "engine/fptz_process.h"
 #include "qzfptz.h"
 
 using fptz::norm_to_pixels;

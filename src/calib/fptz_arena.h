@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/fptz_numeric.h"
+#include "common/fptz_numeric.h"
 
 namespace fptz {
 

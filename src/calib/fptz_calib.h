@@ -20,7 +20,8 @@ int32_t fptz_calibrate_fisheye(const int32_t *master_angles, const int32_t *dome
 
 // points: count pairs (x, y) in reference pixels; angles: count pairs
 // (pan, tilt) in the model's pan sense. 1 when the fit passes the residual
-// test, -1 when it fails or count is outside 1..100 (block then untouched).
+// test; -1 when it fails (the fitted block is written all the same) or when
+// count is outside 1..100 (nothing written).
 int32_t fptz_calibrate_fixed(const int32_t *points, const int32_t *angles, int32_t count,
                              int32_t reference_width, int32_t reference_height,
                              FPTZ_FIXED_CALIB *block, void *arena);

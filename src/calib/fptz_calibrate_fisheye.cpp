@@ -31,8 +31,8 @@ int32_t fptz_calibrate_fisheye(const int32_t *master_angles, const int32_t *dome
     double *a_data = cursor.take<double>(static_cast<size_t>(rows) * 9);
     double *pinv_data = cursor.take<double>(static_cast<size_t>(9) * rows);
     unsigned char *svd_arena = cursor.take<unsigned char>(static_cast<size_t>(9000) * rows);
-    // Work arrays of one value per pair: here the dome rays, the right-hand
-    // side of the system.
+    // A region of 38 doubles for each pair the tables hold; the dome rays,
+    // three per pair and the right-hand side of the system, use its start.
     double *dome_rays = cursor.take<double>(38 * 100);
 
     FPTZ_SVD_WORK_PARAM param{rows, 9, svd_arena, 9000 * rows};

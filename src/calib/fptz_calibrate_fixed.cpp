@@ -2,8 +2,8 @@
 
 #include "calib/fptz_arena.h"
 #include "calib/fptz_calib.h"
+#include "common/fptz_numeric.h"
 #include "geometry/fptz_constants.h"
-#include "geometry/fptz_numeric.h"
 #include "linalg/fptz_svd.h"
 
 namespace {
@@ -45,7 +45,8 @@ int32_t fptz_fit_fixed_camera(const int32_t *x, const int32_t *y, const int32_t 
     double *j_data = cursor.take<double>(static_cast<size_t>(rows) * PARAM_COUNT);
     double *pinv_data = cursor.take<double>(static_cast<size_t>(PARAM_COUNT) * rows);
     unsigned char *svd_arena = cursor.take<unsigned char>(static_cast<size_t>(6000) * rows);
-    // Work arrays of one value per pair; the two residuals of each pair.
+    // A region of 14 doubles for each pair the tables hold; the two
+    // residuals of each pair use its start.
     double *residuals = cursor.take<double>(14 * 100);
 
     FPTZ_SVD_WORK_PARAM param{rows, PARAM_COUNT, svd_arena, 6000 * rows};

@@ -1,7 +1,7 @@
 #include "calib/fptz_calib.h"
+#include "common/fptz_numeric.h"
 #include "engine/fptz_frame.h"
 #include "geometry/fptz_fisheye.h"
-#include "geometry/fptz_numeric.h"
 #include "qzfptz.h"
 
 // Moves a set of pans (or azimuths) that straddles the 0/3600 seam to be

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "api/fptz_context.h"
-#include "engine/fptz_request.h"
+#include "common/fptz_context.h"
+#include "common/fptz_request.h"
 #include "geometry/fptz_constants.h"
 #include "geometry/fptz_fixed.h"
 

@@ -1,7 +1,7 @@
 #include <cstring>
 
+#include "common/fptz_numeric.h"
 #include "engine/fptz_frame.h"
-#include "geometry/fptz_numeric.h"
 #include "geometry/fptz_zoom.h"
 #include "qzfptz.h"
 

@@ -1,9 +1,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/fptz_process.h"
+
+#include "common/fptz_numeric.h"
 #include "engine/fptz_frame.h"
 #include "geometry/fptz_fisheye.h"
-#include "geometry/fptz_numeric.h"
 #include "qzfptz.h"
 
 namespace {

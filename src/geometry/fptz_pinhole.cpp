@@ -1,9 +1,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/fptz_numeric.h"
 #include "geometry/fptz_constants.h"
 #include "geometry/fptz_fixed.h"
-#include "geometry/fptz_numeric.h"
 
 namespace {
 

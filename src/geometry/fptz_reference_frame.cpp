@@ -1,7 +1,7 @@
 #include <cmath>
 
+#include "common/fptz_numeric.h"
 #include "geometry/fptz_fixed.h"
-#include "geometry/fptz_numeric.h"
 
 using fptz::saturate_int32;
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "common/fptz_numeric.h"
 #include "geometry/fptz_constants.h"
-#include "geometry/fptz_numeric.h"
 
 namespace {
 

@@ -11,7 +11,9 @@
 // Moore-Penrose pseudo-inverse of the m x n src into the first m columns of
 // the n x m dst, singular values at or below a relative threshold counted as
 // zero. Returns w[min-1] / w[0] (0 when w[0] is below machine epsilon), or
-// -1.0 with a message and nothing written when src, work or dst is unusable.
+// -1.0 with a message and nothing written when src or work is unusable or
+// dst has no rows, columns or data. A dst of the wrong shape is reported
+// and left alone, but the decomposition is done and its ratio returned.
 double fptz_pinv(FPTZ_MAT src, FPTZ_SVD_WORK *work, FPTZ_MAT dst);
 
 // Decomposes src into work->w (largest first), work->u (min x m) and

@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzInput in(data, size);
     Host host;
     start_instance(in, &host);
-    // QZFPTZ_init writes every default whatever the memory held before.
+    // QZFPTZ_init writes every default whatever the memory held before, but
+    // for spare_1 and spare_8, which it leaves as they were.
     const QZFPTZ_CONFIG defaults = reported(host);
     scribble(host, static_cast<unsigned char>(~in.byte()), 4096);
     FUZZ_CHECK(QZFPTZ_init(host.memory, host.init) == host.used, "second init used other bytes");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "calib/fptz_calib.h"
+#include "support/blocks.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ struct Fit {
 
 TEST(CalibFixed, RecoversKnownBlocks) {
     const FPTZ_FIXED_CALIB blocks[] = {
-        {10000, 10000, 640, 360, 0, 300},
+        qzfptz_test::kFixedTilted,
         {7926, 7768, 611, 335, 1478, 577},
         {14000, 13800, 660, 350, 200, 150},
         {9000, 9100, 630, 370, 3400, 450},
@@ -103,17 +104,16 @@ TEST(CalibFixed, RejectsNonsensePairsButStillWritesTheBlock) {
     EXPECT_GE(fit.block.focal_y, 2000);
 }
 
-TEST(CalibFixed, ParametersMoveAtMostSevenUnitsAnIteration) {
-    // One pair cannot determine six values; the fit wanders, but within
-    // 1000 steps of 7 units from its start.
-    const Pairs p{{100, 100}, {3000, 800}};
+TEST(CalibFixed, FocalLengthsTravelSevenPixelsAnIteration) {
+    // The fit starts at 800 pixels and moves each value by at most 7 an
+    // iteration, 1000 times: a camera of 10000 pixels is out of reach, and
+    // the fit ends exactly at 800 + 7 * 1000 = 7800 pixels on both axes,
+    // refused.
+    const FPTZ_FIXED_CALIB far = {100000, 100000, 640, 360, 1500, 300};
     Fit fit;
-    fit.run(p);
-    EXPECT_LE(std::abs(fit.block.center_x - 640), 7000);
-    EXPECT_LE(std::abs(fit.block.center_y - 360), 7000);
-    EXPECT_LE(std::abs(fit.block.pan_offset - 3000), 70000);
-    EXPECT_GE(fit.block.focal_x, 2000);
-    EXPECT_LE(fit.block.focal_x, 8000 + 70000);
+    EXPECT_EQ(fit.run(pairs_from(far, 4, 3, 720)), -1);
+    EXPECT_EQ(fit.block.focal_x, 78000);
+    EXPECT_EQ(fit.block.focal_y, 78000);
 }
 
 TEST(CalibFixed, RefusesCountsOutsideTheTables) {

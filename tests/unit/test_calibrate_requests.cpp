@@ -6,9 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "api/fptz_context.h"
+#include "common/fptz_context.h"
 #include "engine/fptz_frame.h"
 #include "geometry/fptz_fisheye.h"
+#include "support/blocks.h"
 #include "support/instance.h"
 
 using qzfptz_test::Instance;
@@ -44,9 +45,6 @@ int32_t request_count(Instance &inst) {
 // A fisheye master looking straight down at 2048 x 2048, lens circle of
 // radius 1000 pixels; the dome sits turned and tipped against it.
 constexpr int32_t kFishSize = 2048;
-const double kSceneRotation[9] = {0.8137976813493738,  -0.4698463103929542, 0.3420201433256687,
-                                  0.5438381424823258,  0.8231729201024054,  -0.1631759723638307,
-                                  -0.2048741233227117, 0.3187599380645227,  0.9254165783983234};
 
 void configure_fisheye(Instance &inst) {
     QZFPTZ_CONFIG c = inst.config();
@@ -63,9 +61,8 @@ void configure_fisheye(Instance &inst) {
 // Where the dome sees the scene point behind a master pixel.
 void fisheye_scene(int32_t px, int32_t py, int32_t *pan, int32_t *tilt) {
     double p = 0, t = 0;
-    const auto *rot = reinterpret_cast<const FPTZ_FISHEYE_CALIB *>(kSceneRotation);
     fptz_fisheye_point_to_dome(px, py, 1024, 1024, 4000 * kFishSize / 8192, -4453, -88750, 90000,
-                               rot, &p, &t);
+                               &qzfptz_test::kFisheyeScene, &p, &t);
     *pan = static_cast<int32_t>(p);
     *tilt = static_cast<int32_t>(t);
 }
@@ -117,7 +114,8 @@ TEST(CalibrateRequest, FisheyeBlockSteersAFreshInstance) {
         EXPECT_NEAR(r.tilt, given.tilt[i], 3) << "pair " << i;
     }
     // A block close to the scene's rotation, though never made orthonormal.
-    for (int k = 0; k < 9; ++k) EXPECT_NEAR(stored[k], kSceneRotation[k], 5e-3) << k;
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(stored[k], qzfptz_test::kFisheyeScene.rot[k], 5e-3) << k;
 }
 
 namespace {

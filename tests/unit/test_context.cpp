@@ -1,7 +1,7 @@
 // Sizing, layout, defaults and configuration of an instance.
 #include <gtest/gtest.h>
 
-#include "api/fptz_context.h"
+#include "common/fptz_context.h"
 #include "support/instance.h"
 
 using qzfptz_test::Instance;

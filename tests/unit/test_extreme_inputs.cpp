@@ -7,18 +7,12 @@
 
 #include <cstdint>
 
+#include "common/fptz_numeric.h"
 #include "geometry/fptz_fixed.h"
-#include "geometry/fptz_numeric.h"
+#include "support/blocks.h"
 #include "support/instance.h"
 
 using qzfptz_test::Instance;
-
-namespace {
-
-const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const int32_t kFixedBlock[6] = {10000, 10000, 640, 360, 0, 300};
-
-}  // namespace
 
 TEST(ExtremeInputs, SaturatingProduct) {
     struct Case {
@@ -121,7 +115,8 @@ TEST(ExtremeInputs, AreaOfASaturatedRectangle) {
         ASSERT_EQ(QZFPTZ_set_config(inst.memory(), &c), 1);
 
         QZFPTZ_LOCATE_PARAM p{};
-        p.block = k.fisheye ? static_cast<const void *>(kIdentity) : kFixedBlock;
+        p.block = k.fisheye ? static_cast<const void *>(&qzfptz_test::kFisheyeIdentity)
+                            : &qzfptz_test::kFixedTilted;
         p.block_size = k.fisheye ? 72 : 24;
         p.left = INT16_MIN;
         p.right = INT16_MAX;

@@ -4,16 +4,17 @@
 #include <cmath>
 
 #include "geometry/fptz_fisheye.h"
+#include "support/blocks.h"
+
+using qzfptz_test::kFisheyeIdentity;
 
 namespace {
-
-const FPTZ_FISHEYE_CALIB kIdentity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 
 struct Mapped {
     double pan, tilt;
 };
 
-Mapped map_point(int32_t x, int32_t y, const FPTZ_FISHEYE_CALIB &block = kIdentity) {
+Mapped map_point(int32_t x, int32_t y, const FPTZ_FISHEYE_CALIB &block = kFisheyeIdentity) {
     Mapped m{};
     fptz_fisheye_point_to_dome(x, y, 400, 400, 400, -4453, -88750, 90000, &block, &m.pan, &m.tilt);
     return m;
@@ -59,12 +60,12 @@ TEST(FisheyeModel, LensAnglesUseThePiOf314) {
 TEST(FisheyeModel, AzimuthShiftAndElevationClamp) {
     double pan = 0, tilt = 0;
     // An elevation above 900 behaves as 900.
-    fptz_fisheye_angles_to_dome(0, 1500, &kIdentity, &pan, &tilt);
+    fptz_fisheye_angles_to_dome(0, 1500, &kFisheyeIdentity, &pan, &tilt);
     double pan900 = 0, tilt900 = 0;
-    fptz_fisheye_angles_to_dome(0, 900, &kIdentity, &pan900, &tilt900);
+    fptz_fisheye_angles_to_dome(0, 900, &kFisheyeIdentity, &pan900, &tilt900);
     EXPECT_EQ(tilt, tilt900);
     // 100 below -1800 is lifted once to 3500 and not reduced again.
-    fptz_fisheye_angles_to_dome(-1900, 0, &kIdentity, &pan, &tilt);
+    fptz_fisheye_angles_to_dome(-1900, 0, &kFisheyeIdentity, &pan, &tilt);
     EXPECT_NEAR(pan, 3500.0, 1e-3);
 }
 
@@ -73,7 +74,7 @@ TEST(FisheyeModel, PanStaysWithinOneTurnAndTiltWithinQuarterTurns) {
     const FPTZ_FISHEYE_CALIB stretched = {{3, -2, 1, 0.5, 4, -1, 2, 2, 5}};
     for (int32_t y = 0; y <= 800; y += 40) {
         for (int32_t x = 0; x <= 800; x += 40) {
-            for (const FPTZ_FISHEYE_CALIB *b : {&kIdentity, &stretched}) {
+            for (const FPTZ_FISHEYE_CALIB *b : {&kFisheyeIdentity, &stretched}) {
                 const Mapped m = map_point(x, y, *b);
                 ASSERT_GE(m.pan, 0.0);
                 ASSERT_LT(m.pan, 3600.0);
@@ -97,7 +98,7 @@ TEST(FisheyeModel, RotationAboutTheLensAxisTurnsThePan) {
 TEST(FisheyeModel, FarOffsetsDoNotOverflow) {
     double pan = 0, tilt = 0;
     fptz_fisheye_point_to_dome(INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, 1, -4453, -88750, 90000,
-                               &kIdentity, &pan, &tilt);
+                               &kFisheyeIdentity, &pan, &tilt);
     EXPECT_TRUE(std::isfinite(pan));
     EXPECT_EQ(tilt, 0.0);
 }

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "geometry/fptz_fixed.h"
+#include "support/blocks.h"
+
+using qzfptz_test::kFixedTilted;
 
 namespace {
 
@@ -83,24 +86,38 @@ TEST(ReferenceFrame, WideProductsKeepTheirValue) {
     const int64_t w = static_cast<int64_t>(std::sqrt(3300.0 * 3300 - 640.0 * 640));
     const int64_t fixed = (-640LL * 3300 * 1024) / w + 640 * 1024 + 512;
     EXPECT_EQ(ox, static_cast<int32_t>(fixed >= 0 ? fixed / 1024 : -((-fixed + 1023) / 1024)));
-    // Extreme inputs saturate instead of overflowing.
-    fptz_to_reference_frame_corrected(INT32_MAX, INT32_MIN, 1, 1, &ox, &oy, INT32_MAX, 1280, 1,
-                                      INT32_MAX);
+}
+
+TEST(ReferenceFrame, ExtremeInputsNeitherOverflowNorWrap) {
+    // Scaled by 1280 and 2^31 - 1, the plain conversion saturates.
+    int32_t ox = 0, oy = 0;
     fptz_to_reference_frame(INT32_MAX, INT32_MIN, 1, 1, &ox, &oy, INT32_MAX, 1280);
     EXPECT_EQ(ox, INT32_MAX);
     EXPECT_EQ(oy, INT32_MIN);
+    // Scaled by 1024 * 1280 the offsets lie some 2^41 pixels out, far beyond
+    // the largest correction sphere: the points come back as they went in
+    // (one unit inside the limits, so that saturation would show).
+    const int32_t points[][2] = {{INT32_MAX, INT32_MIN}, {INT32_MAX - 1, INT32_MIN + 1}};
+    for (const auto &p : points) {
+        ox = oy = 0;
+        fptz_to_reference_frame_corrected(p[0], p[1], 1, 1, &ox, &oy, INT32_MAX, 1280, 1,
+                                          INT32_MAX);
+        EXPECT_EQ(ox, p[0]);
+        EXPECT_EQ(oy, p[1]);
+    }
 }
 
 TEST(PinholeModel, WorkedBlocks) {
-    const FPTZ_FIXED_CALIB tilted = {10000, 10000, 640, 360, 0, 300};
     const FPTZ_FIXED_CALIB level = {10000, 10000, 640, 360, 3600 - 10, 0};
     const FPTZ_FIXED_CALIB steep = {10000, 10000, 640, 360, 0, 850};
     struct Case {
         const FPTZ_FIXED_CALIB *block;
         int32_t x, y, pan, tilt;
     } cases[] = {
-        {&tilted, 1280, 360, 364, 249},   {&tilted, 0, 360, 3600 - 364, 249},
-        {&tilted, 1000, 500, 243, 354},   {&level, 640, 360, 3600 - 10, 0},
+        {&kFixedTilted, 1280, 360, 364, 249},
+        {&kFixedTilted, 0, 360, 3600 - 364, 249},
+        {&kFixedTilted, 1000, 500, 243, 354},
+        {&level, 640, 360, 3600 - 10, 0},
         {&level, 700, 360, 24, 0},         // 3624 before the wrap
         {&level, 640, 0, 3600 - 10, -20},  // -197 clamps to 2 degrees up
         {&steep, 640, 720, 1800, 752},     // past the nadir the pan flips

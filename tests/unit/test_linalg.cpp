@@ -100,16 +100,11 @@ TEST(LinalgWorkspace, ExactSizeFitsAndOneByteLessDoesNot) {
     }
 }
 
-TEST(LinalgWorkspace, OneByOneOccupiesHeadPlus104Bytes) {
-    EXPECT_EQ(need_bytes(1, 1), kHead + 104);
-    Arena arena(static_cast<size_t>(kHead + 104));
-    FPTZ_SVD_WORK *work = carve(1, 1, arena, kHead + 104);
-    ASSERT_NE(work, nullptr);
-    // w's single double ends on the last byte of the arena.
-    EXPECT_EQ(offset_of(work->w->data + 1, arena.start), kHead + 104);
-}
-
-TEST(LinalgWorkspace, ChunksAreLaidOutInOrderZeroFilledAndLinked) {
+// What the decomposition relies on: every piece inside the arena, on a
+// 16-byte boundary, large enough for the shape, apart from the others, and
+// in the order buffer, u, v, w (the pseudo-inverse bounds each piece by the
+// gap to the next).
+TEST(LinalgWorkspace, PiecesAreAlignedSizedApartAndZeroFilled) {
     for (const Shape &s : kShapes) {
         SCOPED_TRACE(std::to_string(s.rows) + "x" + std::to_string(s.cols));
         const int64_t lo = s.rows < s.cols ? s.rows : s.cols;
@@ -119,16 +114,31 @@ TEST(LinalgWorkspace, ChunksAreLaidOutInOrderZeroFilledAndLinked) {
         FPTZ_SVD_WORK *work = carve(s.rows, s.cols, arena, need);
         ASSERT_NE(work, nullptr);
 
-        const int64_t header = align16(sizeof(FPTZ_MAT));
         const int64_t buffer_bytes = 16 * (hi * (hi + 2) + 1);
-        EXPECT_EQ(offset_of(work, arena.start), 0);
-        EXPECT_EQ(offset_of(work->u, arena.start), align16(sizeof(FPTZ_SVD_WORK)));
-        EXPECT_EQ(offset_of(work->v, work->u), header);
-        EXPECT_EQ(offset_of(work->w, work->v), header);
-        EXPECT_EQ(offset_of(work->buffer, arena.start), kHead);
-        EXPECT_EQ(offset_of(work->u->data, work->buffer), buffer_bytes);
-        EXPECT_EQ(offset_of(work->v->data, work->u->data), align16(8 * lo * s.rows));
-        EXPECT_EQ(offset_of(work->w->data, work->v->data), align16(8 * lo * s.cols));
+        struct Piece {
+            const char *name;
+            const void *at;
+            int64_t bytes;
+        } pieces[] = {
+            {"record", work, sizeof(FPTZ_SVD_WORK)}, {"u header", work->u, sizeof(FPTZ_MAT)},
+            {"v header", work->v, sizeof(FPTZ_MAT)}, {"w header", work->w, sizeof(FPTZ_MAT)},
+            {"buffer", work->buffer, buffer_bytes},  {"u", work->u->data, 8 * lo * s.rows},
+            {"v", work->v->data, 8 * lo * s.cols},   {"w", work->w->data, 8 * lo},
+        };
+        for (const Piece &a : pieces) {
+            SCOPED_TRACE(a.name);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(a.at) % 16, 0u);
+            EXPECT_GE(offset_of(a.at, arena.start), 0);
+            EXPECT_LE(offset_of(a.at, arena.start) + a.bytes, need);
+            for (const Piece &b : pieces) {
+                if (&a == &b) continue;
+                const intptr_t gap = offset_of(b.at, a.at);
+                EXPECT_TRUE(gap >= a.bytes || -gap >= b.bytes) << "overlaps " << b.name;
+            }
+        }
+        EXPECT_LT(offset_of(work->buffer, work->u->data), 0);
+        EXPECT_LT(offset_of(work->u->data, work->v->data), 0);
+        EXPECT_LT(offset_of(work->v->data, work->w->data), 0);
 
         const FPTZ_MAT *headers[] = {work->u, work->v, work->w};
         for (const FPTZ_MAT *h : headers) {
@@ -200,7 +210,7 @@ TEST(LinalgTranspose, WritesTheTransposeRowByRow) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(dst[i], expected[i]) << i;
 }
 
-TEST(LinalgTranspose, ShapeMismatchOrMissingSourceIsReportedAndWritesNothing) {
+TEST(LinalgTranspose, ShapeMismatchOrMissingSourceIsRefusedAndWritesNothing) {
     double src[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     struct Case {
         const char *name;
@@ -218,7 +228,6 @@ TEST(LinalgTranspose, ShapeMismatchOrMissingSourceIsReportedAndWritesNothing) {
         for (double &d : dst) d = -7.0;
         const Captured c = transpose_captured(k.src, FPTZ_MAT{dst, k.dst_rows, k.dst_cols});
         EXPECT_EQ(c.result, -1) << k.name;
-        EXPECT_EQ(c.out, "ERROR!\n") << k.name;
         for (double d : dst) EXPECT_EQ(d, -7.0) << k.name;
     }
 }

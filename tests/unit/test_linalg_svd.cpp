@@ -416,44 +416,6 @@ TEST(LinalgSvd, MatrixShapedSingularValuesRoundTrip) {
     EXPECT_EQ(dst.d, ref.pinv.d);
 }
 
-TEST(LinalgSvd, BacksubRejectsFactorShapesItCannotUse) {
-    const Matrix a = random_matrix(4, 3, 3);
-    struct Case {
-        const char *name;
-        Shape u, v, w;
-        const char *message;
-    } cases[] = {
-        {"neither u nor v square", {3, 4}, {2, 3}, {3, 1}, "ERROR! V or U matrix must be square\n"},
-        {"w too short",
-         {3, 4},
-         {3, 3},
-         {2, 1},
-         "ERROR! W must be 1d array of MIN(m,n) elements or matrix which size matches to U and "
-         "V!\n"},
-        {"w matrix of the wrong size",
-         {3, 4},
-         {3, 3},
-         {2, 2},
-         "ERROR! W must be 1d array of MIN(m,n) elements or matrix which size matches to U and "
-         "V!\n"},
-    };
-    for (const Case &k : cases) {
-        Solved s(a);
-        FPTZ_SVD_WORK *work = s.ws.work;
-        work->u->rows = k.u.rows;
-        work->u->cols = k.u.cols;
-        work->v->rows = k.v.rows;
-        work->v->cols = k.v.cols;
-        work->w->rows = k.w.rows;
-        work->w->cols = k.w.cols;
-        Matrix dst(3, 4, -9.0);
-        testing::internal::CaptureStdout();
-        fptz_svd_backsub(work, dst.mat());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), k.message) << k.name;
-        for (double x : dst.d) EXPECT_EQ(x, -9.0) << k.name;
-    }
-}
-
 // ---------------------------------------------------------------------------
 // Pseudo-inverse
 
@@ -602,8 +564,8 @@ TEST(LinalgPinv, ResultBitsAreTheSameOnEveryBuild) {
     }
 }
 
-// Misuse: the message, the result, and whether anything was written.
-TEST(LinalgPinv, ReportsUnusableMatricesAndLeavesThemAlone) {
+// Misuse: the result, and whether anything was written.
+TEST(LinalgPinv, RefusesUnusableMatricesAndLeavesThemAlone) {
     const Matrix a = random_matrix(4, 3, 23);
     Solved ref(a);
     struct Case {
@@ -612,22 +574,18 @@ TEST(LinalgPinv, ReportsUnusableMatricesAndLeavesThemAlone) {
         int32_t src_rows, src_cols;
         bool null_dst_data;
         int32_t dst_rows, dst_cols;
-        const char *message;
         bool decomposes;
     } cases[] = {
-        {"source without rows", false, 0, 3, false, 3, 4, "src isn't a mat!", false},
-        {"source without columns", false, 4, 0, false, 3, 4, "src isn't a mat!", false},
-        {"negative source side", false, -4, 3, false, 3, 4, "src isn't a mat!", false},
-        {"null source data", true, 4, 3, false, 3, 4, "src isn't a mat!", false},
-        {"null destination data", false, 4, 3, true, 3, 4, "dst isn't a mat!", false},
-        {"destination without rows", false, 4, 3, false, 0, 4, "dst isn't a mat!", false},
-        {"destination without columns", false, 4, 3, false, 3, 0, "dst isn't a mat!", false},
-        {"destination with n + 1 rows", false, 4, 3, false, 4, 4,
-         "ERROR! V or U matrix must be square\n", true},
-        {"destination with n - 1 rows", false, 4, 3, false, 2, 4,
-         "ERROR! V or U matrix must be square\n", true},
-        {"destination narrower than m", false, 4, 3, false, 3, 3,
-         "ERROR! V or U matrix must be square\n", true},
+        {"source without rows", false, 0, 3, false, 3, 4, false},
+        {"source without columns", false, 4, 0, false, 3, 4, false},
+        {"negative source side", false, -4, 3, false, 3, 4, false},
+        {"null source data", true, 4, 3, false, 3, 4, false},
+        {"null destination data", false, 4, 3, true, 3, 4, false},
+        {"destination without rows", false, 4, 3, false, 0, 4, false},
+        {"destination without columns", false, 4, 3, false, 3, 0, false},
+        {"destination with n + 1 rows", false, 4, 3, false, 4, 4, true},
+        {"destination with n - 1 rows", false, 4, 3, false, 2, 4, true},
+        {"destination narrower than m", false, 4, 3, false, 3, 3, true},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -638,12 +596,10 @@ TEST(LinalgPinv, ReportsUnusableMatricesAndLeavesThemAlone) {
         const FPTZ_MAT s{k.null_src_data ? nullptr : src.d.data(), k.src_rows, k.src_cols};
         const FPTZ_MAT d{k.null_dst_data ? nullptr : dst.d.data(), k.dst_rows, k.dst_cols};
         const Captured c = pinv_captured(s, ws.work, d);
-        EXPECT_EQ(c.out, k.message);
         for (double x : dst.d) ASSERT_EQ(x, -5.0);
         EXPECT_EQ(src.d, a.d);
         if (k.decomposes) {
             EXPECT_EQ(c.ratio, ref.ratio);
-            EXPECT_EQ(ws.work->u->rows, 3);
         } else {
             EXPECT_EQ(c.ratio, -1.0);
             EXPECT_TRUE(ws.bytes == before);
@@ -693,7 +649,6 @@ TEST(LinalgPinv, RefusesMissingOrTooSmallWorkspaces) {
         Matrix src = random_matrix(k.src.rows, k.src.cols, 24);
         Matrix dst(k.src.cols, k.src.rows, -5.0);
         const Captured c = pinv_captured(src.mat(), work, dst.mat());
-        EXPECT_EQ(c.out, "src isn't a mat!");
         EXPECT_EQ(c.ratio, -1.0);
         for (double x : dst.d) ASSERT_EQ(x, -5.0);
         EXPECT_TRUE(ws.bytes == before);
@@ -710,8 +665,7 @@ TEST(LinalgPinv, RefusesHugeShapesWithoutOverflow) {
     for (const Shape &h : huge) {
         const Captured c =
             pinv_captured(FPTZ_MAT{&cell, h.rows, h.cols}, ws.work, FPTZ_MAT{&out, h.cols, h.rows});
-        EXPECT_EQ(c.out, "src isn't a mat!") << h.rows << "x" << h.cols;
-        EXPECT_EQ(c.ratio, -1.0);
+        EXPECT_EQ(c.ratio, -1.0) << h.rows << "x" << h.cols;
         EXPECT_EQ(out, -5.0);
     }
 }

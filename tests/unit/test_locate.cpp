@@ -4,18 +4,20 @@
 #include <cmath>
 #include <limits>
 
-#include "api/fptz_context.h"
+#include "common/fptz_context.h"
+#include "common/fptz_numeric.h"
 #include "engine/fptz_frame.h"
 #include "geometry/fptz_fisheye.h"
-#include "geometry/fptz_numeric.h"
+#include "support/blocks.h"
 #include "support/instance.h"
 
 using qzfptz_test::Instance;
 
 namespace {
 
-const double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-const int32_t kTiltedBlock[6] = {10000, 10000, 640, 360, 0, 300};
+// The shared blocks as a host hands them over: by address.
+const void *const kIdentity = &qzfptz_test::kFisheyeIdentity;
+const void *const kTiltedBlock = &qzfptz_test::kFixedTilted;
 
 // Locate rectangles are given with an 8192-pixel picture so that norm units
 // and pixels coincide.
@@ -377,8 +379,7 @@ TEST(LocateExtremes, HugeSizesAndEdgesNeitherOverflowNorEscape) {
             for (int16_t a : edges) {
                 for (int16_t b : edges) {
                     QZFPTZ_LOCATE_PARAM p =
-                        rect(fisheye ? static_cast<const void *>(kIdentity) : kTiltedBlock,
-                             fisheye ? 72 : 24, a, b, b, a);
+                        rect(fisheye ? kIdentity : kTiltedBlock, fisheye ? 72 : 24, a, b, b, a);
                     p.image_width = size;
                     p.image_height = size;
                     const QZFPTZ_LOCATE_RESULT r = locate(inst, p);

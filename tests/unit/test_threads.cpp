@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/blocks.h"
 #include "support/instance.h"
 
 using qzfptz_test::Instance;
@@ -28,9 +29,6 @@ const Job kJobs[] = {
     {false, 20, 211}, {true, 30, 400}, {false, 6, 90},
 };
 
-const double kFisheyeScene[9] = {0.8137976813493738,  -0.4698463103929542, 0.3420201433256687,
-                                 0.5438381424823258,  0.8231729201024054,  -0.1631759723638307,
-                                 -0.2048741233227117, 0.3187599380645227,  0.9254165783983234};
 const int32_t kFixedScene[6] = {9000, 9000, 640, 360, 30, 250};
 
 struct Outcome {
@@ -77,7 +75,8 @@ QZFPTZ_LOCATE_RESULT locate(Instance &inst, const Job &job, const void *block, i
 
 Outcome run(Instance &inst, const Job &job) {
     configure(inst, job.fisheye);
-    const void *scene = job.fisheye ? static_cast<const void *>(kFisheyeScene) : kFixedScene;
+    const void *scene =
+        job.fisheye ? static_cast<const void *>(&qzfptz_test::kFisheyeScene) : kFixedScene;
     std::vector<int32_t> x, y, pan, tilt;
     for (int32_t i = 0; i < job.pairs; ++i) {
         x.push_back(1200 + (i * 1709 + job.offset) % 5800);

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "geometry/fptz_zoom.h"
+#include "support/blocks.h"
+
+using qzfptz_test::kFisheyeIdentity;
+using qzfptz_test::kFixedTilted;
 
 namespace {
-const FPTZ_FISHEYE_CALIB kIdentity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
 const int32_t kTiltTable[] = {10, 20, 30, 40, 50, 60, 80, 100, 150, 200};
 }  // namespace
 
@@ -65,17 +68,16 @@ TEST(ZoomFromTilt, AngleHeldInSinglePrecisionCosineInDouble) {
 TEST(ZoomFromExtent, FisheyeTargets) {
     // Right of the centre: the left edge spans 280 of pan, the tilt 182.
     EXPECT_EQ(fptz_zoom_from_extent_fisheye(700, 450, 800, 550, 500, 500, 500, -4453, -88750, 90000,
-                                            &kIdentity, 600, 337),
+                                            &kFisheyeIdentity, 600, 337),
               18);
     // Above the centre the top edge straddles pan 0 and folds to 37.
     EXPECT_EQ(fptz_zoom_from_extent_fisheye(490, 200, 510, 225, 500, 500, 500, -4453, -88750, 90000,
-                                            &kIdentity, 600, 337),
+                                            &kFisheyeIdentity, 600, 337),
               73);
 }
 
 TEST(ZoomFromExtent, FixedTargetAcrossPanZero) {
-    const FPTZ_FIXED_CALIB b = {10000, 10000, 640, 360, 0, 300};
-    EXPECT_EQ(fptz_zoom_from_extent_fixed(540, 260, 740, 460, &b, 600, 337), 29);
+    EXPECT_EQ(fptz_zoom_from_extent_fixed(540, 260, 740, 460, &kFixedTilted, 600, 337), 29);
 }
 
 TEST(ZoomFromExtent, ZeroSpanSetsNoLimitInItsDirection) {
@@ -97,6 +99,6 @@ TEST(ZoomFromExtent, ZeroSpanSetsNoLimitInItsDirection) {
     EXPECT_EQ(fptz_zoom_from_extent_fixed(640, 360, 640, 360, &level, 600, 337),
               FPTZ_ZOOM_UNMEASURED);
     EXPECT_EQ(fptz_zoom_from_extent_fisheye(300, 300, 300, 300, 500, 500, 500, -4453, -88750, 90000,
-                                            &kIdentity, 600, 337),
+                                            &kFisheyeIdentity, 600, 337),
               FPTZ_ZOOM_UNMEASURED);
 }

@@ -1,8 +1,8 @@
-#include "api/fptz_context.h"
+#include "api/fptz_instance.h"
 
 #include <cstring>
 
-#include "geometry/fptz_numeric.h"
+#include "common/fptz_numeric.h"
 
 namespace {
 
@@ -26,10 +26,6 @@ constexpr VideoPreset kVideoPresets[] = {{0, 1920, 1080}, {1, 1280, 960}, {3, 12
 constexpr VideoPreset kVideoFallback = {0, 704, 576};
 
 }  // namespace
-
-FPTZ_CONTEXT *fptz_context(void *memory) {
-    return fptz::align16_ptr<FPTZ_CONTEXT>(memory);
-}
 
 int32_t fptz_memory_size(const QZFPTZ_INIT_PARAM *init) {
     const int64_t n = init->zoom_count;

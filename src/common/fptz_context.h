@@ -1,18 +1,15 @@
-// The instance's state record, its memory plan and the configuration carrier.
+// The instance's state record and the configurable fields it carries: the
+// exports fill them, the engine reads them.
 #ifndef FPTZ_CONTEXT_H
 #define FPTZ_CONTEXT_H
 
 #include <cstdint>
 
-#include "qzfptz.h"
+#include "common/fptz_numeric.h"
 
-// Offsets from B, the first 16-byte boundary at or after the host's pointer.
+// Bytes from B, the first 16-byte boundary at or after the host's pointer,
+// that the record may take.
 constexpr int32_t FPTZ_CONTEXT_AREA = 240;
-constexpr int32_t FPTZ_ZOOM_TABLE_OFFSET = 272;
-constexpr int32_t FPTZ_CALIB_AREA_SIZE = 112;
-constexpr int32_t FPTZ_SCRATCH_SIZE = 0x630000;
-// 3 x 400 + 112 + 0x630100: the plan's needs plus room for any alignment.
-constexpr int32_t FPTZ_MEMORY_EXTRA = 3 * 400 + 112 + 0x630100;
 
 struct FPTZ_CONTEXT {
     int32_t zoom_mode;
@@ -87,16 +84,9 @@ struct FPTZ_SETTINGS {
 };
 static_assert(sizeof(FPTZ_SETTINGS) == 28 * 4, "28 configurable fields");
 
-// B for a host pointer.
-FPTZ_CONTEXT *fptz_context(void *memory);
-
-// Bytes the host must supply, or -1 when zoom_count is below 1 or the count
-// does not fit an int32.
-int32_t fptz_memory_size(const QZFPTZ_INIT_PARAM *init);
-// Lays out the plan and writes the defaults; bytes used from memory on, or
-// -1 for a zoom_count that fptz_memory_size refuses.
-int32_t fptz_context_init(void *memory, const QZFPTZ_INIT_PARAM *init);
-int32_t fptz_read_settings(void *memory, FPTZ_SETTINGS *settings);
-int32_t fptz_apply_settings(void *memory, const FPTZ_SETTINGS *settings);
+// B for a host pointer: where the record starts.
+inline FPTZ_CONTEXT *fptz_context(void *memory) {
+    return fptz::align16_ptr<FPTZ_CONTEXT>(memory);
+}
 
 #endif

@@ -1,6 +1,6 @@
-// Integer helpers shared by the geometry, the engine and the solvers: the
-// library's arithmetic truncates toward zero, and nothing may overflow or
-// hand a NaN to a plain cast.
+// Integer helpers shared by every layer (the exports, the engine, the
+// solvers and the geometry): the library's arithmetic truncates toward
+// zero, and nothing may overflow or hand a NaN to a plain cast.
 #ifndef FPTZ_NUMERIC_H
 #define FPTZ_NUMERIC_H
 

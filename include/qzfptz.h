@@ -12,7 +12,8 @@
  *   1. n = QZFPTZ_cal_mem_size(&init)      bytes the instance needs
  *   2. memory = malloc(n)                   any alignment; the library aligns
  *   3. QZFPTZ_init(memory, &init)           lays out the instance in place,
- *                                           writes the defaults (below) and
+ *                                           writes the defaults (all but two
+ *                                           spare words, below) and
  *                                           copies the zoom table
  *   4. QZFPTZ_get_config(memory, &config)   read the defaults, change what
  *      QZFPTZ_set_config(memory, &config)   the installation needs, write
@@ -369,7 +370,8 @@ typedef struct QZFPTZ_CONFIG {
  *  range). */
 QZFPTZ_API int32_t QZFPTZ_CALL QZFPTZ_cal_mem_size(const QZFPTZ_INIT_PARAM *init);
 
-/** Lays out an instance in memory, writes the defaults (see QZFPTZ_CONFIG)
+/** Lays out an instance in memory, writes the defaults (see QZFPTZ_CONFIG;
+ *  spare_1 and spare_8 are left as the memory held them)
  *  and copies the zoom table. The block needs no particular alignment.
  *  Calling it again on the same memory starts over with the defaults.
  *  [out] memory: at least QZFPTZ_cal_mem_size(init) bytes.

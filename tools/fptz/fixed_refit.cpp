@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "common/fptz_numeric.h"
 #include "fit_pinv.h"
-#include "geometry/fptz_numeric.h"
 
 namespace fptz_tool {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/fptz_numeric.h"
+#include "common/fptz_numeric.h"
 #include "qzfptz.h"
 
 namespace fptz_tool {

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "cli_simulate.h"
 #include "commands.h"
 #include "config_json.h"
 #include "errors.h"
@@ -64,6 +65,10 @@ int run_cli(int argc, char **argv) {
         app.add_subcommand("demo", "Calibrate and locate on the bundled example installations.");
     demo_cmd->add_option("--examples", demo.examples, "folder of example installations");
 
+    SimulateOptions sim;
+    std::vector<std::string> sim_cameras;
+    CLI::App *simulate = add_simulate_command(app, sim, sim_cameras);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError &e) {
@@ -72,6 +77,10 @@ int run_cli(int argc, char **argv) {
     }
     if (*locate && loc.rect.empty() && loc.rects.empty()) {
         throw InputError("locate: give --rect l,t,r,b or --rects FILE");
+    }
+    if (*simulate) {
+        check_simulate(sim, sim_cameras);
+        return run_simulate(sim, std::cout);
     }
     if (*calibrate) return run_calibrate(cal, std::cout);
     if (*locate) return run_locate(loc, std::cout);

@@ -15,10 +15,11 @@ constexpr double kLeft = 120, kTop = 92;
 constexpr double kBlockGap = 60;
 const double kTicks[] = {0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10, 20, 50};
 
-const char *colour(const std::string &method) {
-    if (method == "floor") return "#888888";
-    if (method == "specified") return "#d62728";
-    return "#1f5fb4";
+// By position in the camera's method list; the floor is always grey.
+const char *colour(const std::vector<std::string> &methods, size_t i) {
+    static const char *const kColours[] = {"#d62728", "#1f5fb4", "#2ca02c", "#9467bd"};
+    if (methods[i] == "floor") return "#888888";
+    return kColours[i % 4];
 }
 
 struct Panel {
@@ -81,19 +82,8 @@ std::string simulate_svg(const SimulatePlan &plan, const std::vector<CameraResul
         "%.1f m up, pairs spread on the ground, seed %llu. Error in degrees, log scale.</text>\n",
         plan.installations, plan.targets, plan.mount_height,
         static_cast<unsigned long long>(plan.seed));
-    // Legend.
+    // Line styles here; each camera kind names its methods' colours.
     double lx = 20;
-    const char *names[] = {"specified", "rotation / converged", "floor"};
-    const char *keys[] = {"specified", "rotation", "floor"};
-    for (int i = 0; i < 3; ++i) {
-        s += format_text(
-            "<line x1=\"%.0f\" y1=\"70\" x2=\"%.0f\" y2=\"70\" stroke=\"%s\" "
-            "stroke-width=\"2\"/>\n",
-            lx, lx + 26, colour(keys[i]));
-        s += format_text("<text x=\"%.0f\" y=\"74\" font-size=\"13\">%s</text>\n", lx + 32,
-                         names[i]);
-        lx += 60 + 8.0 * std::string(names[i]).size();
-    }
     s += format_text(
         "<line x1=\"%.0f\" y1=\"70\" x2=\"%.0f\" y2=\"70\" stroke=\"#333\" stroke-width=\"2\"/>\n",
         lx, lx + 26);
@@ -126,11 +116,26 @@ std::string simulate_svg(const SimulatePlan &plan, const std::vector<CameraResul
             if (kTicks[i] >= hi) thi = kTicks[i];
         }
         s += format_text(
-            "<text x=\"20\" y=\"%.0f\" font-size=\"16\" font-weight=\"bold\">%s master "
-            "(%s)</text>\n",
-            by + 16, camera_name(r.kind).c_str(),
-            r.methods.size() > 2 ? (r.methods[0] + " and " + r.methods[1] + " fits").c_str()
-                                 : r.methods[0].c_str());
+            "<text x=\"20\" y=\"%.0f\" font-size=\"16\" font-weight=\"bold\">%s "
+            "master</text>\n",
+            by + 16, camera_name(r.kind).c_str());
+        double kx = 190;
+        for (size_t m = 0; m < r.methods.size(); ++m) {
+            s += format_text(
+                "<line x1=\"%.0f\" y1=\"%.0f\" x2=\"%.0f\" y2=\"%.0f\" stroke=\"%s\" "
+                "stroke-width=\"3\"/>\n",
+                kx, by + 11, kx + 24, by + 11, colour(r.methods, m));
+            s += format_text("<text x=\"%.0f\" y=\"%.0f\" font-size=\"13\">%s</text>\n", kx + 30,
+                             by + 16, r.methods[m].c_str());
+            kx += 50 + 8.0 * static_cast<double>(r.methods[m].size());
+        }
+        if (r.kind == fptz_sim::MasterKind::fixed) {
+            s += format_text(
+                "<text x=\"%.0f\" y=\"%.0f\" font-size=\"12\" fill=\"#555\">%s: over the "
+                "fits its residual test accepts (most offset domes are refused; see the "
+                "tables)</text>\n",
+                kx + 10, by + 16, r.methods[0].c_str());
+        }
         for (size_t col = 0; col < cols; ++col) {
             s += format_text(
                 "<text x=\"%.0f\" y=\"%.0f\" font-size=\"13\" text-anchor=\"middle\">clicks "
@@ -185,7 +190,7 @@ std::string simulate_svg(const SimulatePlan &plan, const std::vector<CameraResul
                         med.push_back(have ? c->methods[m].median_deg : 0);
                         p95.push_back(have ? c->methods[m].p95_deg : 0);
                     }
-                    const char *stroke = colour(r.methods[m]);
+                    const char *stroke = colour(r.methods, m);
                     s += line(p, med, stroke, false);
                     if (r.methods[m] != "floor") s += line(p, p95, stroke, true);
                 }

@@ -52,6 +52,9 @@ int run_cli(int argc, char **argv) {
     CLI::Option *rect = locate->add_option("--rect", loc.rect, "one target: l,t,r,b in norm units");
     CLI::Option *rects = locate->add_option("--rects", loc.rects, "CSV of targets: l,t,r,b");
     rect->excludes(rects);
+    locate->add_flag("--json", loc.json,
+                     "print JSON: one record a target with its rectangle, return code, pan, tilt "
+                     "and zoom");
 
     ReportOptions rep;
     CLI::App *report = app.add_subcommand(

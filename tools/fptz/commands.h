@@ -15,6 +15,7 @@ struct CalibrateOptions {
 
 struct LocateOptions {
     std::string config, block, rect, rects;
+    bool json = false;
 };
 
 struct ReportOptions {

@@ -36,6 +36,11 @@ int run_cli(int argc, char **argv) {
                           "write the block: raw bytes, or the JSON record for a name ending "
                           "in .json; nothing is written when the calibration fails");
     calibrate->add_flag("--json", cal.json, "print JSON instead of the tables");
+    const std::string method_help =
+        "specified (the library's fit), rotation (fisheye) or converged (fixed); default: "
+        "fisheye the rotation unless the library's matrix predicts the pairs clearly better, "
+        "fixed the library's fit";
+    calibrate->add_option("--method", cal.method, method_help);
     std::string names;
     for (const std::string &n : config_field_names()) names += (names.empty() ? "" : ", ") + n;
     calibrate->footer("Configuration fields: " + names +
@@ -62,6 +67,7 @@ int run_cli(int argc, char **argv) {
     report->add_option("--config", rep.config, "configuration JSON")->required();
     report->add_option("--pairs", rep.pairs, "pairs CSV")->required();
     report->add_option("--svg", rep.svg, "the SVG file to write")->required();
+    report->add_option("--method", rep.method, method_help);
 
     DemoOptions demo;
     CLI::App *demo_cmd =

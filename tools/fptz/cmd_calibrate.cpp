@@ -5,6 +5,7 @@
 #include "analysis.h"
 #include "analysis_json.h"
 #include "block.h"
+#include "calibrate_method.h"
 #include "commands.h"
 #include "config_json.h"
 #include "errors.h"
@@ -26,22 +27,31 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
     const ToolConfig config = load_config(o.config);
     const PairFile pairs = read_pairs(o.pairs);
     Instance inst(config.image_width, config.image_height, config.zoom_table, config.config);
-    const Analysis a = analyse(inst, pairs.pairs);
+    Analysis a = analyse(inst, pairs.pairs);
+    const MethodOutcome method = apply_method(o.method, inst, pairs.pairs, a);
+    const int32_t library_rc = a.rc;
+    use_method_block(method, &a);
 
     std::vector<std::string> warnings = config.warnings;
     warnings.insert(warnings.end(), pairs.warnings.begin(), pairs.warnings.end());
     warnings.insert(warnings.end(), a.warnings.begin(), a.warnings.end());
-    const nlohmann::json doc = analysis_to_json(config, inst, pairs.source, a, warnings);
+    nlohmann::json doc = analysis_to_json(config, inst, pairs.source, a, warnings);
+    doc["method"] = {{"name", method.name}, {"why", method.why}};
 
     if (o.json) {
         out << doc.dump(2) << "\n";
     } else {
         out << "configuration: " << config.source << "\n"
             << describe_setup(config, inst) << "\n"
-            << "pairs: " << pairs.source << " (" << pairs.pairs.size() << ")\n";
+            << "pairs: " << pairs.source << " (" << pairs.pairs.size() << ")\n"
+            << "method: " << method.name
+            << (method.why.empty() ? "" : ", chosen because " + method.why) << "\n";
+        if (method.name != "specified") out << "(the pair table below is the library's own fit)\n";
         if (a.accepted()) {
-            out << "QZFPTZ_Cali: 1, a block of " << a.block.size()
-                << " bytes; what a host stores:\n";
+            out << "QZFPTZ_Cali: " << library_rc
+                << (method.name == "specified" ? std::string(", a block of ")
+                                               : "; the " + method.name + " fit's block of ")
+                << a.block.size() << " bytes; what a host stores:\n";
             print_block(out, a.block, "  ");
         }
         out << "\n";

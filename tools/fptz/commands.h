@@ -10,6 +10,7 @@ namespace fptz_tool {
 
 struct CalibrateOptions {
     std::string config, pairs, out;
+    std::string method;  // empty: the default for the master kind
     bool json = false;
 };
 
@@ -20,6 +21,7 @@ struct LocateOptions {
 
 struct ReportOptions {
     std::string config, pairs, svg;
+    std::string method;
 };
 
 struct DemoOptions {

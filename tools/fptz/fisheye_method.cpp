@@ -48,13 +48,13 @@ MethodChoice choose_fisheye_method(Instance &inst, const std::vector<Pair> &pair
                                         c.loo_specified < kSpecifiedMargin * c.loo_rotation)
                    ? FisheyeMethod::rotation
                    : FisheyeMethod::specified;
+    const bool rotation = c.method == FisheyeMethod::rotation;
     c.why = format_text(
-        "it predicts each pair from the others better (median %.2f deg against %.2f deg for the %s "
-        "fit): the rotation points better when the cameras share a place, the general matrix "
-        "when the dome is mounted away from the master (fptz simulate)",
-        c.method == FisheyeMethod::rotation ? c.loo_rotation : c.loo_specified,
-        c.method == FisheyeMethod::rotation ? c.loo_specified : c.loo_rotation,
-        c.method == FisheyeMethod::rotation ? "specified" : "rotation");
+        "the library's matrix %s predict each pair from the others clearly better (median %.2f "
+        "deg against %.2f deg for the rotation); fptz simulate shows the rotation pointing better "
+        "when the cameras share a place and the matrix when the dome is mounted away from the "
+        "master",
+        rotation ? "does not" : "does", c.loo_specified, c.loo_rotation);
     return c;
 }
 

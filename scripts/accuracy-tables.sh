@@ -12,8 +12,10 @@ if [ -z "${QZFPTZ_SKIP_BUILD:-}" ]; then
 fi
 fptz="$build/tools/fptz/fptz"
 args=(simulate --seed 1 --installations 200 --targets 100 --markdown
-      --csv "$here/docs/accuracy.csv" --svg "$here/docs/accuracy.svg"
-      ${FPTZ_SIM_THREADS:+--threads "$FPTZ_SIM_THREADS"})
+      --csv "$here/docs/accuracy.csv" --svg "$here/docs/accuracy.svg")
+shown="fptz ${args[*]//$here\//}"
+# FPTZ_SIM_THREADS limits the threads; the numbers stay the same.
+args+=(${FPTZ_SIM_THREADS:+--threads "$FPTZ_SIM_THREADS"})
 mkdir -p "$here/docs"
 tables=$(mktemp)
 trap 'rm -f "$tables" "$tables.readme"' EXIT
@@ -24,7 +26,7 @@ grep -qF "$begin" "$here/README.md" && grep -qF "$end" "$here/README.md" || {
   echo "accuracy-tables.sh: README.md lacks the markers $begin / $end" >&2
   exit 2
 }
-awk -v begin="$begin" -v end="$end" -v tables="$tables" -v cmd="fptz ${args[*]//$here\//}" '
+awk -v begin="$begin" -v end="$end" -v tables="$tables" -v cmd="$shown" '
   $0 == begin {
     print
     print ""

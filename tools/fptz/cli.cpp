@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "cli_simulate.h"
 #include "commands.h"
 #include "config_json.h"
 #include "errors.h"
@@ -52,6 +53,11 @@ int run_cli(int argc, char **argv) {
     calibrate->add_flag("--accept", cal.accept,
                         "store a degenerate fit or one with flagged pairs all the same");
     add_reading_flags(calibrate, &cal.reading);
+    const std::string method_help =
+        "specified (the library's fit), rotation (fisheye) or converged (fixed); default: "
+        "fisheye the rotation unless the library's matrix predicts the pairs clearly better, "
+        "fixed the library's fit";
+    calibrate->add_option("--method", cal.method, method_help);
     std::string names;
     for (const std::string &n : config_field_names()) names += (names.empty() ? "" : ", ") + n;
     calibrate->footer("Configuration fields: " + names +
@@ -70,6 +76,9 @@ int run_cli(int argc, char **argv) {
     rect->excludes(rects);
     locate->add_flag("--mirror-pan", loc.mirror_pan,
                      "print 3600 - pan, for a block calibrated with --mirror-pan");
+    locate->add_flag("--json", loc.json,
+                     "print JSON: one record a target with its rectangle, return code, pan, tilt "
+                     "and zoom");
 
     ReportOptions rep;
     CLI::App *report = app.add_subcommand(
@@ -78,11 +87,16 @@ int run_cli(int argc, char **argv) {
     report->add_option("--pairs", rep.pairs, "pairs CSV")->required();
     report->add_option("--svg", rep.svg, "the SVG file to write")->required();
     add_reading_flags(report, &rep.reading);
+    report->add_option("--method", rep.method, method_help);
 
     DemoOptions demo;
     CLI::App *demo_cmd =
         app.add_subcommand("demo", "Calibrate and locate on the bundled example installations.");
     demo_cmd->add_option("--examples", demo.examples, "folder of example installations");
+
+    SimulateOptions sim;
+    std::vector<std::string> sim_cameras;
+    CLI::App *simulate = add_simulate_command(app, sim, sim_cameras);
 
     try {
         app.parse(argc, argv);
@@ -94,6 +108,10 @@ int run_cli(int argc, char **argv) {
         throw InputError("locate: give --rect l,t,r,b or --rects FILE");
     }
     cal.out_given = calibrate->count("--out") > 0;
+    if (*simulate) {
+        check_simulate(sim, sim_cameras);
+        return run_simulate(sim, std::cout);
+    }
     if (*calibrate) return run_calibrate(cal, std::cout);
     if (*locate) return run_locate(loc, std::cout);
     if (*report) return run_report(rep, std::cout);

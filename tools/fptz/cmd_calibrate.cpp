@@ -6,6 +6,7 @@
 #include "analysis.h"
 #include "analysis_json.h"
 #include "block_file.h"
+#include "calibrate_method.h"
 #include "commands.h"
 #include "config_json.h"
 #include "errors.h"
@@ -46,6 +47,9 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
     const MirrorCheck mirror = check_mirrored_pans(inst, pairs.pairs, a);
     a.suspect_setup = mirror.suggested || !missing.empty();
     const std::string degenerate = degenerate_fisheye(pairs.pairs, a);
+    const MethodOutcome method = apply_method(o.method, inst, pairs.pairs, a);
+    const int32_t library_rc = a.rc;
+    use_method_block(method, &a);
 
     std::vector<std::string> warnings = config.warnings;
     warnings.insert(warnings.end(), pairs.warnings.begin(), pairs.warnings.end());
@@ -55,6 +59,7 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
     if (mirror.suggested) doc["mirrored_pan"] = mirror.text;
     if (!degenerate.empty()) doc["degenerate"] = degenerate;
     if (o.reading.mirror_pan) doc["pans_mirrored"] = true;
+    doc["method"] = {{"name", method.name}, {"why", method.why}};
 
     const bool dependable = degenerate.empty() && !a.any_flagged();
     if (o.json) {
@@ -65,10 +70,15 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
         out << describe_setup(config, inst) << "\n"
             << "pairs: " << pairs.source << " (" << pairs.pairs.size() << ")"
             << (o.reading.mirror_pan ? ", pans mirrored (3600 - pan)" : "")
-            << (o.reading.swap_pan_tilt ? ", pan and tilt columns swapped" : "") << "\n";
+            << (o.reading.swap_pan_tilt ? ", pan and tilt columns swapped" : "") << "\n"
+            << "method: " << method.name
+            << (method.why.empty() ? "" : ", chosen because " + method.why) << "\n";
+        if (method.name != "specified") out << "(the pair table below is the library's own fit)\n";
         if (a.accepted()) {
-            out << "QZFPTZ_Cali: 1, a block of " << a.block.size()
-                << " bytes; what a host stores:\n";
+            out << "QZFPTZ_Cali: " << library_rc
+                << (method.name == "specified" ? std::string(", a block of ")
+                                               : "; the " + method.name + " fit's block of ")
+                << a.block.size() << " bytes; what a host stores:\n";
             print_block(out, a.block, "  ");
         }
         if (!degenerate.empty()) {

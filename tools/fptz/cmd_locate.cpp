@@ -1,4 +1,6 @@
 // fptz locate: what the dome is told for one target or a list of them.
+#include <nlohmann/json.hpp>
+
 #include "block_file.h"
 #include "commands.h"
 #include "config_json.h"
@@ -22,11 +24,30 @@ int run_locate(const LocateOptions &o, std::ostream &out) {
     const std::vector<Rect> rects =
         o.rects.empty() ? std::vector<Rect>{parse_rect_text(o.rect)} : read_rects(o.rects);
     Installation inst(config.image_width, config.image_height, config.zoom_table, config.config);
-    print_locate_header(out);
-    for (const Rect &r : rects) {
+    auto aim = [&](const Rect &r) {
         LocateOutcome at = inst.locate(block, {r.left, r.top, r.right, r.bottom});
         if (o.mirror_pan && at.ok()) at.value.pan = mirrored_pan(at.value.pan);
-        print_locate_row(out, r, at);
+        return at;
+    };
+    if (o.json) {
+        // One record a target, so scripts need no CSV parsing.
+        nlohmann::json list = nlohmann::json::array();
+        for (const Rect &r : rects) {
+            const LocateOutcome at = aim(r);
+            list.push_back(
+                {{"rect",
+                  {{"left", r.left}, {"top", r.top}, {"right", r.right}, {"bottom", r.bottom}}},
+                 {"rc", status_code(at.status)},
+                 {"pan", at.value.pan},
+                 {"tilt", at.value.tilt},
+                 {"zoom", at.value.zoom}});
+        }
+        out << list.dump(2) << "\n";
+        return kExitOk;
+    }
+    print_locate_header(out);
+    for (const Rect &r : rects) {
+        print_locate_row(out, r, aim(r));
     }
     return kExitOk;
 }

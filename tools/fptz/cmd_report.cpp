@@ -1,5 +1,6 @@
 // fptz report: a picture of a calibration as an SVG file.
 #include "analysis.h"
+#include "calibrate_method.h"
 #include "commands.h"
 #include "config_json.h"
 #include "errors.h"
@@ -20,11 +21,15 @@ int run_report(const ReportOptions &o, std::ostream &out) {
     const MirrorCheck mirror = check_mirrored_pans(inst, pairs.pairs, a);
     a.suspect_setup = mirror.suggested || !missing_settings(config).empty();
     if (mirror.suggested) out << "MIRRORED PAN? " << mirror.text << "\n";
+    const MethodOutcome method = apply_method(o.method, inst, pairs.pairs, a);
+    use_method_block(method, &a);
     ArrowSource source = ArrowSource::none;
     const std::vector<Arrow> arrows = report_arrows(inst, a, &source);
     // A rejected fit still gets its picture: it shows which pairs to fix.
     write_file_atomically(o.svg, report_svg(inst, a, arrows, source, drop_set_text(a),
                                             "fptz report: " + pairs.source));
+    out << "method: " << method.name << (method.why.empty() ? "" : ", chosen because " + method.why)
+        << "\n";
     print_verdict(out, a);
     out << "picture written to " << o.svg << "\n";
     if (!a.accepted()) return kExitRejected;

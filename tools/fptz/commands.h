@@ -13,6 +13,7 @@ namespace fptz_tool {
 struct CalibrateOptions {
     std::string config, pairs, out;
     bool out_given = false;
+    std::string method;  // empty: the default for the master kind
     bool json = false;
     bool accept = false;  // store a degenerate or flagged fit all the same
     PairReading reading;
@@ -21,11 +22,13 @@ struct CalibrateOptions {
 struct LocateOptions {
     std::string config, block, rect, rects;
     bool mirror_pan = false;  // report 3600 - pan, for a block calibrated with --mirror-pan
+    bool json = false;
 };
 
 struct ReportOptions {
     std::string config, pairs, svg;
     PairReading reading;
+    std::string method;
 };
 
 struct DemoOptions {

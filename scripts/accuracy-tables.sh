@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Rebuilds the README's accuracy tables: builds fptz, runs `fptz simulate`
+# with the sweep the README documents, and replaces the text between the
+# accuracy-tables markers in README.md. Also writes the plot and the CSV
+# to docs/. The numbers depend on the seed only, not on the thread count.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${QZFPTZ_BUILD_DIR:-$here/build/accuracy}
+if [ -z "${QZFPTZ_SKIP_BUILD:-}" ]; then
+  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQZFPTZ_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fptz >/dev/null
+fi
+fptz="$build/tools/fptz/fptz"
+args=(simulate --seed 1 --installations 200 --targets 100 --markdown
+      --csv "$here/docs/accuracy.csv" --svg "$here/docs/accuracy.svg")
+shown="fptz ${args[*]//$here\//}"
+# FPTZ_SIM_THREADS limits the threads; the numbers stay the same.
+args+=(${FPTZ_SIM_THREADS:+--threads "$FPTZ_SIM_THREADS"})
+mkdir -p "$here/docs"
+tables=$(mktemp)
+trap 'rm -f "$tables" "$tables.readme"' EXIT
+"$fptz" "${args[@]}" >"$tables"
+begin='<!-- accuracy-tables: begin -->'
+end='<!-- accuracy-tables: end -->'
+grep -qF "$begin" "$here/README.md" && grep -qF "$end" "$here/README.md" || {
+  echo "accuracy-tables.sh: README.md lacks the markers $begin / $end" >&2
+  exit 2
+}
+awk -v begin="$begin" -v end="$end" -v tables="$tables" -v cmd="$shown" '
+  $0 == begin {
+    print
+    print ""
+    print "Made by `scripts/accuracy-tables.sh` (`" cmd "`); do not edit by hand."
+    print ""
+    while ((getline line < tables) > 0) print line
+    skip = 1
+    next
+  }
+  $0 == end { skip = 0 }
+  !skip { print }
+' "$here/README.md" >"$tables.readme"
+mv "$tables.readme" "$here/README.md"
+echo "README.md accuracy tables rewritten; plot in docs/accuracy.svg"

@@ -1,0 +1,117 @@
+#include "simulate_plan.h"
+
+#include <cmath>
+
+#include "simulate_methods.h"
+
+namespace fptz_tool {
+
+namespace {
+
+bool same(double a, double b) {
+    return std::fabs(a - b) < 1e-9;
+}
+
+fptz_sim::Scenario base(const SimulatePlan &plan, fptz_sim::MasterKind kind) {
+    fptz_sim::Scenario s;
+    s.kind = kind;
+    s.mount_height = plan.mount_height;
+    s.targets = plan.targets;
+    return s;
+}
+
+}  // namespace
+
+std::string camera_name(fptz_sim::MasterKind kind) {
+    return kind == fptz_sim::MasterKind::fisheye ? "fisheye" : "fixed";
+}
+
+std::vector<fptz_sim::Method> methods_for(fptz_sim::MasterKind kind) {
+    if (kind == fptz_sim::MasterKind::fisheye)
+        return {fptz_sim::specified_method(), rotation_method(), auto_fisheye_method()};
+    return {fptz_sim::specified_method(), converged_method()};
+}
+
+std::vector<fptz_sim::Scenario> plan_scenarios(const SimulatePlan &plan,
+                                               fptz_sim::MasterKind kind) {
+    std::vector<fptz_sim::Scenario> out;
+    for (double offset : plan.offsets) {
+        for (int pairs : plan.pairs) {
+            for (double noise : plan.noise) {
+                fptz_sim::Scenario s = base(plan, kind);
+                s.pairs = pairs;
+                s.click_noise_px = noise;
+                s.dome_offset = offset;
+                out.push_back(s);
+            }
+        }
+    }
+    if (!plan.extras) return out;
+    for (double offset : plan.offsets) {
+        for (int variant = 0; variant < 2; ++variant) {
+            fptz_sim::Scenario s = base(plan, kind);
+            s.pairs = plan.typical_pairs;
+            s.click_noise_px = plan.typical_noise;
+            s.dome_offset = offset;
+            s.targets_at_heights = variant == 0;
+            s.bunched = variant == 1;
+            out.push_back(s);
+        }
+    }
+    return out;
+}
+
+std::vector<CameraResults> run_plan(const SimulatePlan &plan, int threads,
+                                    const std::function<void(long, long)> &progress) {
+    std::vector<std::vector<fptz_sim::Scenario>> lists;
+    long total = 0;
+    for (fptz_sim::MasterKind kind : plan.cameras) {
+        lists.push_back(plan_scenarios(plan, kind));
+        total += static_cast<long>(lists.back().size()) * plan.installations;
+    }
+    std::vector<CameraResults> out;
+    long before = 0;
+    for (size_t k = 0; k < plan.cameras.size(); ++k) {
+        CameraResults r;
+        r.kind = plan.cameras[k];
+        const std::vector<fptz_sim::Method> methods = methods_for(r.kind);
+        for (const fptz_sim::Method &m : methods) r.methods.push_back(m.name);
+        r.methods.push_back("floor");
+        fptz_sim::SweepOptions o;
+        // Each camera kind draws from its own seed stream.
+        o.seed = fptz_sim::derive_seed(plan.seed, 0x5eed, static_cast<uint64_t>(r.kind));
+        o.installations = plan.installations;
+        o.threads = threads;
+        if (progress) o.progress = [&, before](long done, long) { progress(before + done, total); };
+        r.summaries = fptz_sim::run_sweep(lists[k], methods, o);
+        before += static_cast<long>(lists[k].size()) * plan.installations;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+const fptz_sim::ScenarioSummary *grid_cell(const CameraResults &r, int pairs, double noise,
+                                           double offset) {
+    for (const fptz_sim::ScenarioSummary &s : r.summaries) {
+        const fptz_sim::Scenario &c = s.scenario;
+        if (!c.bunched && !c.targets_at_heights && c.pairs == pairs &&
+            same(c.click_noise_px, noise) && same(c.dome_offset, offset)) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+const fptz_sim::ScenarioSummary *extra_cell(const CameraResults &r, bool heights, bool bunched,
+                                            double offset) {
+    for (const fptz_sim::ScenarioSummary &s : r.summaries) {
+        const fptz_sim::Scenario &c = s.scenario;
+        if (c.targets_at_heights == heights && c.bunched == bunched && (heights || bunched) &&
+            same(c.dome_offset, offset)) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace fptz_tool

@@ -1,0 +1,276 @@
+#include "simulate_tables.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "format_text.h"
+
+namespace fptz_tool {
+
+namespace {
+
+using fptz_sim::MethodSummary;
+using fptz_sim::ScenarioSummary;
+using Table = std::vector<std::vector<std::string>>;
+
+std::string number(double v, int digits) {
+    return format_text("%.*f", digits, v);
+}
+
+std::string degrees(const MethodSummary &m) {
+    if (m.targets == 0) return "refused";
+    return number(m.median_deg, 2) + " / " + number(m.p95_deg, 2);
+}
+
+std::string percent(double share) {
+    return number(100 * share, 0) + " %";
+}
+
+std::string offset_text(double offset) {
+    return offset == 0 ? std::string("co-located") : number(offset, 1) + " m away";
+}
+
+const MethodSummary *find_method(const ScenarioSummary &s, const std::string &name) {
+    for (const MethodSummary &m : s.methods) {
+        if (m.method == name) return &m;
+    }
+    return nullptr;
+}
+
+bool fixed(const CameraResults &r) {
+    return r.kind == fptz_sim::MasterKind::fixed;
+}
+
+// The columns of one condition: each method's error, the floor, the share
+// in view per method, refusals for a fixed master.
+std::vector<std::string> header(const CameraResults &r, std::vector<std::string> lead) {
+    for (const std::string &m : r.methods)
+        lead.push_back(m == "floor" ? "floor" : m + " (median / 95th)");
+    for (size_t i = 0; i + 1 < r.methods.size(); ++i) lead.push_back("in view, " + r.methods[i]);
+    if (fixed(r)) lead.push_back("refused, " + r.methods[0]);
+    if (r.methods.size() > 2) lead.push_back(r.methods[1] + " better");
+    return lead;
+}
+
+std::vector<std::string> cells(const CameraResults &r, const ScenarioSummary &s,
+                               std::vector<std::string> lead) {
+    for (const MethodSummary &m : s.methods) lead.push_back(degrees(m));
+    for (size_t i = 0; i + 1 < s.methods.size(); ++i) {
+        lead.push_back(s.methods[i].targets ? percent(s.methods[i].in_view) : "-");
+    }
+    if (fixed(r)) {
+        lead.push_back(
+            percent(static_cast<double>(s.methods[0].refused) / s.methods[0].installations));
+    }
+    if (s.methods.size() > 2) lead.push_back(percent(s.methods[1].better_than_first));
+    return lead;
+}
+
+std::string render(const Table &t, bool markdown) {
+    std::ostringstream out;
+    if (markdown) {
+        for (size_t row = 0; row < t.size(); ++row) {
+            out << "|";
+            for (const std::string &c : t[row]) out << " " << c << " |";
+            out << "\n";
+            if (row == 0) {
+                out << "|";
+                for (size_t i = 0; i < t[row].size(); ++i) out << (i < 2 ? "---|" : "---:|");
+                out << "\n";
+            }
+        }
+        return out.str();
+    }
+    std::vector<size_t> width;
+    for (const auto &row : t) {
+        width.resize(std::max(width.size(), row.size()), 0);
+        for (size_t i = 0; i < row.size(); ++i) width[i] = std::max(width[i], row[i].size());
+    }
+    for (const auto &row : t) {
+        std::string line;
+        for (size_t i = 0; i < row.size(); ++i) {
+            std::string c = row[i];
+            c.insert(i < 2 ? c.size() : 0, width[i] - c.size(), ' ');
+            line += (i ? "  " : "  ") + c;
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        out << line << "\n";
+    }
+    return out.str();
+}
+
+std::string heading(const std::string &text, bool markdown, int level) {
+    if (markdown) return std::string(static_cast<size_t>(level), '#') + " " + text + "\n\n";
+    return text + "\n" + std::string(text.size(), level <= 3 ? '=' : '-') + "\n";
+}
+
+// Median error of `method` in a grid condition, or a negative value.
+double grid_median(const CameraResults &r, const std::string &method, int pairs, double noise,
+                   double offset) {
+    const ScenarioSummary *s = grid_cell(r, pairs, noise, offset);
+    if (!s) return -1;
+    const MethodSummary *m = find_method(*s, method);
+    return m && m->targets ? m->median_deg : -1;
+}
+
+std::string advice(const SimulatePlan &plan, const CameraResults &r) {
+    std::ostringstream out;
+    const int tp = plan.typical_pairs;
+    const double tn = plan.typical_noise;
+    const std::string spec = r.methods[0];
+    const std::string alt = r.methods.size() > 2 ? r.methods[1] : "";
+    // Where the alternative wins, over the whole grid.
+    int wins = 0, cells_seen = 0;
+    for (const ScenarioSummary &s : r.summaries) {
+        if (alt.empty() || s.scenario.bunched || s.scenario.targets_at_heights) continue;
+        const MethodSummary *a = find_method(s, spec), *b = find_method(s, alt);
+        if (!a || !b || !b->targets) continue;
+        ++cells_seen;
+        if (!a->targets || b->median_deg < a->median_deg) ++wins;
+    }
+    if (!alt.empty() && cells_seen > 0) {
+        out << "- The " << alt << " fit has the lower median error in " << wins << " of "
+            << cells_seen << " conditions of the grid";
+        const ScenarioSummary *c = grid_cell(r, tp, tn, 0);
+        if (c) {
+            out << "; co-located with " << tp << " pairs and " << number(tn, 0)
+                << " px clicks it gives " << degrees(c->methods[1]) << " against "
+                << degrees(c->methods[0]) << " and is better in "
+                << percent(c->methods[1].better_than_first) << " of the installations";
+        }
+        out << ".\n";
+    }
+    // Pairs: what doubling them buys at the typical noise, co-located.
+    if (!plan.pairs.empty()) {
+        const int few = plan.pairs.front(), many = plan.pairs.back();
+        const double a = grid_median(r, spec, few, tn, 0), b = grid_median(r, spec, tp, tn, 0),
+                     c = grid_median(r, spec, many, tn, 0);
+        if (a >= 0 && b >= 0 && c >= 0) {
+            out << "- More pairs help less than careful ones: at " << number(tn, 0) << " px the "
+                << spec << " fit's median is " << number(a, 2) << "° with " << few << " pairs, "
+                << number(b, 2) << "° with " << tp << " and " << number(c, 2) << "° with " << many
+                << ".\n";
+        }
+        const double lo = grid_median(r, spec, tp, plan.noise.front(), 0);
+        const double hi = grid_median(r, spec, tp, plan.noise.back(), 0);
+        if (lo >= 0 && hi >= 0) {
+            out << "- Click noise counts: with " << tp << " pairs the median goes from "
+                << number(lo, 2) << "° at " << number(plan.noise.front(), 0) << " px to "
+                << number(hi, 2) << "° at " << number(plan.noise.back(), 0)
+                << " px; zoom in on the master picture when clicking.\n";
+        }
+    }
+    // Offsets: the 72- and 24-byte blocks carry no translation.
+    std::ostringstream off;
+    for (double o : plan.offsets) {
+        const ScenarioSummary *c = grid_cell(r, tp, tn, o);
+        if (!c || o == 0) continue;
+        off << (off.tellp() > 0 ? ", " : "") << number(o, 1) << " m: " << degrees(c->methods[0]);
+        if (fixed(r)) {
+            off << " ("
+                << percent(static_cast<double>(c->methods[0].refused) / c->methods[0].installations)
+                << " refused)";
+        }
+        if (c->methods[0].targets) off << ", " << percent(c->methods[0].in_view) << " in view";
+    }
+    if (off.tellp() > 0) {
+        out << "- Mount the dome as close to the master as you can: no block carries the distance "
+               "between them. With "
+            << tp << " pairs and " << number(tn, 0) << " px the " << spec << " fit gives "
+            << off.str() << ".\n";
+    }
+    if (fixed(r)) {
+        const double o = plan.offsets.size() > 2 ? plan.offsets[2] : plan.offsets.back();
+        const ScenarioSummary *few = grid_cell(r, plan.pairs.front(), tn, o);
+        const ScenarioSummary *many = grid_cell(r, plan.pairs.back(), tn, o);
+        if (few && many && o > 0) {
+            out << "- The residual test sums truncated pixel residuals against a fixed 100, so an "
+                   "offset dome "
+                   "is refused more often the more pairs are given: "
+                << number(o, 1) << " m away, "
+                << percent(static_cast<double>(few->methods[0].refused) /
+                           few->methods[0].installations)
+                << " of the fits with " << plan.pairs.front() << " pairs and "
+                << percent(static_cast<double>(many->methods[0].refused) /
+                           many->methods[0].installations)
+                << " with " << plan.pairs.back() << ".\n";
+        }
+    }
+    return out.str();
+}
+
+}  // namespace
+
+std::string simulate_csv(const std::vector<CameraResults> &results) {
+    std::ostringstream out;
+    out << "camera,pairs,noise_px,offset_m,targets_at,pairs_placed,method,installations,refused,"
+           "targets,median_deg,p95_deg,mean_deg,in_view,better_than_first\n";
+    for (const CameraResults &r : results) {
+        for (const ScenarioSummary &s : r.summaries) {
+            for (const MethodSummary &m : s.methods) {
+                out << camera_name(r.kind) << "," << s.scenario.pairs << ","
+                    << number(s.scenario.click_noise_px, 1) << ","
+                    << number(s.scenario.dome_offset, 2) << ","
+                    << (s.scenario.targets_at_heights ? "heights" : "ground") << ","
+                    << (s.scenario.bunched ? "bunched" : "spread") << "," << m.method << ","
+                    << m.installations << "," << m.refused << "," << m.targets << ","
+                    << number(m.median_deg, 4) << "," << number(m.p95_deg, 4) << ","
+                    << number(m.mean_deg, 4) << "," << number(m.in_view, 4) << ","
+                    << number(m.better_than_first, 4) << "\n";
+            }
+        }
+    }
+    return out.str();
+}
+
+std::string simulate_summary(const SimulatePlan &plan, const std::vector<CameraResults> &results,
+                             bool markdown) {
+    std::ostringstream out;
+    out << "Pointing error in degrees (median / 95th percentile over every held-out target), "
+        << plan.installations << " installations a condition with " << plan.targets
+        << " targets each, master " << number(plan.mount_height, 1)
+        << " m up, scene points on the ground unless said, pairs spread over the picture, dome "
+           "readings in 0.1° steps. The floor is the true direction given in the library's 0.1° "
+           "output steps. In view: the target inside the dome's picture at the zoom the library "
+           "chose. Refused: the fixed fit's residual test failed; errors are over the accepted "
+           "fits.\n\n";
+    for (const CameraResults &r : results) {
+        out << heading(camera_name(r.kind) + " master", markdown, 3);
+        if (!markdown) out << "\n";
+        // The typical point at every offset, and the extras.
+        Table t{header(r, {"dome", "condition"})};
+        for (double o : plan.offsets) {
+            const ScenarioSummary *c = grid_cell(r, plan.typical_pairs, plan.typical_noise, o);
+            if (c)
+                t.push_back(cells(r, *c,
+                                  {offset_text(o), number(plan.typical_pairs, 0) + " pairs, " +
+                                                       number(plan.typical_noise, 0) + " px"}));
+            const ScenarioSummary *h = extra_cell(r, true, false, o);
+            if (h) t.push_back(cells(r, *h, {offset_text(o), "targets 0-1.8 m up"}));
+            const ScenarioSummary *b = extra_cell(r, false, true, o);
+            if (b) t.push_back(cells(r, *b, {offset_text(o), "pairs bunched"}));
+        }
+        out << render(t, markdown) << "\n";
+        out << advice(plan, r) << "\n";
+        for (double o : plan.offsets) {
+            const std::string title = camera_name(r.kind) + ", dome " + offset_text(o);
+            if (markdown) {
+                out << "<details><summary>" << title << ": by pairs and click noise</summary>\n\n";
+            } else {
+                out << title << "\n";
+            }
+            Table g{header(r, {"pairs", "noise"})};
+            for (int p : plan.pairs) {
+                for (double n : plan.noise) {
+                    const ScenarioSummary *c = grid_cell(r, p, n, o);
+                    if (c) g.push_back(cells(r, *c, {number(p, 0), number(n, 0) + " px"}));
+                }
+            }
+            out << render(g, markdown) << "\n";
+            if (markdown) out << "</details>\n\n";
+        }
+    }
+    return out.str();
+}
+
+}  // namespace fptz_tool

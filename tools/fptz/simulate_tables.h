@@ -1,0 +1,22 @@
+// `fptz simulate` results as text: the CSV of every condition and method,
+// and the summary tables (aligned text or Markdown) with the advice that
+// follows from them.
+#ifndef FPTZ_TOOL_SIMULATE_TABLES_H
+#define FPTZ_TOOL_SIMULATE_TABLES_H
+
+#include <string>
+#include <vector>
+
+#include "simulate_plan.h"
+
+namespace fptz_tool {
+
+std::string simulate_csv(const std::vector<CameraResults> &results);
+
+// markdown: pipe tables and headings; otherwise aligned text.
+std::string simulate_summary(const SimulatePlan &plan, const std::vector<CameraResults> &results,
+                             bool markdown);
+
+}  // namespace fptz_tool
+
+#endif

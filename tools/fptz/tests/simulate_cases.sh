@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# fptz simulate and locate --json run as a script would use them.
+# Usage: simulate_cases.sh FPTZ SOURCE_DIR WORK_DIR CASE
+set -uo pipefail
+fptz=$1
+src=$2
+work=$3/$4
+ex=$src/examples/installations/fisheye-lobby
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+small=(simulate --installations 6 --targets 20 --pairs 4,8 --noise 0,2 --offsets 0,1 --seed 3)
+
+case $4 in
+  simulate_threads)
+    # Piped: no progress bar; the same numbers on one thread and on three.
+    "$fptz" "${small[@]}" --threads 1 --csv one.csv --svg one.svg >one.txt 2>one.err || fail "status $?"
+    "$fptz" "${small[@]}" --threads 3 --csv three.csv >three.txt 2>three.err || fail "status $?"
+    cmp -s one.csv three.csv || fail "CSV differs between 1 and 3 threads"
+    cmp -s one.txt three.txt || fail "tables differ between 1 and 3 threads"
+    grep -q '\[#' one.err && fail "progress bar drawn on a pipe"
+    grep -q '^fisheye,8,2.0,1.00,ground,spread,rotation,6,' one.csv || fail "CSV lacks a rotation row"
+    grep -q '<svg' one.svg || fail "no SVG written"
+    grep -q 'fixed master' one.txt || fail "no fixed-master table"
+    ;;
+  simulate_bad_input)
+    "$fptz" simulate --cameras dome >bad.out 2>bad.err
+    [[ $? -eq 2 ]] || fail "unknown camera kind not refused with status 2"
+    grep -q 'fptz: error: simulate: --cameras' bad.err || fail "no message naming --cameras"
+    ;;
+  locate_json)
+    "$fptz" calibrate --config "$ex/config.json" --pairs "$ex/pairs.csv" --out b.bin >/dev/null || fail "calibrate"
+    "$fptz" locate --config "$ex/config.json" --block b.bin --rects "$ex/targets.csv" >loc.csv || fail "locate"
+    "$fptz" locate --config "$ex/config.json" --block b.bin --rects "$ex/targets.csv" --json >loc.json || fail "locate --json"
+    # The JSON records say what the CSV rows say.
+    python3 - loc.json loc.csv <<'PY' || fail "JSON and CSV disagree"
+import csv, json, sys
+records = json.load(open(sys.argv[1]))
+rows = list(csv.DictReader(open(sys.argv[2])))
+assert len(records) == len(rows) > 0
+for j, c in zip(records, rows):
+    r = j["rect"]
+    assert [r["left"], r["top"], r["right"], r["bottom"]] == [int(c[k]) for k in "ltrb"]
+    assert [j["rc"], j["pan"], j["tilt"], j["zoom"]] == [int(c[k]) for k in ("rc", "pan", "tilt", "zoom")]
+PY
+    ;;
+  *) fail "unknown case $4" ;;
+esac
+[[ $failures -eq 0 ]]

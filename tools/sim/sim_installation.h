@@ -1,0 +1,80 @@
+// One simulated installation: the two cameras in the world and the
+// library configuration a host would give for the master.
+#ifndef FPTZ_SIM_INSTALLATION_H
+#define FPTZ_SIM_INSTALLATION_H
+
+#include <cstdint>
+#include <vector>
+
+#include "qzfptz.h"
+#include "sim_dome.h"
+#include "sim_master.h"
+#include "sim_random.h"
+
+namespace fptz_sim {
+
+// What the host hands the library: the init record's image size and zoom
+// table, and the configuration.
+struct LinkSetup {
+    int32_t image_width = 0;
+    int32_t image_height = 0;
+    std::vector<int32_t> zoom_table;
+    QZFPTZ_CONFIG config{};
+    bool fisheye() const { return config.camera_kind == QZFPTZ_CAMERA_FISHEYE; }
+};
+
+// The conditions an installation is drawn under. Angles in degrees,
+// lengths in metres, noise in master pixels.
+struct Scenario {
+    MasterKind kind = MasterKind::fisheye;
+    double mount_height = 5;
+    int pairs = 8;
+    double click_noise_px = 2;
+    // Distance of the dome from the master, in a horizontal direction drawn
+    // per installation, plus a vertical part (positive: above the master).
+    double dome_offset = 0;
+    double dome_offset_up = 0;
+    // Scene points on the ground, or at heights drawn from 0..1.8 m
+    // (people and vehicles).
+    bool pairs_at_heights = false;
+    bool targets_at_heights = false;
+    // Pairs spread over the usable picture, or bunched in one part of it.
+    bool bunched = false;
+    int targets = 100;
+    // The usable picture: scene points at most this far from the master
+    // (horizontally), inside the lens circle or the picture frame.
+    double max_range = 25;
+    double fisheye_tilt_max = 2;  // the fisheye leans up to this much
+    double fixed_roll_max = 0;    // a fixed camera's roll, up to +-this
+    bool fixed_lens_correction = false;
+};
+
+struct Installation {
+    MasterCamera master;
+    Dome dome;
+    LinkSetup setup;
+};
+
+// Draws the cameras: the master's heading (and lean or tilt), the dome's
+// place and pan zero, and writes the matching configuration.
+Installation draw_installation(const Scenario &s, Rng &rng);
+
+// A fisheye or fixed master with every random choice given, for tests.
+struct FisheyeChoice {
+    double heading_deg = 0, lean_deg = 0, lean_heading_deg = 0;
+};
+struct FixedChoice {
+    double heading_deg = 0, tilt_deg = 30, roll_deg = 0, focal_px = 1140;
+    bool lens_correction = false;
+};
+Installation fisheye_installation(double mount_height, const FisheyeChoice &c, Vec3 dome_offset,
+                                  double dome_pan_zero_deg);
+Installation fixed_installation(double mount_height, const FixedChoice &c, Vec3 dome_offset,
+                                double dome_pan_zero_deg);
+
+// The dome zoom values the simulated installations use.
+const std::vector<int32_t> &sim_zoom_table();
+
+}  // namespace fptz_sim
+
+#endif

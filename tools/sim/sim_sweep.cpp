@@ -1,0 +1,116 @@
+#include "sim_sweep.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace fptz_sim {
+
+namespace {
+
+MethodSummary summarise(const std::string &name, const std::vector<const Outcome *> &runs,
+                        const std::vector<const Outcome *> &first) {
+    MethodSummary s;
+    s.method = name;
+    s.installations = static_cast<int>(runs.size());
+    std::vector<double> all;
+    long in_view = 0;
+    int compared = 0, better = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Outcome &o = *runs[i];
+        if (o.refused) {
+            ++s.refused;
+            continue;
+        }
+        all.insert(all.end(), o.errors_deg.begin(), o.errors_deg.end());
+        in_view += o.in_view;
+        const Outcome &f = *first[i];
+        if (f.refused || o.errors_deg.empty() || f.errors_deg.empty()) continue;
+        std::vector<double> a = o.errors_deg, b = f.errors_deg;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        ++compared;
+        if (quantile_sorted(a, 0.5) < quantile_sorted(b, 0.5)) ++better;
+    }
+    s.targets = static_cast<int>(all.size());
+    if (!all.empty()) {
+        std::sort(all.begin(), all.end());
+        s.median_deg = quantile_sorted(all, 0.5);
+        s.p95_deg = quantile_sorted(all, 0.95);
+        double sum = 0;
+        for (double e : all) sum += e;
+        s.mean_deg = sum / static_cast<double>(all.size());
+        s.in_view = static_cast<double>(in_view) / static_cast<double>(all.size());
+    }
+    s.better_than_first = compared > 0 ? static_cast<double>(better) / compared : 0;
+    return s;
+}
+
+}  // namespace
+
+double quantile_sorted(const std::vector<double> &sorted, double q) {
+    if (sorted.empty()) return 0;
+    const double rank = std::ceil(q * static_cast<double>(sorted.size()));
+    size_t i = rank < 1 ? 0 : static_cast<size_t>(rank) - 1;
+    if (i >= sorted.size()) i = sorted.size() - 1;
+    return sorted[i];
+}
+
+std::vector<ScenarioSummary> run_sweep(const std::vector<Scenario> &scenarios,
+                                       const std::vector<Method> &methods,
+                                       const SweepOptions &options) {
+    const long per = options.installations;
+    const long total = static_cast<long>(scenarios.size()) * per;
+    // results[task] holds the methods' outcomes and then the floor's.
+    std::vector<std::vector<Outcome>> results(static_cast<size_t>(total));
+    std::atomic<long> next{0}, done{0};
+    std::exception_ptr failure;
+    std::mutex failure_lock;
+    auto worker = [&] {
+        for (;;) {
+            const long task = next.fetch_add(1);
+            if (task >= total) return;
+            try {
+                const long cell = task / per, index = task % per;
+                const uint64_t seed = derive_seed(options.seed, static_cast<uint64_t>(cell),
+                                                  static_cast<uint64_t>(index));
+                const Trial trial = draw_trial(scenarios[static_cast<size_t>(cell)], seed);
+                results[static_cast<size_t>(task)] = evaluate_methods(trial, methods);
+            } catch (...) {
+                std::lock_guard<std::mutex> hold(failure_lock);
+                if (!failure) failure = std::current_exception();
+                next.store(total);
+                return;
+            }
+            const long d = done.fetch_add(1) + 1;
+            if (options.progress) options.progress(d, total);
+        }
+    };
+    const int threads = std::max(1, options.threads);
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads; ++i) pool.emplace_back(worker);
+    worker();
+    for (std::thread &t : pool) t.join();
+    if (failure) std::rethrow_exception(failure);
+
+    std::vector<ScenarioSummary> out;
+    for (size_t c = 0; c < scenarios.size(); ++c) {
+        ScenarioSummary s;
+        s.scenario = scenarios[c];
+        std::vector<const Outcome *> first;
+        for (long i = 0; i < per; ++i) first.push_back(&results[c * per + i][0]);
+        for (size_t m = 0; m <= methods.size(); ++m) {
+            std::vector<const Outcome *> runs;
+            for (long i = 0; i < per; ++i) runs.push_back(&results[c * per + i][m]);
+            s.methods.push_back(
+                summarise(m < methods.size() ? methods[m].name : "floor", runs, first));
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+}  // namespace fptz_sim

@@ -1,0 +1,42 @@
+// The installer's work on one installation and the targets it is judged
+// on: clicked pairs (master point in norm units, the dome's reading) and
+// held-out targets with the rectangle a host would send for each.
+#ifndef FPTZ_SIM_TRIAL_H
+#define FPTZ_SIM_TRIAL_H
+
+#include <vector>
+
+#include "qzfptz.hpp"
+#include "sim_installation.h"
+
+namespace fptz_sim {
+
+struct Target {
+    Vec3 world;
+    qzfptz::Rect rect;  // norm units, centred on the target's pixel
+};
+
+struct Trial {
+    Installation installation;
+    std::vector<Vec3> pair_points;  // the scene points the installer used
+    std::vector<qzfptz::PointPair> pairs;
+    std::vector<Target> targets;
+};
+
+// Norm units for a whole master pixel: the smallest value that the
+// library's conversion (v * size / 8192, truncated) turns back into p.
+int32_t pixel_to_norm(int32_t p, int32_t size);
+
+// The installation, its pairs and its targets, all from one seed.
+Trial draw_trial(const Scenario &s, uint64_t seed);
+
+// Pairs and targets for a given installation.
+Trial trial_for(const Installation &in, const Scenario &s, Rng &rng);
+
+// The rectangle around a target: the master-picture extent of a 0.8 m
+// cube centred on it, centred on its own pixel; false if unseen.
+bool target_rect(const MasterCamera &m, Vec3 world, qzfptz::Rect *rect);
+
+}  // namespace fptz_sim
+
+#endif

@@ -81,10 +81,11 @@
  *   place, and the error grows with the offset and as targets come closer.
  *   Measured on simulated installations (master 5 m up, 8 pairs clicked to
  *   2 pixels): with the dome 1 m from a fisheye master the median error is
- *   about 1.7 degrees and the 95th percentile 6.6 degrees, against about
- *   0.15 and 0.38 degrees with the dome at the master; with a fixed master
- *   at that offset the fit was refused (QZFPTZ_ERR_CALIBRATION) two times in
- *   three. Mount the dome as close to the master as the site allows; the
+ *   about 1.7 degrees and the 95th percentile 6.7 degrees, against about
+ *   0.15 and 0.39 degrees with the dome at the master; with a fixed master
+ *   at that offset the fit was refused (QZFPTZ_ERR_CALIBRATION) about three
+ *   times in four, and more often the more pairs are given.
+ *   Mount the dome as close to the master as the site allows; the
  *   extension library qzfptz_ext (include/qzfptz_ext.h, in preparation) is
  *   where an offset mount is to be modelled.
  *

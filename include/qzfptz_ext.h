@@ -158,6 +158,7 @@ extern "C" {
 #define QZFPTZ_EXT_MODEL_PLANE 2             /**< ground-plane map H */
 #define QZFPTZ_EXT_MODEL_SPECIFIED_FISHEYE 3 /**< out: the core's 72-byte fit */
 #define QZFPTZ_EXT_MODEL_SPECIFIED_FIXED 4   /**< out: the core's 24-byte fit */
+#define QZFPTZ_EXT_MODEL_LEVEL_PLANE 5       /**< ground-plane map of a level dome */
 
 /** Why the model was chosen (QZFPTZ_EXT_REPORT.reason). */
 #define QZFPTZ_EXT_REASON_ASKED 1     /**< the caller named the model */
@@ -217,6 +218,8 @@ typedef struct QZFPTZ_EXT_REPORT {
                                               of the rotation model, -1 when not fitted */
     double plane_loo_deg;                  /**< [out] the same of the plane model, -1 when not
                                                 fitted */
+    double level_loo_deg;                  /**< [out] the same of the level-plane model, -1 when
+                                                not fitted */
     double rms_residual_deg;               /**< [out] root mean square of residual_deg over
                                               the pairs used */
     double offset_m[3];                    /**< [out] dome position from the master, metres,

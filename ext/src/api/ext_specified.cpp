@@ -143,6 +143,7 @@ int32_t calibrate_specified(void *memory, const QZFPTZ_EXT_CALI_PARAM *param,
     r.left_out = -1;
     r.rotation_loo_deg = -1;
     r.plane_loo_deg = -1;
+    r.level_loo_deg = -1;
     double sum = 0;
     for (int32_t i = 0; i < param->count; ++i) {
         r.residual_deg[i] =

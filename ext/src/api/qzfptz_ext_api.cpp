@@ -26,6 +26,7 @@ void fill_report(const Calibration &c, int32_t count, QZFPTZ_EXT_REPORT *r) {
     r->has_offset = c.has_geometry ? 1 : 0;
     r->rotation_loo_deg = c.rotation_loo_rms;
     r->plane_loo_deg = c.plane_loo_rms;
+    r->level_loo_deg = c.level_loo_rms;
     r->rms_residual_deg = c.rms_residual;
     if (c.has_geometry) {
         for (int k = 0; k < 3; ++k) {
@@ -53,7 +54,7 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Calibrate(void *memory,
     }
     if (fptz_ext::check_pairs(param) != QZFPTZ_EXT_OK) return QZFPTZ_EXT_ERR_PARAM;
     if (param->model != QZFPTZ_EXT_MODEL_AUTO && param->model != QZFPTZ_EXT_MODEL_ROTATION &&
-        param->model != QZFPTZ_EXT_MODEL_PLANE) {
+        param->model != QZFPTZ_EXT_MODEL_PLANE && param->model != QZFPTZ_EXT_MODEL_LEVEL_PLANE) {
         return QZFPTZ_EXT_ERR_PARAM;
     }
     if ((param->flags & ~QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS) != 0) return QZFPTZ_EXT_ERR_PARAM;

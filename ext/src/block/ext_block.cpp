@@ -102,7 +102,8 @@ int32_t decode_block(const void *block, int32_t size, BlockContents *c) {
     const int32_t model = p[6];
     const int32_t kind = p[7];
     const uint16_t flags = get_u16(p + 10);
-    if (model != QZFPTZ_EXT_MODEL_ROTATION && model != QZFPTZ_EXT_MODEL_PLANE) {
+    if (model != QZFPTZ_EXT_MODEL_ROTATION && model != QZFPTZ_EXT_MODEL_PLANE &&
+        model != QZFPTZ_EXT_MODEL_LEVEL_PLANE) {
         return QZFPTZ_EXT_ERR_BLOCK_DAMAGED;
     }
     if (kind != kMasterFisheye && kind != kMasterFixed) return QZFPTZ_EXT_ERR_BLOCK_DAMAGED;

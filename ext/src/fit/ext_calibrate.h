@@ -13,18 +13,19 @@
 namespace fptz_ext {
 
 struct CalibrationOptions {
-    int32_t model;  // QZFPTZ_EXT_MODEL_AUTO, _ROTATION or _PLANE
+    int32_t model;  // QZFPTZ_EXT_MODEL_AUTO, _ROTATION, _PLANE or _LEVEL_PLANE
     bool keep_all_pairs;
     double mount_height;  // metres, 0 when unknown
 };
 
 struct Calibration {
-    int32_t model;   // QZFPTZ_EXT_MODEL_ROTATION or _PLANE
+    int32_t model;   // QZFPTZ_EXT_MODEL_ROTATION, _PLANE or _LEVEL_PLANE
     int32_t reason;  // QZFPTZ_EXT_REASON_*
     double map[9];
     int32_t used_count;
     int32_t left_out;         // or -1
     double rotation_loo_rms;  // -1 when not fitted
+    double level_loo_rms;
     double plane_loo_rms;
     double rms_residual;
     double residual[kMaxPairs];
@@ -47,9 +48,11 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
 
 // Leave-one-out errors (degrees) of a fitted model over the selected pairs,
 // each refitted from the model without its pair; -1 where there are too
-// few pairs left. Returns their root mean square, or -1.
+// few pairs left; rest (may be null) the root mean square error of the
+// other pairs in each of those fits. Returns the errors' root mean square,
+// or -1.
 double leave_one_out(const PairSet &pairs, const Selection &sel, const Model &model,
-                     int32_t min_count, double *errors);
+                     int32_t min_count, double *errors, double *rest);
 
 }  // namespace fptz_ext
 

@@ -79,15 +79,20 @@ bool nearest_rotation(const double *m, Arena arena, double *r) {
     double u[9], w[3], v[9];
     if (!svd3(m, arena, u, w, v)) return false;
     if (!(w[1] > kRankTolerance * w[0])) return false;
-    // R = U diag(1, 1, s) V^T with s making it proper. Rows of u and v are
-    // the singular vectors.
-    double uv[9];
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            uv[3 * i + j] = u[i] * v[j] + u[3 + i] * v[3 + j] + u[6 + i] * v[6 + j];
+    // The orthogonal factor U V^T (rows of u and v are the singular
+    // vectors). It keeps m's handedness: a dome whose pan turns against the
+    // master's azimuth sees the master's rays mirrored.
+    double s = 1;
+    if (!(w[2] > kRankTolerance * w[0])) {
+        // Rank 2 leaves the third axis's sign open: make it proper.
+        double uv[9];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                uv[3 * i + j] = u[i] * v[j] + u[3 + i] * v[3 + j] + u[6 + i] * v[6 + j];
+            }
         }
+        s = det3(uv) < 0 ? -1.0 : 1.0;
     }
-    const double s = det3(uv) < 0 ? -1.0 : 1.0;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             r[3 * i + j] = u[i] * v[j] + u[3 + i] * v[3 + j] + s * u[6 + i] * v[6 + j];
@@ -175,10 +180,9 @@ bool rotation_fixed_from_plane(const double *h, Arena arena, Model *model) {
     const double a0 = u[0] / scale, a1 = u[4] / scale, a2 = u[2] / scale, a3 = u[5] / scale;
     // A without the skew, then R from H A^-1.
     const double inv[9] = {1 / a0, 0, -a2 / a0, 0, 1 / a1, -a3 / a1, 0, 0, 1};
+    // H's sign already points the rays forward; what is left of a negative
+    // determinant is a mirrored dome.
     for (int k = 0; k < 9; ++k) hh[k] = h[k];
-    if (det3(hh) < 0) {
-        for (double &v : hh) v = -v;
-    }
     double m[9];
     mat_mul3(hh, inv, m);
     if (!nearest_rotation(m, arena, model->r)) return false;

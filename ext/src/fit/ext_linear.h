@@ -27,11 +27,13 @@ size_t linear_arena_bytes();
 // selected pairs leave more than one H (too few, repeated or collinear).
 bool fit_plane_linear(const PairSet &pairs, const Selection &sel, Arena arena, double *h);
 
-// The rotation R best taking master rays to dome rays. False when the
+// The orthogonal map R (a rotation, or a mirrored one when the dome's pan
+// turns the other way) best taking master rays to dome rays. False when the
 // pairs do not fix it (fewer than two distinct directions).
 bool fit_rotation_procrustes(const PairSet &pairs, const Selection &sel, Arena arena, double *r);
 
-// The proper rotation nearest to m; false for a matrix of rank below 2.
+// The orthogonal matrix nearest to m (proper for a matrix of rank 2);
+// false for a matrix of rank below 2.
 bool nearest_rotation(const double *m, Arena arena, double *r);
 
 // R and A of the fixed master's rotation model from H ~ R A; false when

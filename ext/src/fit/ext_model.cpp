@@ -46,6 +46,8 @@ int32_t param_count(ModelKind kind) {
             return 9;
         case kMetricPlane:
             return 8;
+        case kLevelPlane:
+            return 6;
     }
     return 0;
 }
@@ -68,10 +70,17 @@ void model_matrix(const Model &m, const double *p, double *out) {
         case kPlane:
             for (int k = 0; k < 9; ++k) out[k] = m.h[k] + p[k];
             return;
-        case kMetricPlane: {
+        case kMetricPlane:
+        case kLevelPlane: {
             double r[9], n[3];
             moved_rotation(m.r, p, r);
-            moved_normal(m.n, p + 6, n);
+            if (m.kind == kLevelPlane) {
+                n[0] = r[6];
+                n[1] = r[7];
+                n[2] = r[8];
+            } else {
+                moved_normal(m.n, p + 6, n);
+            }
             const double t[3] = {m.t[0] + p[3], m.t[1] + p[4], m.t[2] + p[5]};
             double s[9];
             for (int i = 0; i < 3; ++i) {
@@ -89,6 +98,7 @@ void model_apply(Model *m, const double *p) {
         case kRotationFisheye:
         case kRotationFixed:
         case kMetricPlane:
+        case kLevelPlane:
             moved_rotation(m->r, p, r);
             for (int k = 0; k < 9; ++k) m->r[k] = r[k];
             break;
@@ -107,6 +117,12 @@ void model_apply(Model *m, const double *p) {
         s = std::sqrt(s);
         if (s > 0) {
             for (double &v : m->h) v /= s;
+        }
+    }
+    if (m->kind == kLevelPlane) {
+        for (int k = 0; k < 3; ++k) {
+            m->t[k] += p[3 + k];
+            m->n[k] = m->r[6 + k];
         }
     }
     if (m->kind == kMetricPlane) {

@@ -12,6 +12,8 @@ enum ModelKind : int32_t {
     kRotationFixed = 2,    // M = R A, A upper triangular     w(3), A's 4 entries
     kPlane = 3,            // M = H                           9 entries of H
     kMetricPlane = 4,      // M = R (I - t n^T), |n| = 1      w(3), t(3), n's 2 tangents
+    kLevelPlane = 5,       // the same with n = R^T z: a level dome, whose
+                           // pan axis is the ground's normal   w(3), t(3)
 };
 
 constexpr int32_t kMaxParams = 9;

@@ -95,7 +95,9 @@ double wanted_zoom(const Optics &o, const BlockContents &b, const Rect &r, const
     }
     const double view_x = std::tan(0.5 * kViewWidthDeg / kDegPerRad);
     const double view_y = std::tan(0.5 * kViewHeightDeg / kDegPerRad);
-    if (half_x == 0 && half_y == 0) return 0;
+    // The corners of a rectangle of no extent differ from the aim by
+    // rounding only.
+    if (half_x < 1e-9 && half_y < 1e-9) return 0;
     double zoom = kZoomCeiling;
     if (half_x > 0 && 10 * view_x / half_x < zoom) zoom = 10 * view_x / half_x;
     if (half_y > 0 && 10 * view_y / half_y < zoom) zoom = 10 * view_y / half_y;

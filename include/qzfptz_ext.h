@@ -41,16 +41,24 @@
  *   Dome ray of a reading (pan p, tilt t): (cos t cos p, cos t sin p,
  *     sin t), tilt positive below the horizon.
  *   Models
- *     rotation  dome ray = R * master ray. For a fixed master
- *               R * K^-1 with K the master's focal lengths and centre
- *               (7 parameters). Exact for a dome co-located with the
- *               master, wherever the targets are.
+ *     rotation  dome ray = R * master ray, R orthogonal (mirrored when
+ *               the dome's pan turns against the master's azimuth). For a
+ *               fixed master R * K^-1 with K the master's focal lengths
+ *               and centre (7 parameters). Exact for a dome co-located
+ *               with the master, wherever the targets are.
  *     plane     dome ray ~ H * master ray, H a 3x3 matrix up to scale
  *               (8 parameters). Exact for targets on the ground plane,
  *               wherever the dome is: H = R (h I - d n^T) for a metric ray,
  *               d the dome's position from the master, n the ground's
  *               unit normal and h the master's height above the ground.
- *   Both are fitted by minimising the angles between predicted and read
+ *     level plane  (fisheye) the plane map of a level dome, whose pan
+ *               axis is the ground's normal: n = R^T (0, 0, 1), 6
+ *               parameters (R and d / h).
+ *   AUTO keeps the simpler model unless another's root mean square
+ *   leave-one-out error is below 0.7 of it. A fixed master's mounting
+ *   height gives no metric geometry: its unknown focal lengths and centre
+ *   cannot be told apart from the offset by one plane's map.
+ *   All are fitted by minimising the angles between predicted and read
  *   dome rays (a deterministic Levenberg-Marquardt with a fixed iteration
  *   cap), started from a normalised linear fit.
  *
@@ -58,7 +66,7 @@
  *   offset size  field
  *     0     4    magic "QZXB"
  *     4     2    format version (1), little-endian
- *     6     1    model: QZFPTZ_EXT_MODEL_ROTATION or _PLANE
+ *     6     1    model: QZFPTZ_EXT_MODEL_ROTATION, _PLANE or _LEVEL_PLANE
  *     7     1    master kind: 1 fisheye, 2 fixed
  *     8     2    total size (224), little-endian
  *    10     2    flags, little-endian: bit 0 metric geometry present
@@ -182,7 +190,8 @@ typedef struct QZFPTZ_EXT_CALI_PARAM {
     const int32_t *dome_tilt; /**< [in] dome tilt on the same point, decidegrees */
     int32_t image_width;      /**< [in] pixel width that master_x is scaled to */
     int32_t image_height;     /**< [in] pixel height that master_y is scaled to */
-    int32_t model;            /**< [in] QZFPTZ_EXT_MODEL_AUTO, _ROTATION or _PLANE;
+    int32_t model;            /**< [in] QZFPTZ_EXT_MODEL_AUTO, _ROTATION, _PLANE or
+                                    _LEVEL_PLANE (fisheye only);
                                    ignored by QZFPTZ_EXT_CalibrateSpecified */
     int32_t flags;            /**< [in] 0 or QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS */
     double mount_height_m;    /**< [in] master's height above the ground,
@@ -321,7 +330,7 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Locate(void *memory,
 
 /** Checks a stored block without an instance.
  *  [in]  block, block_size: the host's copy.
- *  [out] model: QZFPTZ_EXT_MODEL_ROTATION or _PLANE (may be null).
+ *  [out] model: QZFPTZ_EXT_MODEL_ROTATION, _PLANE or _LEVEL_PLANE (may be null).
  *  [out] master_kind: 1 fisheye, 2 fixed (may be null).
  *  Returns QZFPTZ_EXT_OK, QZFPTZ_EXT_ERR_PARAM (null block),
  *  QZFPTZ_EXT_ERR_BLOCK_FOREIGN, _VERSION or _DAMAGED. */

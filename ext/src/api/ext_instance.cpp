@@ -1,9 +1,9 @@
 #include "api/ext_instance.h"
 
+#include "common/fptz_numeric.h"
 #include "engine/fptz_frame.h"
 #include "engine/fptz_process.h"
 #include "geometry/ext_rays.h"
-#include "common/fptz_numeric.h"
 
 namespace fptz_ext {
 

@@ -5,11 +5,11 @@
 
 #include "api/ext_instance.h"
 #include "calib/fptz_calib.h"
+#include "common/fptz_numeric.h"
 #include "engine/fptz_frame.h"
 #include "geometry/ext_rays.h"
 #include "geometry/ext_vec.h"
 #include "geometry/fptz_fisheye.h"
-#include "common/fptz_numeric.h"
 
 namespace fptz_ext {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "geometry/ext_vec.h"
 #include "common/fptz_numeric.h"
+#include "geometry/ext_vec.h"
 #include "geometry/fptz_zoom.h"
 
 namespace fptz_ext {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "common/fptz_context.h"
 #include "block/ext_block.h"
+#include "common/fptz_context.h"
 #include "geometry/ext_rays.h"
 
 namespace fptz_ext {

@@ -28,7 +28,8 @@ void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w, doub
                    int32_t ldut, double *vt, int32_t ldvt, double *scratch);
 
 // x (n rows of m values, stride ldx) = sum over the kept i of
-// v_i * u_i^T / w_i, over the min(m, n) values in w. scratch holds m doubles.
+// v_i * u_i^T / w_i, over the min(m, n) values in w. scratch holds m doubles
+// for each of those values.
 void fptz_svd_backsub_core(int32_t m, int32_t n, const double *w, const double *ut, int32_t ldut,
                            const double *vt, int32_t ldvt, double *x, int32_t ldx, double *scratch);
 

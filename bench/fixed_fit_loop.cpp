@@ -66,7 +66,9 @@ FitInput fit_input(const Pairs &pairs) {
 FixedFitLoop::FixedFitLoop(int32_t count)
     : jac_(static_cast<size_t>(2 * count) * kParams),
       pinv_(static_cast<size_t>(2 * count) * kParams),
-      residuals_(static_cast<size_t>(2 * count)) {}
+      residuals_(static_cast<size_t>(2 * count)),
+      tilt_sin_(static_cast<size_t>(count)),
+      tilt_cos_(static_cast<size_t>(count)) {}
 
 FitResult FixedFitLoop::run(const FitInput &in, PinvRoutine *pinv) {
     const int32_t n = in.count();
@@ -93,17 +95,24 @@ FitResult FixedFitLoop::run(const FitInput &in, PinvRoutine *pinv) {
     p[CX] = kImageWidth / 2;
     p[CY] = kImageHeight / 2;
 
+    std::vector<double> &tilt_sin = tilt_sin_;
+    std::vector<double> &tilt_cos = tilt_cos_;
+    for (int32_t i = 0; i < n; ++i) {
+        const double b = (tilt[i] / 10.0) * kPi / 180;
+        tilt_sin[i] = std::sin(b);
+        tilt_cos[i] = std::cos(b);
+    }
+
     for (int iteration = 0; iteration < kIterations; ++iteration) {
         const double tau = p[TILT] * kPi / 180;
         const double st = std::sin(tau);
         const double ct = std::cos(tau);
         for (int32_t i = 0; i < n; ++i) {
             const double a = (pan[i] / 10.0 - p[PAN]) * kPi / 180;
-            const double b = (tilt[i] / 10.0) * kPi / 180;
             const double sa = std::sin(a);
             const double ca = std::cos(a);
-            const double sb = std::sin(b);
-            const double cb = std::cos(b);
+            const double sb = tilt_sin[i];
+            const double cb = tilt_cos[i];
             const double forward = st * sb + cb * ct * ca;
             const double down = sb * ct - cb * st * ca;
             const double dx = x[i] - p[CX];

@@ -36,7 +36,7 @@ public:
     FitResult run(const FitInput &in, PinvRoutine *pinv);
 
 private:
-    std::vector<double> jac_, pinv_, residuals_;
+    std::vector<double> jac_, pinv_, residuals_, tilt_sin_, tilt_cos_;
 };
 
 }  // namespace bench

@@ -1,0 +1,333 @@
+// The extension measured by the installation simulator (tools/sim, whose
+// geometry is its own): pointing error per master kind and dome offset,
+// refusals, the cost of one planted wrong pair, and how often the
+// recommended flagging rule marks pairs on clean and on spoiled
+// installations. Not a unit test: it runs for minutes and prints tables.
+//
+//   ext_accuracy_study [--installations N] [--threads T] [--seed S]
+//                      [--part accuracy|wrong|flag|all]
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qzfptz_ext.h"
+#include "sim_evaluate.h"
+#include "sim_sweep.h"
+#include "sim_trial.h"
+
+namespace {
+
+using fptz_sim::Fit;
+using fptz_sim::LinkSetup;
+using fptz_sim::MasterKind;
+using fptz_sim::Scenario;
+using fptz_sim::Trial;
+using qzfptz::PointPair;
+
+// A core instance in memory of our own, configured for the setup.
+class Memory {
+public:
+    explicit Memory(const LinkSetup &s) {
+        QZFPTZ_INIT_PARAM init{s.image_width, s.image_height, s.zoom_table.data(),
+                               static_cast<int32_t>(s.zoom_table.size())};
+        bytes_.assign(static_cast<size_t>(QZFPTZ_cal_mem_size(&init)), 0);
+        QZFPTZ_init(bytes_.data(), &init);
+        QZFPTZ_CONFIG c = s.config;
+        QZFPTZ_set_config(bytes_.data(), &c);
+    }
+    void *get() { return bytes_.data(); }
+
+private:
+    std::vector<unsigned char> bytes_;
+};
+
+struct ExtRun {
+    int32_t status = 0;
+    QZFPTZ_EXT_BLOCK block{};
+    QZFPTZ_EXT_REPORT report{};
+    std::shared_ptr<Memory> memory;
+};
+
+ExtRun ext_calibrate(const LinkSetup &s, const std::vector<PointPair> &pairs) {
+    ExtRun run;
+    run.memory = std::make_shared<Memory>(s);
+    std::vector<int32_t> x, y, pan, tilt;
+    for (const PointPair &p : pairs) {
+        x.push_back(p.master.x);
+        y.push_back(p.master.y);
+        pan.push_back(p.dome.pan);
+        tilt.push_back(p.dome.tilt);
+    }
+    QZFPTZ_EXT_CALI_PARAM param{};
+    param.count = static_cast<int32_t>(pairs.size());
+    param.master_x = x.data();
+    param.master_y = y.data();
+    param.dome_pan = pan.data();
+    param.dome_tilt = tilt.data();
+    param.image_width = s.image_width;
+    param.image_height = s.image_height;
+    param.model = QZFPTZ_EXT_MODEL_AUTO;
+    run.status = QZFPTZ_EXT_Calibrate(run.memory->get(), &param, &run.block, &run.report);
+    return run;
+}
+
+Fit ext_fit(const ExtRun &run, const LinkSetup &s) {
+    Fit f;
+    if (run.status != QZFPTZ_EXT_OK) {
+        f.refused = true;
+        return f;
+    }
+    const std::shared_ptr<Memory> memory = run.memory;
+    const QZFPTZ_EXT_BLOCK block = run.block;
+    const int32_t w = s.image_width, h = s.image_height;
+    f.aim = [memory, block, w, h](const qzfptz::Rect &r) {
+        QZFPTZ_EXT_LOCATE_PARAM p{};
+        p.block = block.bytes;
+        p.block_size = block.size;
+        p.left = r.left;
+        p.top = r.top;
+        p.right = r.right;
+        p.bottom = r.bottom;
+        p.image_width = w;
+        p.image_height = h;
+        QZFPTZ_LOCATE_RESULT out{};
+        QZFPTZ_EXT_Locate(memory->get(), &p, &out);
+        return qzfptz::Aim{out.pan, out.tilt, out.zoom};
+    };
+    return f;
+}
+
+fptz_sim::Method ext_method() {
+    fptz_sim::Method m;
+    m.name = "ext";
+    m.fit = [](const LinkSetup &s, const std::vector<PointPair> &pairs) {
+        return ext_fit(ext_calibrate(s, pairs), s);
+    };
+    return m;
+}
+
+// The flagging rule the header recommends to tools: the pair left out,
+// and any other whose leave-one-out error stands out.
+std::vector<int32_t> flagged_pairs(const QZFPTZ_EXT_REPORT &r) {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < r.count; ++i) {
+        if (i == r.left_out) out.push_back(i);
+    }
+    return out;
+}
+
+// Runs body(index) for index in 0..count-1 on `threads` threads.
+void parallel(int count, int threads, const std::function<void(int)> &body) {
+    std::atomic<int> next{0};
+    auto worker = [&] {
+        for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) body(i);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (std::thread &t : pool) t.join();
+}
+
+struct Options {
+    int installations = 300;
+    int threads = 4;
+    uint64_t seed = 20240917;
+    std::string part = "all";
+};
+
+Scenario scenario(MasterKind kind, double offset, int pairs) {
+    Scenario s;
+    s.kind = kind;
+    s.dome_offset = offset;
+    s.pairs = pairs;
+    return s;
+}
+
+const double kOffsets[] = {0, 0.3, 1, 2};
+const MasterKind kKinds[] = {MasterKind::fisheye, MasterKind::fixed};
+
+const char *kind_name(MasterKind k) {
+    return k == MasterKind::fisheye ? "fisheye" : "fixed";
+}
+
+void accuracy(const Options &o) {
+    std::vector<Scenario> cells;
+    for (MasterKind k : kKinds) {
+        for (double d : kOffsets) cells.push_back(scenario(k, d, 8));
+    }
+    fptz_sim::SweepOptions so;
+    so.seed = o.seed;
+    so.installations = o.installations;
+    so.threads = o.threads;
+    const auto sums = fptz_sim::run_sweep(cells, {ext_method()}, so);
+    std::printf("accuracy, 8 spread pairs, 2 px, 5 m, %d installations a cell\n", o.installations);
+    std::printf("%-8s %6s %8s %8s %8s\n", "master", "offset", "median", "95th", "refused");
+    for (const auto &c : sums) {
+        const auto &m = c.methods[0];
+        std::printf("%-8s %6.1f %8.3f %8.3f %8d\n", kind_name(c.scenario.kind),
+                    c.scenario.dome_offset, m.median_deg, m.p95_deg, m.refused);
+    }
+}
+
+// Ways an installer spoils one pair.
+enum class Spoil { none, pan_off, swapped, master_off };
+
+const char *spoil_name(Spoil s) {
+    switch (s) {
+        case Spoil::none:
+            return "clean";
+        case Spoil::pan_off:
+            return "pan 5-15 off";
+        case Spoil::swapped:
+            return "pan/tilt swap";
+        case Spoil::master_off:
+            return "master 300 off";
+    }
+    return "";
+}
+
+// Spoils pair `which` in place, drawing its size from rng.
+void spoil(Spoil how, int which, fptz_sim::Rng &rng, std::vector<PointPair> *pairs) {
+    PointPair &p = (*pairs)[static_cast<size_t>(which)];
+    if (how == Spoil::pan_off) {
+        const double deg = rng.uniform(5, 15) * (rng.uniform() < 0.5 ? -1 : 1);
+        p.dome.pan = ((p.dome.pan + static_cast<int32_t>(std::lround(deg * 10))) % 3600 + 3600) %
+                     3600;
+    } else if (how == Spoil::swapped) {
+        std::swap(p.dome.pan, p.dome.tilt);
+    } else if (how == Spoil::master_off) {
+        const double a = rng.uniform(0, 2 * fptz_sim::kPi);
+        p.master.x = std::min(8191L, std::max(0L, p.master.x + std::lround(300 * std::cos(a))));
+        p.master.y = std::min(8191L, std::max(0L, p.master.y + std::lround(300 * std::sin(a))));
+    }
+}
+
+struct Errors {
+    std::vector<double> all;
+    int refused = 0;
+    void add(const fptz_sim::Outcome &o) {
+        if (o.refused) {
+            ++refused;
+            return;
+        }
+        all.insert(all.end(), o.errors_deg.begin(), o.errors_deg.end());
+    }
+    double q(double p) {
+        std::sort(all.begin(), all.end());
+        return fptz_sim::quantile_sorted(all, p);
+    }
+};
+
+void wrong_pair(const Options &o) {
+    std::printf("\none wrong pair among 12 (the same installations clean and spoiled)\n");
+    std::printf("%-8s %6s %-15s %8s %8s %8s %8s %7s\n", "master", "offset", "spoil", "median",
+                "95th", "clean", "clean95", "found");
+    const Spoil kinds[] = {Spoil::pan_off, Spoil::swapped, Spoil::master_off};
+    for (MasterKind k : kKinds) {
+        for (double d : kOffsets) {
+            for (Spoil how : kinds) {
+                const Scenario s = scenario(k, d, 12);
+                std::vector<fptz_sim::Outcome> clean(static_cast<size_t>(o.installations));
+                std::vector<fptz_sim::Outcome> bad(clean.size());
+                std::vector<int> found(clean.size());
+                parallel(o.installations, o.threads, [&](int i) {
+                    const uint64_t seed = fptz_sim::derive_seed(o.seed + 1, 0, static_cast<uint64_t>(i));
+                    const Trial t = fptz_sim::draw_trial(s, seed);
+                    const LinkSetup &setup = t.installation.setup;
+                    clean[static_cast<size_t>(i)] =
+                        fptz_sim::evaluate_fit(t, ext_fit(ext_calibrate(setup, t.pairs), setup));
+                    fptz_sim::Rng rng(seed ^ 0x5eed);
+                    const int which = static_cast<int>(rng.uniform() * t.pairs.size());
+                    std::vector<PointPair> pairs = t.pairs;
+                    spoil(how, which, rng, &pairs);
+                    const ExtRun run = ext_calibrate(setup, pairs);
+                    bad[static_cast<size_t>(i)] = fptz_sim::evaluate_fit(t, ext_fit(run, setup));
+                    found[static_cast<size_t>(i)] = run.report.left_out == which;
+                });
+                Errors c, b;
+                int hits = 0;
+                for (size_t i = 0; i < clean.size(); ++i) {
+                    c.add(clean[i]);
+                    b.add(bad[i]);
+                    hits += found[i];
+                }
+                std::printf("%-8s %6.1f %-15s %8.3f %8.3f %8.3f %8.3f %6.1f%%\n", kind_name(k), d,
+                            spoil_name(how), b.q(0.5), b.q(0.95), c.q(0.5), c.q(0.95),
+                            100.0 * hits / o.installations);
+            }
+        }
+    }
+}
+
+void flagging(const Options &o) {
+    std::printf("\nflagging: clean = share with any pair flagged; spoiled = share with exactly "
+                "the wrong pair flagged\n");
+    std::printf("%-8s %6s %5s %8s %14s %14s %14s\n", "master", "offset", "pairs", "clean",
+                "pan 5-15 off", "pan/tilt swap", "master 300 off");
+    const Spoil kinds[] = {Spoil::none, Spoil::pan_off, Spoil::swapped, Spoil::master_off};
+    const int counts[] = {8, 12, 20};
+    for (MasterKind k : kKinds) {
+        for (double d : kOffsets) {
+            for (int n : counts) {
+                std::printf("%-8s %6.1f %5d", kind_name(k), d, n);
+                for (Spoil how : kinds) {
+                    const Scenario s = scenario(k, d, n);
+                    std::vector<int> hit(static_cast<size_t>(o.installations));
+                    parallel(o.installations, o.threads, [&](int i) {
+                        const uint64_t seed =
+                            fptz_sim::derive_seed(o.seed + 2, static_cast<uint64_t>(n), static_cast<uint64_t>(i));
+                        const Trial t = fptz_sim::draw_trial(s, seed);
+                        fptz_sim::Rng rng(seed ^ 0xf1a6);
+                        const int which = static_cast<int>(rng.uniform() * t.pairs.size());
+                        std::vector<PointPair> pairs = t.pairs;
+                        spoil(how, which, rng, &pairs);
+                        const ExtRun run = ext_calibrate(t.installation.setup, pairs);
+                        const std::vector<int32_t> f = flagged_pairs(run.report);
+                        if (how == Spoil::none) {
+                            hit[static_cast<size_t>(i)] = run.status != QZFPTZ_EXT_OK || !f.empty();
+                        } else {
+                            hit[static_cast<size_t>(i)] =
+                                run.status == QZFPTZ_EXT_OK && f.size() == 1 && f[0] == which;
+                        }
+                    });
+                    int sum = 0;
+                    for (int h : hit) sum += h;
+                    std::printf(how == Spoil::none ? " %7.1f%%" : " %13.1f%%",
+                                100.0 * sum / o.installations);
+                }
+                std::printf("\n");
+                std::fflush(stdout);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string a = argv[i];
+        if (a == "--installations") o.installations = std::atoi(argv[i + 1]);
+        else if (a == "--threads") o.threads = std::atoi(argv[i + 1]);
+        else if (a == "--seed") o.seed = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (a == "--part") o.part = argv[i + 1];
+        else {
+            std::fprintf(stderr, "unknown option %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (o.part == "all" || o.part == "accuracy") accuracy(o);
+    if (o.part == "all" || o.part == "wrong") wrong_pair(o);
+    if (o.part == "all" || o.part == "flag") flagging(o);
+    std::fflush(stdout);
+    return 0;
+}

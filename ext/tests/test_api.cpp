@@ -340,6 +340,8 @@ TEST(LeaveOneOut, EqualsAnExplicitRefitWithoutThePair) {
                     fewer.dome[k][a] = set.dome[j][a];
                     fewer.e_pan[k][a] = set.e_pan[j][a];
                     fewer.e_tilt[k][a] = set.e_tilt[j][a];
+                    fewer.d_master_x[k][a] = set.d_master_x[j][a];
+                    fewer.d_master_y[k][a] = set.d_master_y[j][a];
                 }
             }
             fptz_ext::Calibration refit;

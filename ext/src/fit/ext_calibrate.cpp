@@ -40,10 +40,12 @@ bool fit_rotation(const PairSet &pairs, const Selection &sel, Arena arena, Model
     return refine(pairs, sel, m, kFullIterations) >= 0;
 }
 
+// Started from the rotation: the dome at the master's place.
 bool fit_level(const PairSet &pairs, const Selection &sel, const Model &rotation, Model *m) {
     *m = Model{};
-    m->kind = kLevelPlane;
+    m->kind = rotation.kind == kRotationFixed ? kLevelPlaneFixed : kLevelPlane;
     for (int k = 0; k < 9; ++k) m->r[k] = rotation.r[k];
+    for (int k = 0; k < 4; ++k) m->a[k] = rotation.a[k];
     for (int k = 0; k < 3; ++k) m->n[k] = m->r[6 + k];
     return refine(pairs, sel, m, kFullIterations) >= 0;
 }
@@ -77,8 +79,7 @@ void fit_all(const PairSet &pairs, const Selection &sel, Arena arena, Fits *f) {
     const ModelKind rotation_kind = fisheye ? kRotationFisheye : kRotationFixed;
     f->ok[kCandRotation] = sel.count >= model_min_pairs(rotation_kind) &&
                            fit_rotation(pairs, sel, arena, &f->model[kCandRotation]);
-    // A level dome's plane needs the metric rays of a fisheye.
-    f->ok[kCandLevel] = fisheye && sel.count >= 4 && f->ok[kCandRotation] &&
+    f->ok[kCandLevel] = sel.count >= 4 && f->ok[kCandRotation] &&
                         fit_level(pairs, sel, f->model[kCandRotation], &f->model[kCandLevel]);
     f->ok[kCandPlane] = sel.count >= 4 && fit_plane(pairs, sel, arena, &f->model[kCandPlane]);
     for (int c = 0; c < kCandidates; ++c) {

@@ -32,6 +32,8 @@ using fptz_sim::Scenario;
 using fptz_sim::Trial;
 using qzfptz::PointPair;
 
+int32_t g_model = QZFPTZ_EXT_MODEL_AUTO;  // the model asked for, set once from the options
+
 // A core instance in memory of our own, configured for the setup.
 class Memory {
 public:
@@ -74,7 +76,7 @@ ExtRun ext_calibrate(const LinkSetup &s, const std::vector<PointPair> &pairs) {
     param.dome_tilt = tilt.data();
     param.image_width = s.image_width;
     param.image_height = s.image_height;
-    param.model = QZFPTZ_EXT_MODEL_AUTO;
+    param.model = g_model;
     run.status = QZFPTZ_EXT_Calibrate(run.memory->get(), &param, &run.block, &run.report);
     return run;
 }
@@ -114,6 +116,23 @@ fptz_sim::Method ext_method() {
     return m;
 }
 
+// A perfect calibration: the simulator's own cameras turn the rectangle's
+// centre into the ground point and aim the dome at it, rounded as the
+// library rounds. What is left is the rounding of rectangles and output.
+Fit perfect_fit(const fptz_sim::Installation &in) {
+    Fit f;
+    f.aim = [in](const qzfptz::Rect &r) {
+        const double u = 0.5 * (r.left + r.right) * in.master.width / 8192.0;
+        const double v = 0.5 * (r.top + r.bottom) * in.master.height / 8192.0;
+        fptz_sim::Vec3 world;
+        double pan = 0, tilt = 0;
+        if (in.master.back_project(u, v, 0, &world)) in.dome.aim_at(world, &pan, &tilt);
+        const int32_t p = static_cast<int32_t>(std::lround(pan * 10)) % 3600;
+        return qzfptz::Aim{p, static_cast<int32_t>(std::lround(tilt * 10)), 10};
+    };
+    return f;
+}
+
 // The flagging rule the header recommends to tools: the pair left out,
 // and any other whose leave-one-out error stands out.
 std::vector<int32_t> flagged_pairs(const QZFPTZ_EXT_REPORT &r) {
@@ -143,11 +162,14 @@ struct Options {
     std::string part = "all";
 };
 
+double g_noise_px = 2;  // the study's click noise, set once from the options
+
 Scenario scenario(MasterKind kind, double offset, int pairs) {
     Scenario s;
     s.kind = kind;
     s.dome_offset = offset;
     s.pairs = pairs;
+    s.click_noise_px = g_noise_px;
     return s;
 }
 
@@ -157,6 +179,22 @@ const MasterKind kKinds[] = {MasterKind::fisheye, MasterKind::fixed};
 const char *kind_name(MasterKind k) {
     return k == MasterKind::fisheye ? "fisheye" : "fixed";
 }
+
+struct Errors {
+    std::vector<double> all;
+    int refused = 0;
+    void add(const fptz_sim::Outcome &o) {
+        if (o.refused) {
+            ++refused;
+            return;
+        }
+        all.insert(all.end(), o.errors_deg.begin(), o.errors_deg.end());
+    }
+    double q(double p) {
+        std::sort(all.begin(), all.end());
+        return fptz_sim::quantile_sorted(all, p);
+    }
+};
 
 void accuracy(const Options &o) {
     std::vector<Scenario> cells;
@@ -168,12 +206,74 @@ void accuracy(const Options &o) {
     so.installations = o.installations;
     so.threads = o.threads;
     const auto sums = fptz_sim::run_sweep(cells, {ext_method()}, so);
-    std::printf("accuracy, 8 spread pairs, 2 px, 5 m, %d installations a cell\n", o.installations);
-    std::printf("%-8s %6s %8s %8s %8s\n", "master", "offset", "median", "95th", "refused");
-    for (const auto &c : sums) {
-        const auto &m = c.methods[0];
-        std::printf("%-8s %6.1f %8.3f %8.3f %8d\n", kind_name(c.scenario.kind),
-                    c.scenario.dome_offset, m.median_deg, m.p95_deg, m.refused);
+    // The perfect calibration on the same installations.
+    std::vector<Errors> perfect(cells.size());
+    for (size_t c = 0; c < cells.size(); ++c) {
+        std::vector<fptz_sim::Outcome> out(static_cast<size_t>(o.installations));
+        parallel(o.installations, o.threads, [&](int i) {
+            const Trial t = fptz_sim::draw_trial(
+                cells[c], fptz_sim::derive_seed(o.seed, c, static_cast<uint64_t>(i)));
+            out[static_cast<size_t>(i)] = fptz_sim::evaluate_fit(t, perfect_fit(t.installation));
+        });
+        for (const auto &x : out) perfect[c].add(x);
+    }
+    std::printf("accuracy, 8 spread pairs, %.1f px, 5 m, %d installations a cell\n", g_noise_px,
+                o.installations);
+    std::printf("%-8s %6s %8s %8s %8s %9s %9s\n", "master", "offset", "median", "95th", "refused",
+                "perf.med", "perf.95th");
+    for (size_t c = 0; c < sums.size(); ++c) {
+        const auto &m = sums[c].methods[0];
+        std::printf("%-8s %6.1f %8.3f %8.3f %8d %9.3f %9.3f\n", kind_name(sums[c].scenario.kind),
+                    sums[c].scenario.dome_offset, m.median_deg, m.p95_deg, m.refused,
+                    perfect[c].q(0.5), perfect[c].q(0.95));
+    }
+}
+
+// Where the tail comes from: the installations' own medians and the
+// share of the pooled 95th percentile's excess carried by the worst tenth.
+void diagnose(const Options &o) {
+    for (MasterKind k : kKinds) {
+        for (double d : kOffsets) {
+            const Scenario s = scenario(k, d, 8);
+            std::vector<fptz_sim::Outcome> out(static_cast<size_t>(o.installations));
+            std::vector<int32_t> model(out.size());
+            parallel(o.installations, o.threads, [&](int i) {
+                const Trial t = fptz_sim::draw_trial(
+                    s, fptz_sim::derive_seed(o.seed + 7, 0, static_cast<uint64_t>(i)));
+                const ExtRun run = ext_calibrate(t.installation.setup, t.pairs);
+                model[static_cast<size_t>(i)] = run.report.model;
+                out[static_cast<size_t>(i)] =
+                    fptz_sim::evaluate_fit(t, ext_fit(run, t.installation.setup));
+            });
+            Errors all;
+            std::vector<double> medians;
+            int models[8] = {};
+            for (size_t i = 0; i < out.size(); ++i) {
+                all.add(out[i]);
+                Errors one;
+                one.add(out[i]);
+                medians.push_back(one.q(0.5));
+                ++models[model[i] & 7];
+            }
+            const double p95 = all.q(0.95);
+            std::vector<double> sorted = medians;
+            std::sort(sorted.begin(), sorted.end());
+            const double cut = fptz_sim::quantile_sorted(sorted, 0.9);
+            long above = 0, above_worst = 0;
+            for (size_t i = 0; i < out.size(); ++i) {
+                for (double e : out[i].errors_deg) {
+                    if (e <= p95) continue;
+                    ++above;
+                    if (medians[i] >= cut) ++above_worst;
+                }
+            }
+            std::printf(
+                "%-8s %4.1f med-of-medians %.3f  90th %.3f  99th %.3f  p95 %.3f  worst "
+                "tenth holds %.0f%% of the tail; models rot %d level %d plane %d\n",
+                kind_name(k), d, fptz_sim::quantile_sorted(sorted, 0.5), cut,
+                fptz_sim::quantile_sorted(sorted, 0.99), p95,
+                100.0 * above_worst / std::max(1L, above), models[1], models[5], models[2]);
+        }
     }
 }
 
@@ -199,8 +299,8 @@ void spoil(Spoil how, int which, fptz_sim::Rng &rng, std::vector<PointPair> *pai
     PointPair &p = (*pairs)[static_cast<size_t>(which)];
     if (how == Spoil::pan_off) {
         const double deg = rng.uniform(5, 15) * (rng.uniform() < 0.5 ? -1 : 1);
-        p.dome.pan = ((p.dome.pan + static_cast<int32_t>(std::lround(deg * 10))) % 3600 + 3600) %
-                     3600;
+        p.dome.pan =
+            ((p.dome.pan + static_cast<int32_t>(std::lround(deg * 10))) % 3600 + 3600) % 3600;
     } else if (how == Spoil::swapped) {
         std::swap(p.dome.pan, p.dome.tilt);
     } else if (how == Spoil::master_off) {
@@ -209,22 +309,6 @@ void spoil(Spoil how, int which, fptz_sim::Rng &rng, std::vector<PointPair> *pai
         p.master.y = std::min(8191L, std::max(0L, p.master.y + std::lround(300 * std::sin(a))));
     }
 }
-
-struct Errors {
-    std::vector<double> all;
-    int refused = 0;
-    void add(const fptz_sim::Outcome &o) {
-        if (o.refused) {
-            ++refused;
-            return;
-        }
-        all.insert(all.end(), o.errors_deg.begin(), o.errors_deg.end());
-    }
-    double q(double p) {
-        std::sort(all.begin(), all.end());
-        return fptz_sim::quantile_sorted(all, p);
-    }
-};
 
 void wrong_pair(const Options &o) {
     std::printf("\none wrong pair among 12 (the same installations clean and spoiled)\n");
@@ -239,7 +323,8 @@ void wrong_pair(const Options &o) {
                 std::vector<fptz_sim::Outcome> bad(clean.size());
                 std::vector<int> found(clean.size());
                 parallel(o.installations, o.threads, [&](int i) {
-                    const uint64_t seed = fptz_sim::derive_seed(o.seed + 1, 0, static_cast<uint64_t>(i));
+                    const uint64_t seed =
+                        fptz_sim::derive_seed(o.seed + 1, 0, static_cast<uint64_t>(i));
                     const Trial t = fptz_sim::draw_trial(s, seed);
                     const LinkSetup &setup = t.installation.setup;
                     clean[static_cast<size_t>(i)] =
@@ -268,8 +353,9 @@ void wrong_pair(const Options &o) {
 }
 
 void flagging(const Options &o) {
-    std::printf("\nflagging: clean = share with any pair flagged; spoiled = share with exactly "
-                "the wrong pair flagged\n");
+    std::printf(
+        "\nflagging: clean = share with any pair flagged; spoiled = share with exactly "
+        "the wrong pair flagged\n");
     std::printf("%-8s %6s %5s %8s %14s %14s %14s\n", "master", "offset", "pairs", "clean",
                 "pan 5-15 off", "pan/tilt swap", "master 300 off");
     const Spoil kinds[] = {Spoil::none, Spoil::pan_off, Spoil::swapped, Spoil::master_off};
@@ -282,8 +368,8 @@ void flagging(const Options &o) {
                     const Scenario s = scenario(k, d, n);
                     std::vector<int> hit(static_cast<size_t>(o.installations));
                     parallel(o.installations, o.threads, [&](int i) {
-                        const uint64_t seed =
-                            fptz_sim::derive_seed(o.seed + 2, static_cast<uint64_t>(n), static_cast<uint64_t>(i));
+                        const uint64_t seed = fptz_sim::derive_seed(
+                            o.seed + 2, static_cast<uint64_t>(n), static_cast<uint64_t>(i));
                         const Trial t = fptz_sim::draw_trial(s, seed);
                         fptz_sim::Rng rng(seed ^ 0xf1a6);
                         const int which = static_cast<int>(rng.uniform() * t.pairs.size());
@@ -316,16 +402,25 @@ int main(int argc, char **argv) {
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
-        if (a == "--installations") o.installations = std::atoi(argv[i + 1]);
-        else if (a == "--threads") o.threads = std::atoi(argv[i + 1]);
-        else if (a == "--seed") o.seed = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (a == "--part") o.part = argv[i + 1];
+        if (a == "--installations")
+            o.installations = std::atoi(argv[i + 1]);
+        else if (a == "--threads")
+            o.threads = std::atoi(argv[i + 1]);
+        else if (a == "--seed")
+            o.seed = std::strtoull(argv[i + 1], nullptr, 10);
+        else if (a == "--part")
+            o.part = argv[i + 1];
+        else if (a == "--noise")
+            g_noise_px = std::atof(argv[i + 1]);
+        else if (a == "--model")
+            g_model = std::atoi(argv[i + 1]);
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
         }
     }
     if (o.part == "all" || o.part == "accuracy") accuracy(o);
+    if (o.part == "diag") diagnose(o);
     if (o.part == "all" || o.part == "wrong") wrong_pair(o);
     if (o.part == "all" || o.part == "flag") flagging(o);
     std::fflush(stdout);

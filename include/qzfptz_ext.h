@@ -174,6 +174,18 @@ extern "C" {
 #define QZFPTZ_EXT_REASON_FEW_PAIRS 3 /**< too few pairs for the plane */
 #define QZFPTZ_EXT_REASON_SPECIFIED 4 /**< the core's fit, by request */
 
+/** Flagging pairs to click again from a QZFPTZ_EXT_Calibrate report (the
+ *  rule this library's wrong-pair search follows, for tools to show): flag
+ *  the pair left_out, and every other pair whose loo_deg exceeds both
+ *  QZFPTZ_EXT_FLAG_MIN_DEG and QZFPTZ_EXT_FLAG_OVER_MEDIAN times the median
+ *  loo_deg of the pairs the block was fitted to (left_out excluded). With
+ *  one wrong pair among 8 or more it is left out and is then the only pair
+ *  flagged; on clean pairs, whose leave-one-out errors are a few tenths of
+ *  a degree, nothing is. Use the report of the model the block was made
+ *  with (loo_deg is the chosen model's). */
+#define QZFPTZ_EXT_FLAG_MIN_DEG 1.0
+#define QZFPTZ_EXT_FLAG_OVER_MEDIAN 6.0
+
 /** QZFPTZ_EXT_CALI_PARAM.flags */
 /** Never leave a pair out, even with 8 or more pairs. */
 #define QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS 1

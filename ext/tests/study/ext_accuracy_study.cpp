@@ -134,11 +134,22 @@ Fit perfect_fit(const fptz_sim::Installation &in) {
 }
 
 // The flagging rule the header recommends to tools: the pair left out,
-// and any other whose leave-one-out error stands out.
+// and any pair used whose leave-one-out error exceeds both
+// QZFPTZ_EXT_FLAG_MIN_DEG and QZFPTZ_EXT_FLAG_OVER_MEDIAN times the median
+// leave-one-out error of the pairs used.
 std::vector<int32_t> flagged_pairs(const QZFPTZ_EXT_REPORT &r) {
+    std::vector<double> used;
+    for (int32_t i = 0; i < r.count; ++i) {
+        if (i != r.left_out && r.loo_deg[i] >= 0) used.push_back(r.loo_deg[i]);
+    }
+    std::sort(used.begin(), used.end());
+    const double median = used.empty() ? 0 : used[used.size() / 2];
     std::vector<int32_t> out;
     for (int32_t i = 0; i < r.count; ++i) {
-        if (i == r.left_out) out.push_back(i);
+        if (i == r.left_out || (r.loo_deg[i] > QZFPTZ_EXT_FLAG_MIN_DEG &&
+                                r.loo_deg[i] > QZFPTZ_EXT_FLAG_OVER_MEDIAN * median)) {
+            out.push_back(i);
+        }
     }
     return out;
 }
@@ -277,6 +288,50 @@ void diagnose(const Options &o) {
     }
 }
 
+// The error by the target's place in the picture: distance from the
+// picture's middle over its half diagonal (fisheye: over the lens radius).
+void where(const Options &o) {
+    for (MasterKind k : kKinds) {
+        for (double d : {0.0, 2.0}) {
+            const Scenario s = scenario(k, d, 8);
+            std::vector<std::vector<double>> bins(5);
+            std::vector<Trial> trials(static_cast<size_t>(o.installations));
+            std::vector<fptz_sim::Outcome> out(trials.size());
+            parallel(o.installations, o.threads, [&](int i) {
+                trials[static_cast<size_t>(i)] = fptz_sim::draw_trial(
+                    s, fptz_sim::derive_seed(o.seed + 7, 0, static_cast<uint64_t>(i)));
+                const Trial &t = trials[static_cast<size_t>(i)];
+                out[static_cast<size_t>(i)] = fptz_sim::evaluate_fit(
+                    t, ext_fit(ext_calibrate(t.installation.setup, t.pairs), t.installation.setup));
+            });
+            for (size_t i = 0; i < trials.size(); ++i) {
+                const fptz_sim::MasterCamera &m = trials[i].installation.master;
+                for (size_t j = 0; j < out[i].errors_deg.size(); ++j) {
+                    const qzfptz::Rect &r = trials[i].targets[j].rect;
+                    const double u = 0.5 * (r.left + r.right) * m.width / 8192.0;
+                    const double v = 0.5 * (r.top + r.bottom) * m.height / 8192.0;
+                    double rho = 0;
+                    if (k == MasterKind::fisheye) {
+                        rho = std::hypot(u - m.fisheye.cx, v - m.fisheye.cy) / m.fisheye.radius;
+                    } else {
+                        rho = std::hypot(u - m.width / 2.0, v - m.height / 2.0) /
+                              std::hypot(m.width / 2.0, m.height / 2.0);
+                    }
+                    bins[std::min<size_t>(4, static_cast<size_t>(rho * 5))].push_back(
+                        out[i].errors_deg[j]);
+                }
+            }
+            std::printf("%-8s %4.1f", kind_name(k), d);
+            for (auto &b : bins) {
+                std::sort(b.begin(), b.end());
+                std::printf("  [%zu] %.3f/%.3f", b.size(), fptz_sim::quantile_sorted(b, 0.5),
+                            fptz_sim::quantile_sorted(b, 0.95));
+            }
+            std::printf("\n");
+        }
+    }
+}
+
 // Ways an installer spoils one pair.
 enum class Spoil { none, pan_off, swapped, master_off };
 
@@ -336,6 +391,18 @@ void wrong_pair(const Options &o) {
                     const ExtRun run = ext_calibrate(setup, pairs);
                     bad[static_cast<size_t>(i)] = fptz_sim::evaluate_fit(t, ext_fit(run, setup));
                     found[static_cast<size_t>(i)] = run.report.left_out == which;
+                    if (std::getenv("STUDY_MISSES") && run.report.left_out != which) {
+                        std::vector<double> loo(run.report.loo_deg, run.report.loo_deg + 12);
+                        std::sort(loo.begin(), loo.end());
+                        std::printf("  miss %d: pair %d pan %d tilt %d (was %d %d) left_out %d, "
+                                    "its loo %.2f, others' median %.2f max %.2f model %d\n",
+                                    i, which, pairs[static_cast<size_t>(which)].dome.pan,
+                                    pairs[static_cast<size_t>(which)].dome.tilt,
+                                    t.pairs[static_cast<size_t>(which)].dome.pan,
+                                    t.pairs[static_cast<size_t>(which)].dome.tilt,
+                                    run.report.left_out, run.report.loo_deg[which], loo[6], loo[11],
+                                    run.report.model);
+                    }
                 });
                 Errors c, b;
                 int hits = 0;
@@ -421,6 +488,7 @@ int main(int argc, char **argv) {
     }
     if (o.part == "all" || o.part == "accuracy") accuracy(o);
     if (o.part == "diag") diagnose(o);
+    if (o.part == "where") where(o);
     if (o.part == "all" || o.part == "wrong") wrong_pair(o);
     if (o.part == "all" || o.part == "flag") flagging(o);
     std::fflush(stdout);

@@ -394,14 +394,14 @@ void wrong_pair(const Options &o) {
                     if (std::getenv("STUDY_MISSES") && run.report.left_out != which) {
                         std::vector<double> loo(run.report.loo_deg, run.report.loo_deg + 12);
                         std::sort(loo.begin(), loo.end());
-                        std::printf("  miss %d: pair %d pan %d tilt %d (was %d %d) left_out %d, "
-                                    "its loo %.2f, others' median %.2f max %.2f model %d\n",
-                                    i, which, pairs[static_cast<size_t>(which)].dome.pan,
-                                    pairs[static_cast<size_t>(which)].dome.tilt,
-                                    t.pairs[static_cast<size_t>(which)].dome.pan,
-                                    t.pairs[static_cast<size_t>(which)].dome.tilt,
-                                    run.report.left_out, run.report.loo_deg[which], loo[6], loo[11],
-                                    run.report.model);
+                        std::printf(
+                            "  miss %d: pair %d pan %d tilt %d (was %d %d) left_out %d, "
+                            "its loo %.2f, others' median %.2f max %.2f model %d\n",
+                            i, which, pairs[static_cast<size_t>(which)].dome.pan,
+                            pairs[static_cast<size_t>(which)].dome.tilt,
+                            t.pairs[static_cast<size_t>(which)].dome.pan,
+                            t.pairs[static_cast<size_t>(which)].dome.tilt, run.report.left_out,
+                            run.report.loo_deg[which], loo[6], loo[11], run.report.model);
                     }
                 });
                 Errors c, b;

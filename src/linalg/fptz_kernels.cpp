@@ -36,7 +36,7 @@ inline void axpy(int32_t len, double s, const double *x, double *y) {
 // registers instead of going to memory on every row.
 template <int P, bool Odd>
 void column_dots_block(int32_t count, const double *x, int32_t dx, const double *a, double *out) {
-    Pair acc[P > 0 ? P : 1];
+    Pair acc[P > 0 ? P : 1];  // NOLINT(bugprone-branch-clone): no zero-length array for P = 0
     for (int p = 0; p < P; ++p) acc[p] = splat(0.0);
     double last = 0.0;
     for (int32_t i = 0; i < count; ++i) {
@@ -134,12 +134,14 @@ void fptz_reflect_rows(int32_t count, int32_t len, const double *x, int32_t step
             case 2:
                 row_dots<1>(len, x, rows, dots);
                 break;
-            default: {
-                double dot = 0.0;
-                for (int32_t j = 0; j < len; ++j) dot = dot + x[j] * rows[0][j];
-                dots[0] = dot;
+            default:
+                // A single row (the grouping above leaves no other count).
+                for (int32_t r = 0; r < group; ++r) {
+                    double dot = 0.0;
+                    for (int32_t j = 0; j < len; ++j) dot = dot + x[j] * rows[r][j];
+                    dots[r] = dot;
+                }
                 break;
-            }
         }
         for (int32_t r = 0; r < group; ++r) {
             const double s = h * dots[r];

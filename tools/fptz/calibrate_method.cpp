@@ -65,33 +65,48 @@ MethodOutcome auto_method(Installation &inst, const std::vector<Pair> &pairs, do
         m->loo_specified = c.loo_specified;
         m->loo_rotation = c.loo_rotation;
         core = method_name(c.method);
-        core_fitted = fisheye_block(inst, pairs, c.method, &core_block);
         core_loo = c.method == FisheyeMethod::rotation ? c.loo_rotation : c.loo_specified;
         core_why = c.why;
+        Block rotation;
+        if (c.method == FisheyeMethod::rotation) {
+            if (fisheye_block(inst, pairs, FisheyeMethod::rotation, &rotation)) {
+                core_block = rotation;
+                core_fitted = true;
+            } else {
+                // The library's block goes on to be judged (and reported
+                // degenerate) as any other.
+                core = "specified";
+                core_loo = -1;
+                core_why = "the pairs do not fix a rotation (fewer than two directions)";
+            }
+        }
     } else if (core_fitted && pairs.size() >= 2) {
         m->loo_specified = loo_median_deg(inst, pairs, FisheyeMethod::specified);
         core_loo = m->loo_specified;
     }
     m->planar = planar_fit(inst, pairs, height);
     m->loo_planar = m->planar.ok() ? planar_loo_median(m->planar) : -1;
-    const bool planar_better =
-        m->planar.ok() && (!core_fitted || core_loo < 0 ||
-                           (m->loo_planar >= 0 && m->loo_planar < kPlanarMargin * core_loo));
+    const bool core_better = core_fitted && core_loo >= 0 &&
+                             (m->loo_planar < 0 || core_loo < kCoreMargin * m->loo_planar);
+    const bool planar_better = m->planar.ok() && !core_better;
     if (planar_better) {
         m->name = "planar";
         m->fitted = true;
         m->block = m->planar.block;
         if (!core_fitted) {
-            m->why = "the library " + std::string(inst.fisheye() ? "gives" : "refuses") +
-                     " no block for these pairs" + (inst.fisheye() ? "" : " (its residual test)") +
-                     "; the extension's " + ext_model_name(m->planar.report.model) + " model fits" +
-                     left_out_text(m->planar);
+            m->why = std::string(inst.fisheye()
+                                     ? "the library's fits give no block for these pairs"
+                                     : "the library refuses these pairs (its residual test)") +
+                     "; the extension's " + ext_model_name(m->planar.report.model) +
+                     " model fits them" + left_out_text(m->planar);
         } else {
             m->why = format_text(
-                "the extension's %s model predicts each pair from the others clearly better "
-                "(median %.2f deg against %.2f deg for the library's %s block)%s",
+                "the extension's %s model predicts each pair from the others as well or better "
+                "(median %.2f deg against %.2f deg for the library's %s block, which would have "
+                "to be below %.0f%% of it); fptz simulate shows the extension's fit pointing "
+                "best wherever the dome is mounted%s",
                 ext_model_name(m->planar.report.model), m->loo_planar, core_loo, core.c_str(),
-                left_out_text(m->planar).c_str());
+                100 * kCoreMargin, left_out_text(m->planar).c_str());
         }
         return out;
     }
@@ -105,11 +120,9 @@ MethodOutcome auto_method(Installation &inst, const std::vector<Pair> &pairs, do
                              core_why.empty() ? "the library's fit" : core_why.c_str());
     } else {
         m->why = format_text(
-            "a block of the core library points as well: the extension's %s model predicts "
-            "each pair from the others with a median %.2f deg against %.2f deg for the %s "
-            "block, not below %.0f%% of it",
-            ext_model_name(m->planar.report.model), m->loo_planar, core_loo, core.c_str(),
-            100 * kPlanarMargin);
+            "the library's %s block predicts each pair from the others clearly better: a "
+            "median %.2f deg against %.2f deg for the extension's %s model",
+            core.c_str(), core_loo, m->loo_planar, ext_model_name(m->planar.report.model));
         if (!core_why.empty()) m->why += "; " + core_why;
     }
     return out;
@@ -119,9 +132,9 @@ const std::string &method_help() {
     static const std::string help =
         "auto (default), specified (the library's fit), rotation (fisheye: the proper rotation "
         "between the rays, a 72-byte block) or planar (the extension's fit, a block for "
-        "QZFPTZ_EXT_Locate); auto keeps the library's block (for a fisheye the rotation unless "
-        "the library's matrix predicts the pairs clearly better) unless the extension's fit "
-        "predicts them clearly better, and says why";
+        "QZFPTZ_EXT_Locate); auto takes the extension's fit unless the library's best block (for "
+        "a fisheye the rotation unless the library's matrix predicts the pairs clearly better) "
+        "predicts the pairs from each other clearly better, and says why";
     return help;
 }
 

@@ -25,10 +25,10 @@ struct MethodOutcome {
 constexpr const char *kDefaultMethod = "auto";
 const std::string &method_help();
 
-// auto keeps a block of the core library (specified, or the fisheye's
-// rotation) unless the extension's fit predicts each pair from the others
-// with a median error below this part of the core block's.
-constexpr double kPlanarMargin = 0.8;
+// auto takes the extension's fit unless the core library's best block
+// (specified, or the fisheye's rotation) predicts each pair from the others
+// with a median error below this part of the extension's.
+constexpr double kCoreMargin = 0.8;
 
 // requested: "" (the default), "auto", "specified", "rotation" (fisheye) or
 // "planar"; InputError for a method the master kind has not. The specified

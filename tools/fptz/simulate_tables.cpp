@@ -201,6 +201,14 @@ std::string advice(const SimulatePlan &plan, const CameraResults &r) {
 
 }  // namespace
 
+std::string render_table(const std::vector<std::vector<std::string>> &t, bool markdown) {
+    return render(t, markdown);
+}
+
+std::string table_heading(const std::string &text, bool markdown, int level) {
+    return heading(text, markdown, level);
+}
+
 std::string simulate_csv(const std::vector<CameraResults> &results) {
     std::ostringstream out;
     out << "camera,pairs,noise_px,offset_m,targets_at,pairs_placed,method,installations,refused,"

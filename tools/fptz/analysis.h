@@ -61,7 +61,7 @@ struct Analysis {
     bool has_report = false;
     QZFPTZ_EXT_REPORT report{};
     bool has_residual_test = false;  // fixed camera
-    std::vector<int> drop_set;  // rejected fit: 0-based pairs whose removal passes
+    std::vector<int> drop_set;       // rejected fit: 0-based pairs whose removal passes
     bool drop_set_passes = false;
     Block drop_block;  // the library's block without the drop set, when it passes
     double median_err = 0, median_loo = 0;

@@ -56,13 +56,13 @@ nlohmann::json analysis_to_json(const ToolConfig &config, const Installation &in
     j["block"] = a.accepted() ? describe_block(a.block) : nlohmann::json(nullptr);
     if (a.has_residual_test) {
         const QZFPTZ_EXT_REPORT &r = a.report;
-        j["residual_test"] = {
-            {"sum", r.fixed_residual_sum},
-            {"bound", kResidualBound},
-            {"passes", r.fixed_passed == 1},
-            {"values", {r.fixed_values[0], r.fixed_values[1], r.fixed_values[2], r.fixed_values[3],
-                        r.fixed_values[4], r.fixed_values[5]}},
-            {"reported_by", "QZFPTZ_EXT_CalibrateSpecified"}};
+        j["residual_test"] = {{"sum", r.fixed_residual_sum},
+                              {"bound", kResidualBound},
+                              {"passes", r.fixed_passed == 1},
+                              {"values",
+                               {r.fixed_values[0], r.fixed_values[1], r.fixed_values[2],
+                                r.fixed_values[3], r.fixed_values[4], r.fixed_values[5]}},
+                              {"reported_by", "QZFPTZ_EXT_CalibrateSpecified"}};
     } else if (a.has_report) {
         j["library_matrix"] = {{"orthonormality_error", a.report.fisheye_orthogonality},
                                {"determinant", a.report.fisheye_det}};

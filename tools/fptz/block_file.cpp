@@ -34,8 +34,9 @@ Block ext_block_or_error(const unsigned char *bytes, size_t n, const std::string
     }
     const int32_t rc = QZFPTZ_EXT_CheckBlock(bytes, static_cast<int32_t>(n), nullptr, nullptr);
     if (rc == QZFPTZ_EXT_ERR_BLOCK_VERSION) {
-        throw InputError(source + ": an extension block of a format version this library does "
-                                  "not read (QZFPTZ_EXT_ERR_BLOCK_VERSION)");
+        throw InputError(source +
+                         ": an extension block of a format version this library does "
+                         "not read (QZFPTZ_EXT_ERR_BLOCK_VERSION)");
     }
     if (rc != QZFPTZ_EXT_OK) {
         throw InputError(source + ": a damaged extension block (QZFPTZ_EXT_CheckBlock returned " +
@@ -129,7 +130,8 @@ nlohmann::json describe_block(const Block &block) {
         j["model"] = ext_model_name(block.ext_model());
         j["master"] = block.ext_master_kind() == 1 ? "fisheye" : "fixed";
         const ExtFields f = ext_fields(block);
-        j["map"] = {{f.map[0], f.map[1], f.map[2]}, {f.map[3], f.map[4], f.map[5]},
+        j["map"] = {{f.map[0], f.map[1], f.map[2]},
+                    {f.map[3], f.map[4], f.map[5]},
                     {f.map[6], f.map[7], f.map[8]}};
         if (f.metric) {
             j["dome_offset_m"] = {f.offset[0], f.offset[1], f.offset[2]};
@@ -182,7 +184,7 @@ Block read_block_file(const std::string &path) {
         if (!block_size_ok(bytes.size())) {
             throw InputError(path + ": " + std::to_string(bytes.size()) +
                              " bytes; a raw block has 72 (fisheye) or 24 (fixed camera), or is an "
-                                          "extension block of 224");
+                             "extension block of 224");
         }
         return *Block::from_bytes(bytes.data(), bytes.size());
     }

@@ -114,10 +114,10 @@ MethodOutcome auto_method(Installation &inst, const std::vector<Pair> &pairs, do
     m->fitted = core_fitted;
     m->block = core_block;
     if (!m->planar.ok()) {
-        m->why = format_text("the extension fits no model to these pairs (QZFPTZ_EXT_Calibrate "
-                             "returned %d); %s",
-                             m->planar.rc,
-                             core_why.empty() ? "the library's fit" : core_why.c_str());
+        m->why = format_text(
+            "the extension fits no model to these pairs (QZFPTZ_EXT_Calibrate "
+            "returned %d); %s",
+            m->planar.rc, core_why.empty() ? "the library's fit" : core_why.c_str());
     } else {
         m->why = format_text(
             "the library's %s block predicts each pair from the others clearly better: a "
@@ -202,8 +202,8 @@ void use_method_block(const MethodOutcome &m, Installation &inst, const std::vec
     if (m.name == "rotation") {
         for (size_t i = 0; i < pairs.size() && pairs.size() > 1; ++i) {
             Block block;
-            if (!fisheye_block(inst, without(pairs, {static_cast<int>(i)}),
-                               FisheyeMethod::rotation, &block)) {
+            if (!fisheye_block(inst, without(pairs, {static_cast<int>(i)}), FisheyeMethod::rotation,
+                               &block)) {
                 continue;
             }
             a->rows[i].loo = true;

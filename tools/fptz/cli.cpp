@@ -4,9 +4,9 @@
 #include <iostream>
 #include <string>
 
+#include "calibrate_method.h"
 #include "cli_simulate.h"
 #include "commands.h"
-#include "calibrate_method.h"
 #include "config_json.h"
 #include "errors.h"
 

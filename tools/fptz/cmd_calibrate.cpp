@@ -101,9 +101,10 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
             print_block(out, a.block, "  ");
             if (method.planar.ok() && method.planar.report.has_offset) {
                 const QZFPTZ_EXT_REPORT &r = method.planar.report;
-                out << format_text("  the dome sits (%.2f, %.2f, %.2f) m from the master, %.2f m "
-                                   "above the ground\n",
-                                   r.offset_m[0], r.offset_m[1], r.offset_m[2], r.dome_height_m);
+                out << format_text(
+                    "  the dome sits (%.2f, %.2f, %.2f) m from the master, %.2f m "
+                    "above the ground\n",
+                    r.offset_m[0], r.offset_m[1], r.offset_m[2], r.dome_height_m);
             }
         } else if (method.name != "specified") {
             out << "QZFPTZ_Cali: " << library_rc << "; the " << method.name

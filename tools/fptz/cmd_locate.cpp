@@ -29,8 +29,10 @@ int run_locate(const LocateOptions &o, std::ostream &out) {
                                            : "fixed master (24-byte blocks)"));
     }
     if (o.target_height != 0 && !block.is_ext()) {
-        throw InputError("--target-height needs an extension block (calibrate --method planar "
-                         "--mount-height H); " + o.block + " is a core block");
+        throw InputError(
+            "--target-height needs an extension block (calibrate --method planar "
+            "--mount-height H); " +
+            o.block + " is a core block");
     }
     if (!(o.target_height >= 0)) throw InputError("--target-height: a height of 0 or more");
     const std::vector<Rect> rects =

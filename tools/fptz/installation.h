@@ -60,8 +60,7 @@ public:
     // QZFPTZ_Locate for a core block, QZFPTZ_EXT_Locate for an extension one
     // (its status is then the extension's return code).
     // target_height_m: extension blocks only, as QZFPTZ_EXT_LOCATE_PARAM's.
-    LocateOutcome locate(const Block &block, const qzfptz::Rect &rect,
-                         double target_height_m = 0);
+    LocateOutcome locate(const Block &block, const qzfptz::Rect &rect, double target_height_m = 0);
     // The rectangle (x, y)-(x + 1, y + 1): its centre is the pair's own pixel.
     LocateOutcome locate_point(const Block &block, int32_t x, int32_t y);
 

@@ -49,15 +49,15 @@ Arrow normalised(double dx, double dy, double deg) {
 std::vector<Arrow> report_arrows(Installation &inst, const Analysis &a, ArrowSource *source) {
     std::vector<Arrow> arrows;
     const double wx = inst.image_width() / 8192.0, hy = inst.image_height() / 8192.0;
-    *source = a.accepted()              ? ArrowSource::block
-              : a.drop_set_passes       ? ArrowSource::drop_block
-              : a.has_residual_test     ? ArrowSource::refused_fit
-                                        : ArrowSource::none;
+    *source = a.accepted()          ? ArrowSource::block
+              : a.drop_set_passes   ? ArrowSource::drop_block
+              : a.has_residual_test ? ArrowSource::refused_fit
+                                    : ArrowSource::none;
     // A refused fixed fit is drawn from its own six values, which the
     // extension reports and QZFPTZ_Locate reads like any block.
     qzfptz::FixedModel refused{};
     std::memcpy(&refused, a.report.fixed_values, sizeof refused);
-    const Block block = a.accepted()         ? a.block
+    const Block block = a.accepted()        ? a.block
                         : a.drop_set_passes ? a.drop_block
                                             : Block(qzfptz::Block::from_fixed(refused));
     for (const PairRow &row : a.rows) {

@@ -233,8 +233,9 @@ std::string report_svg(const Installation &inst, const Analysis &a,
                    ", from the reading to the point";
             break;
         case ArrowSource::refused_fit:
-            what = "no block; arrows from the refused fit's own six values, from the reading to "
-                   "the point";
+            what =
+                "no block; arrows from the refused fit's own six values, from the reading to "
+                "the point";
             break;
         case ArrowSource::none:
             what = "no block";

@@ -97,13 +97,13 @@ std::vector<FlagCell> run_flagging(const FlagPlan &plan, int threads,
             s.targets = 1;
             // The same installation for every fault of a condition.
             const uint64_t condition = job.cell / std::size(kFaults);
-            const uint64_t seed =
-                fptz_sim::derive_seed(plan.seed, kFlagStream + condition,
-                                      static_cast<uint64_t>(job.index));
+            const uint64_t seed = fptz_sim::derive_seed(plan.seed, kFlagStream + condition,
+                                                        static_cast<uint64_t>(job.index));
             const fptz_sim::Trial trial = fptz_sim::draw_trial(s, seed);
             std::vector<Pair> pairs = tool_pairs(trial.pairs);
             fptz_sim::Rng rng(fptz_sim::derive_seed(seed, 1, static_cast<uint64_t>(cell.fault)));
-            const int planted = cell.fault == PlantedFault::none ? -1 : plant(cell.fault, &pairs, rng);
+            const int planted =
+                cell.fault == PlantedFault::none ? -1 : plant(cell.fault, &pairs, rng);
             bool counted = cell.fault == PlantedFault::none || planted >= 0;
             bool spec = false, chosen = false;
             if (counted) {

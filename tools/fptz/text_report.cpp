@@ -207,10 +207,11 @@ std::string describe_setup(const ToolConfig &config, const Installation &inst) {
             "fixed master (camera_kind %d), image %dx%d px,\nvideo %dx%d%s, reference frame "
             "1280x%lld, ",
             c.camera_kind, inst.image_width(), inst.image_height(), c.video_width, c.video_height,
-            c.custom_optics == 0 ? " (camera_kind preset)" : "", static_cast<long long>(ref_height));
+            c.custom_optics == 0 ? " (camera_kind preset)" : "",
+            static_cast<long long>(ref_height));
         s += corrected ? format_text("lens correction on (lens_kind %d: radius %d, scale %d)",
-                                       c.lens_kind, c.lens_radius, c.lens_scale)
-                         : std::string("lens correction off");
+                                     c.lens_kind, c.lens_radius, c.lens_scale)
+                       : std::string("lens correction off");
     }
     s += ",\n" + zoom_rule(c) + format_text(", %zu zoom values", config.zoom_table.size());
     return s;

@@ -11,7 +11,7 @@ if [ -z "${QZFPTZ_SKIP_BUILD:-}" ]; then
   cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fptz >/dev/null
 fi
 fptz="$build/tools/fptz/fptz"
-args=(simulate --seed 1 --installations 200 --targets 100 --markdown
+args=(simulate --seed 1 --installations 200 --targets 100 --flagging 100 --markdown
       --csv "$here/docs/accuracy.csv" --svg "$here/docs/accuracy.svg")
 shown="fptz ${args[*]//$here\//}"
 # FPTZ_SIM_THREADS limits the threads; the numbers stay the same.

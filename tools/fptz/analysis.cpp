@@ -4,7 +4,6 @@
 
 #include "angles.h"
 #include "errors.h"
-#include "reference_frame.h"
 #include "weak_spots.h"
 
 namespace fptz_tool {
@@ -33,6 +32,8 @@ double prediction_error(Installation &inst, const Block &block, const Pair &p) {
     return angle_between_deg(at.value.pan, at.value.tilt, p.pan, p.tilt);
 }
 
+}  // namespace
+
 void locate_pairs(Installation &inst, Analysis *a) {
     for (PairRow &row : a->rows) {
         row.at = inst.locate_point(a->block, row.pair.x, row.pair.y);
@@ -43,6 +44,8 @@ void locate_pairs(Installation &inst, Analysis *a) {
             angle_between_deg(row.at.value.pan, row.at.value.tilt, row.pair.pan, row.pair.tilt);
     }
 }
+
+namespace {
 
 void leave_one_out(Installation &inst, const std::vector<Pair> &pairs, Analysis *a) {
     if (pairs.size() < 2) return;
@@ -64,12 +67,17 @@ void leave_one_out(Installation &inst, const std::vector<Pair> &pairs, Analysis 
 constexpr size_t kTryEveryPairUpTo = 24;
 constexpr size_t kCandidatesAbove = 4;
 
-// Removes, one at a time, the pair whose removal lowers the recomputed
+std::vector<uint8_t> mask_of(size_t n, const std::vector<int> &dropped) {
+    std::vector<uint8_t> mask(n, 0);
+    for (int i : dropped) mask[static_cast<size_t>(i)] = 1;
+    return mask;
+}
+
+// Removes, one at a time, the pair whose removal lowers the library's
 // residual sum most, until the library accepts; keeps at least half of
 // the pairs and at least three. One wrong pair pulls the whole fit off, so
 // the largest share alone need not be the pair to remove.
-void find_drop_set(Installation &inst, const std::vector<Pair> &pairs, const FixedFrame &frame,
-                   Analysis *a) {
+void find_drop_set(Installation &inst, const std::vector<Pair> &pairs, Analysis *a) {
     const size_t keep_at_least = std::max<size_t>(3, (pairs.size() + 1) / 2);
     std::vector<int> dropped;
     while (pairs.size() - dropped.size() > keep_at_least) {
@@ -81,12 +89,12 @@ void find_drop_set(Installation &inst, const std::vector<Pair> &pairs, const Fix
         }
         std::vector<int> candidates = remaining;
         if (remaining.size() > kTryEveryPairUpTo) {
-            const Refit fit =
-                refit_fixed(fixed_model_input(frame, as_raw(without(pairs, dropped))));
+            const ExtRun fit = inst.specified(pairs, mask_of(pairs.size(), dropped));
             std::vector<size_t> order(remaining.size());
             for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-            std::stable_sort(order.begin(), order.end(),
-                             [&](size_t x, size_t y) { return fit.shares[x] > fit.shares[y]; });
+            std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+                return fit.report.fixed_share[remaining[x]] > fit.report.fixed_share[remaining[y]];
+            });
             candidates.clear();
             for (size_t k = 0; k < kCandidatesAbove; ++k) candidates.push_back(remaining[order[k]]);
         }
@@ -96,7 +104,7 @@ void find_drop_set(Installation &inst, const std::vector<Pair> &pairs, const Fix
             std::vector<int> trial = dropped;
             trial.push_back(c);
             const int64_t sum =
-                refit_fixed(fixed_model_input(frame, as_raw(without(pairs, trial)))).sum;
+                inst.specified(pairs, mask_of(pairs.size(), trial)).report.fixed_residual_sum;
             if (best < 0 || sum < best_sum) {
                 best = c;
                 best_sum = sum;
@@ -114,7 +122,11 @@ void find_drop_set(Installation &inst, const std::vector<Pair> &pairs, const Fix
     a->drop_set = dropped;
 }
 
+}  // namespace
+
 void summarise(Analysis *a) {
+    a->worst_err = -1;
+    a->worst_loo = -1;
     std::vector<double> errs, loos;
     for (size_t i = 0; i < a->rows.size(); ++i) {
         const PairRow &row = a->rows[i];
@@ -138,6 +150,8 @@ bool stands_out(double err, double median_err) {
     return err > kFlagRatio * median_err && err > kFlagMinDegrees;
 }
 
+namespace {
+
 void flag_rejected(Analysis *a) {
     // Without it (or without the drop set) the library accepts the fit, and
     // that fit misses it.
@@ -147,13 +161,18 @@ void flag_rejected(Analysis *a) {
     }
 }
 
-void flag_accepted(Installation &inst, const std::vector<Pair> &pairs, Analysis *a) {
+}  // namespace
+
+void flag_by_leave_one_out(const std::vector<Pair> &pairs, const PredictWithout &predict,
+                           Analysis *a) {
     const size_t n = pairs.size();
     std::vector<bool> has(n);
     std::vector<double> err(n);
     for (size_t i = 0; i < n; ++i) {
         has[i] = a->rows[i].loo;
         err[i] = a->rows[i].loo_err;
+        a->rows[i].flagged = false;
+        a->rows[i].loo_clean = false;
     }
     std::vector<int> flagged;
     for (size_t round = 0; round < n / 4 + 1; ++round) {
@@ -174,17 +193,12 @@ void flag_accepted(Installation &inst, const std::vector<Pair> &pairs, Analysis 
             if (a->rows[j].flagged) continue;
             std::vector<int> out = flagged;
             out.push_back(static_cast<int>(j));
-            Block block;
-            const std::vector<Pair> kept_pairs = without(pairs, out);
-            has[j] = !kept_pairs.empty() && cali(inst, kept_pairs, &block) == QZFPTZ_OK;
-            if (has[j]) err[j] = prediction_error(inst, block, pairs[j]);
+            has[j] = out.size() < n && predict(out, j, &err[j]);
             a->rows[j].loo_clean = has[j];
             a->rows[j].loo_clean_err = err[j];
         }
     }
 }
-
-}  // namespace
 
 Analysis analyse(Installation &inst, const std::vector<Pair> &pairs) {
     Analysis a;
@@ -205,14 +219,14 @@ Analysis analyse(Installation &inst, const std::vector<Pair> &pairs) {
         throw std::runtime_error("QZFPTZ_Cali returned " + std::to_string(a.rc));
     }
     if (a.accepted()) locate_pairs(inst, &a);
-    const FixedFrame frame = fixed_frame(inst.effective(), inst.image_width(), inst.image_height());
-    if (!a.fisheye) {
-        a.has_refit = true;
-        a.refit = refit_fixed(fixed_model_input(frame, as_raw(pairs)));
+    const ExtRun spec = inst.specified(pairs);
+    if (spec.reported()) {
+        a.has_report = true;
+        a.report = spec.report;
+        a.has_residual_test = !a.fisheye;
         for (size_t i = 0; i < pairs.size(); ++i) {
-            a.rows[i].share = a.refit.shares[i];
-            a.rows[i].ex = a.refit.ex[i];
-            a.rows[i].ey = a.refit.ey[i];
+            a.rows[i].fit_err = spec.report.residual_deg[i];
+            if (!a.fisheye) a.rows[i].share = spec.report.fixed_share[i];
         }
     }
     leave_one_out(inst, pairs, &a);
@@ -229,7 +243,7 @@ Analysis analyse(Installation &inst, const std::vector<Pair> &pairs) {
             a.drop_set = {single};
             a.drop_set_passes = cali(inst, without(pairs, a.drop_set), &a.drop_block) == QZFPTZ_OK;
         } else {
-            find_drop_set(inst, pairs, frame, &a);
+            find_drop_set(inst, pairs, &a);
         }
         for (int i : a.drop_set) {
             PairRow &row = a.rows[static_cast<size_t>(i)];
@@ -239,7 +253,15 @@ Analysis analyse(Installation &inst, const std::vector<Pair> &pairs) {
     }
     summarise(&a);
     if (a.accepted()) {
-        flag_accepted(inst, pairs, &a);
+        flag_by_leave_one_out(
+            pairs,
+            [&](const std::vector<int> &out, size_t j, double *err) {
+                Block block;
+                if (cali(inst, without(pairs, out), &block) != QZFPTZ_OK) return false;
+                *err = prediction_error(inst, block, pairs[j]);
+                return true;
+            },
+            &a);
     } else {
         flag_rejected(&a);
     }

@@ -1,14 +1,14 @@
-// A calibration as the tool checks it: the library's block, where it sends
-// each pair, leave-one-out predictions, the fixed camera's residual test
-// and the pairs to click again.
+// A calibration as the tool checks it: the block, where it sends each pair,
+// leave-one-out predictions, the fixed camera's residual test (from the
+// extension's report on the library's own fit) and the pairs to click again.
 #ifndef FPTZ_TOOL_ANALYSIS_H
 #define FPTZ_TOOL_ANALYSIS_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "fixed_refit.h"
 #include "installation.h"
 #include "pairs.h"
 
@@ -20,6 +20,8 @@ namespace fptz_tool {
 // wrong pair pulls its neighbours' predictions off too.
 constexpr double kFlagRatio = 3;
 constexpr double kFlagMinDegrees = 1;
+// The library rejects a fixed-camera fit whose residual sum exceeds this.
+constexpr int64_t kResidualBound = 100;
 
 struct PairRow {
     Pair pair;
@@ -33,8 +35,9 @@ struct PairRow {
     bool loo = false;
     double loo_err = 0;
     bool loo_rejected = false;  // fixed: the library rejects the fit without it
-    // Fixed camera: the pair's residuals and share in the residual test.
-    double ex = 0, ey = 0;
+    // The library's own fit (also when refused): how far it misses the
+    // pair, degrees; for a fixed camera the pair's share of the residual test.
+    double fit_err = 0;
     int64_t share = -1;
     // With the flagged pairs left out too: the leave-one-out error again.
     bool loo_clean = false;
@@ -46,12 +49,19 @@ struct PairRow {
 
 struct Analysis {
     bool fisheye = false;
-    int32_t rc = 0;  // QZFPTZ_Cali's result
+    int32_t rc = 0;  // QZFPTZ_Cali's result, or 1 / -10282 for the method's own fit
     Block block;     // empty unless rc is 1
+    // The fit the rows, leave-one-out errors and flags are of: "specified"
+    // (the library's) unless a method's block replaced it.
+    std::string fit = "specified";
+    int32_t ext_rc = 0;  // an extension fit's return code
     std::vector<PairRow> rows;
-    bool has_refit = false;  // fixed camera: the tool's recomputed fit
-    Refit refit;
-    std::vector<int> drop_set;  // rejected fit: 0-based pairs whose removal passes
+    // QZFPTZ_EXT_CalibrateSpecified on the same pairs: the library's fit
+    // with its residual test (fixed camera) or distance from a rotation.
+    bool has_report = false;
+    QZFPTZ_EXT_REPORT report{};
+    bool has_residual_test = false;  // fixed camera
+    std::vector<int> drop_set;       // rejected fit: 0-based pairs whose removal passes
     bool drop_set_passes = false;
     Block drop_block;  // the library's block without the drop set, when it passes
     double median_err = 0, median_loo = 0;
@@ -73,6 +83,23 @@ struct Analysis {
 // Runs every calibration through inst. InputError when the library refuses
 // the request (QZFPTZ_ERR_PARAM).
 Analysis analyse(Installation &inst, const std::vector<Pair> &pairs);
+
+// Where a fit made without the pairs `out` sends pair j: false when there
+// is no such fit.
+using PredictWithout =
+    std::function<bool(const std::vector<int> &out, size_t j, double *error_deg)>;
+
+// Flags pairs by their leave-one-out errors (rows' loo, loo_err), worst
+// first, each round judged again by `predict` without the pairs flagged so
+// far.
+void flag_by_leave_one_out(const std::vector<Pair> &pairs, const PredictWithout &predict,
+                           Analysis *a);
+
+// Locates every pair with a.block and fills the rows' errors.
+void locate_pairs(Installation &inst, Analysis *a);
+// Medians and worst rows of the errors and leave-one-out errors.
+void summarise(Analysis *a);
+bool stands_out(double err, double median_err);
 
 }  // namespace fptz_tool
 

@@ -32,11 +32,8 @@ nlohmann::json pair_json(const Analysis &a, const PairRow &row) {
     }
     if (row.loo) j["leave_one_out_deg"] = rounded(row.loo_err);
     if (row.loo_rejected) j["rejected_without_it"] = true;
-    if (a.has_refit) {
-        j["residual_x"] = rounded(row.ex);
-        j["residual_y"] = rounded(row.ey);
-        j["residual_share"] = row.share;
-    }
+    if (a.has_report) j["library_fit_error_deg"] = rounded(row.fit_err);
+    if (a.has_residual_test) j["residual_share"] = row.share;
     j["flagged"] = row.flagged;
     if (!a.accepted()) j["drop"] = row.dropped;
     return j;
@@ -57,12 +54,20 @@ nlohmann::json analysis_to_json(const ToolConfig &config, const Installation &in
     j["rc"] = a.rc;
     j["status"] = a.accepted() ? "accepted" : "rejected";
     j["block"] = a.accepted() ? describe_block(a.block) : nlohmann::json(nullptr);
-    if (a.has_refit) {
-        j["residual_test"] = {{"sum", a.refit.sum},
+    if (a.has_residual_test) {
+        const QZFPTZ_EXT_REPORT &r = a.report;
+        j["residual_test"] = {{"sum", r.fixed_residual_sum},
                               {"bound", kResidualBound},
-                              {"passes", a.refit.passes()},
-                              {"recomputed_by", "fptz"}};
+                              {"passes", r.fixed_passed == 1},
+                              {"values",
+                               {r.fixed_values[0], r.fixed_values[1], r.fixed_values[2],
+                                r.fixed_values[3], r.fixed_values[4], r.fixed_values[5]}},
+                              {"reported_by", "QZFPTZ_EXT_CalibrateSpecified"}};
+    } else if (a.has_report) {
+        j["library_matrix"] = {{"orthonormality_error", a.report.fisheye_orthogonality},
+                               {"determinant", a.report.fisheye_det}};
     }
+    j["fit"] = a.fit;
     j["pairs"] = nlohmann::json::array();
     nlohmann::json flagged = nlohmann::json::array();
     for (const PairRow &row : a.rows) {

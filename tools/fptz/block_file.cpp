@@ -22,6 +22,29 @@ bool block_size_ok(size_t n) {
     return n == QZFPTZ_FISHEYE_BLOCK_SIZE || n == QZFPTZ_FIXED_BLOCK_SIZE;
 }
 
+// An extension block starts with its magic; the extension judges the rest.
+bool has_ext_magic(const unsigned char *bytes, size_t n) {
+    return n >= 4 && std::memcmp(bytes, "QZXB", 4) == 0;
+}
+
+Block ext_block_or_error(const unsigned char *bytes, size_t n, const std::string &source) {
+    if (n > QZFPTZ_EXT_BLOCK_MAX) {
+        throw InputError(source + ": an extension block of " + std::to_string(n) +
+                         " bytes; it has at most " + std::to_string(QZFPTZ_EXT_BLOCK_MAX));
+    }
+    const int32_t rc = QZFPTZ_EXT_CheckBlock(bytes, static_cast<int32_t>(n), nullptr, nullptr);
+    if (rc == QZFPTZ_EXT_ERR_BLOCK_VERSION) {
+        throw InputError(source +
+                         ": an extension block of a format version this library does "
+                         "not read (QZFPTZ_EXT_ERR_BLOCK_VERSION)");
+    }
+    if (rc != QZFPTZ_EXT_OK) {
+        throw InputError(source + ": a damaged extension block (QZFPTZ_EXT_CheckBlock returned " +
+                         std::to_string(rc) + ")");
+    }
+    return *Block::from_bytes(bytes, n);
+}
+
 Block block_from_json(const std::string &text, const std::string &path) {
     nlohmann::json doc;
     try {
@@ -68,9 +91,13 @@ Block from_hex(const std::string &hex, const std::string &source) {
         }
         block.push_back(static_cast<unsigned char>(hi * 16 + lo));
     }
+    if (has_ext_magic(block.data(), block.size())) {
+        return ext_block_or_error(block.data(), block.size(), source);
+    }
     if (!block_size_ok(block.size())) {
         throw InputError(source + ": a block of " + std::to_string(block.size()) +
-                         " bytes; fisheye blocks have 72, fixed-camera blocks 24");
+                         " bytes; fisheye blocks have 72, fixed-camera blocks 24, extension "
+                         "blocks 224");
     }
     return *Block::from_bytes(block);
 }
@@ -98,7 +125,19 @@ nlohmann::json describe_block(const Block &block) {
     nlohmann::json j;
     j["size"] = block.size();
     j["hex"] = to_hex(block);
-    if (const auto m = block.fisheye()) {
+    if (block.is_ext()) {
+        j["kind"] = "extension";
+        j["model"] = ext_model_name(block.ext_model());
+        j["master"] = block.ext_master_kind() == 1 ? "fisheye" : "fixed";
+        const ExtFields f = ext_fields(block);
+        j["map"] = {{f.map[0], f.map[1], f.map[2]},
+                    {f.map[3], f.map[4], f.map[5]},
+                    {f.map[6], f.map[7], f.map[8]}};
+        if (f.metric) {
+            j["dome_offset_m"] = {f.offset[0], f.offset[1], f.offset[2]};
+            j["mount_height_m"] = f.height;
+        }
+    } else if (const auto m = block.fisheye()) {
         const double *rot = m->rot.data();
         j["kind"] = "fisheye";
         j["rot"] = {{rot[0], rot[1], rot[2]}, {rot[3], rot[4], rot[5]}, {rot[6], rot[7], rot[8]}};
@@ -118,13 +157,34 @@ nlohmann::json describe_block(const Block &block) {
     return j;
 }
 
+ExtFields ext_fields(const Block &block) {
+    ExtFields f;
+    const auto *b = static_cast<const unsigned char *>(block.data());
+    // Little-endian doubles at the offsets the header documents.
+    const auto read = [&](size_t at) {
+        uint64_t bits = 0;
+        for (int k = 7; k >= 0; --k) bits = (bits << 8) | b[at + static_cast<size_t>(k)];
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    };
+    for (size_t k = 0; k < 9; ++k) f.map[k] = read(16 + 8 * k);
+    f.metric = (b[10] & 1) != 0;
+    for (size_t k = 0; k < 3; ++k) f.offset[k] = read(160 + 8 * k);
+    f.height = read(208);
+    return f;
+}
+
 Block read_block_file(const std::string &path) {
     const std::string bytes = read_file(path);
+    const auto *raw = reinterpret_cast<const unsigned char *>(bytes.data());
+    if (has_ext_magic(raw, bytes.size())) return ext_block_or_error(raw, bytes.size(), path);
     if (has_extension(path, ".json")) return block_from_json(bytes, path);
     if (has_extension(path, ".bin") || (block_size_ok(bytes.size()) && bytes[0] != '{')) {
         if (!block_size_ok(bytes.size())) {
             throw InputError(path + ": " + std::to_string(bytes.size()) +
-                             " bytes; a raw block has 72 (fisheye) or 24 (fixed camera)");
+                             " bytes; a raw block has 72 (fisheye) or 24 (fixed camera), or is an "
+                             "extension block of 224");
         }
         return *Block::from_bytes(bytes.data(), bytes.size());
     }

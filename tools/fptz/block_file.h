@@ -17,17 +17,29 @@ struct RotationCheck {
 };
 
 std::string to_hex(const Block &block);
-// InputError naming source unless the hex digits make a block of 24 or 72 bytes.
+// InputError naming source unless the hex digits make a block of 24 or 72
+// bytes or an extension block.
 Block from_hex(const std::string &hex, const std::string &source);
 
 RotationCheck check_rotation(const qzfptz::FisheyeMatrix &m);
 
+// The fields of an extension block that the tool shows.
+struct ExtFields {
+    double map[9] = {};  // dome ray ~ map * master ray
+    bool metric = false;
+    double offset[3] = {};
+    double height = 0;
+};
+ExtFields ext_fields(const Block &block);
+
 // {"size", "hex", and the decoded fields}.
 nlohmann::json describe_block(const Block &block);
 
-// A block file: raw bytes (.bin, or 24 or 72 bytes of anything but JSON)
-// or JSON carrying "hex" at the top or under "block" (what `fptz calibrate`
-// writes). InputError unless it is a block of 24 or 72 bytes.
+// A block file: raw bytes (.bin, or 24 or 72 bytes of anything but JSON, or
+// an extension block, known by its magic) or JSON carrying "hex" at the top
+// or under "block" (what `fptz calibrate` writes). InputError unless it is
+// a block of 24 or 72 bytes or an extension block QZFPTZ_EXT_CheckBlock
+// accepts.
 Block read_block_file(const std::string &path);
 
 }  // namespace fptz_tool

@@ -1,72 +1,242 @@
 #include "calibrate_method.h"
 
+#include <algorithm>
+
+#include "angles.h"
 #include "errors.h"
 #include "fisheye_method.h"
-#include "fit_fixed_converged.h"
-#include "reference_frame.h"
+#include "fit_rotation.h"
+#include "format_text.h"
 
 namespace fptz_tool {
 
+namespace {
+
+std::vector<Pair> without(const std::vector<Pair> &pairs, const std::vector<int> &out) {
+    std::vector<Pair> kept;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (std::find(out.begin(), out.end(), static_cast<int>(i)) == out.end()) {
+            kept.push_back(pairs[i]);
+        }
+    }
+    return kept;
+}
+
+double point_error(Installation &inst, const Block &block, const Pair &p) {
+    const LocateOutcome at = inst.locate_point(block, p.x, p.y);
+    return angle_between_deg(at.value.pan, at.value.tilt, p.pan, p.tilt);
+}
+
+// The median of the extension's leave-one-out errors over the pairs it used.
+double planar_loo_median(const ExtRun &run) {
+    std::vector<double> errors;
+    for (int32_t i = 0; i < run.report.count; ++i) {
+        if (i != run.report.left_out && run.report.loo_deg[i] >= 0) {
+            errors.push_back(run.report.loo_deg[i]);
+        }
+    }
+    if (errors.empty()) return -1;
+    return median(errors.data(), static_cast<int>(errors.size()));
+}
+
+std::string left_out_text(const ExtRun &run) {
+    if (run.report.left_out < 0) return "";
+    return format_text("; it left pair %d out as wrong", run.report.left_out + 1);
+}
+
+// The extension's fit with its own choice of model.
+ExtRun planar_fit(Installation &inst, const std::vector<Pair> &pairs, double height) {
+    return inst.ext_calibrate(pairs, QZFPTZ_EXT_MODEL_AUTO, 0, height);
+}
+
+}  // namespace
+
+MethodOutcome auto_method(Installation &inst, const std::vector<Pair> &pairs, double height) {
+    MethodOutcome out;
+    MethodOutcome *m = &out;
+    // The core library's best block first.
+    std::string core = "specified";
+    double core_loo = -1;
+    std::string core_why;
+    Block core_block;
+    bool core_fitted = fisheye_block(inst, pairs, FisheyeMethod::specified, &core_block);
+    if (inst.fisheye()) {
+        const MethodChoice c = choose_fisheye_method(inst, pairs);
+        m->loo_specified = c.loo_specified;
+        m->loo_rotation = c.loo_rotation;
+        core = method_name(c.method);
+        core_loo = c.method == FisheyeMethod::rotation ? c.loo_rotation : c.loo_specified;
+        core_why = c.why;
+        Block rotation;
+        if (c.method == FisheyeMethod::rotation) {
+            if (fisheye_block(inst, pairs, FisheyeMethod::rotation, &rotation)) {
+                core_block = rotation;
+                core_fitted = true;
+            } else {
+                // The library's block goes on to be judged (and reported
+                // degenerate) as any other.
+                core = "specified";
+                core_loo = -1;
+                core_why = "the pairs do not fix a rotation (fewer than two directions)";
+            }
+        }
+    } else if (core_fitted && pairs.size() >= 2) {
+        m->loo_specified = loo_median_deg(inst, pairs, FisheyeMethod::specified);
+        core_loo = m->loo_specified;
+    }
+    m->planar = planar_fit(inst, pairs, height);
+    m->loo_planar = m->planar.ok() ? planar_loo_median(m->planar) : -1;
+    const bool core_better = core_fitted && core_loo >= 0 &&
+                             (m->loo_planar < 0 || core_loo < kCoreMargin * m->loo_planar);
+    const bool planar_better = m->planar.ok() && !core_better;
+    if (planar_better) {
+        m->name = "planar";
+        m->fitted = true;
+        m->block = m->planar.block;
+        if (!core_fitted) {
+            m->why = std::string(inst.fisheye()
+                                     ? "the library's fits give no block for these pairs"
+                                     : "the library refuses these pairs (its residual test)") +
+                     "; the extension's " + ext_model_name(m->planar.report.model) +
+                     " model fits them" + left_out_text(m->planar);
+        } else {
+            m->why = format_text(
+                "the extension's %s model predicts each pair from the others as well or better "
+                "(median %.2f deg against %.2f deg for the library's %s block, which would have "
+                "to be below %.0f%% of it); fptz simulate shows the extension's fit pointing "
+                "best wherever the dome is mounted%s",
+                ext_model_name(m->planar.report.model), m->loo_planar, core_loo, core.c_str(),
+                100 * kCoreMargin, left_out_text(m->planar).c_str());
+        }
+        return out;
+    }
+    m->name = core;
+    m->fitted = core_fitted;
+    m->block = core_block;
+    if (!m->planar.ok()) {
+        m->why = format_text(
+            "the extension fits no model to these pairs (QZFPTZ_EXT_Calibrate "
+            "returned %d); %s",
+            m->planar.rc, core_why.empty() ? "the library's fit" : core_why.c_str());
+    } else {
+        m->why = format_text(
+            "the library's %s block predicts each pair from the others clearly better: a "
+            "median %.2f deg against %.2f deg for the extension's %s model",
+            core.c_str(), core_loo, m->loo_planar, ext_model_name(m->planar.report.model));
+        if (!core_why.empty()) m->why += "; " + core_why;
+    }
+    return out;
+}
+
+const std::string &method_help() {
+    static const std::string help =
+        "auto (default), specified (the library's fit), rotation (fisheye: the proper rotation "
+        "between the rays, a 72-byte block) or planar (the extension's fit, a block for "
+        "QZFPTZ_EXT_Locate); auto takes the extension's fit unless the library's best block (for "
+        "a fisheye the rotation unless the library's matrix predicts the pairs clearly better) "
+        "predicts the pairs from each other clearly better, and says why";
+    return help;
+}
+
 MethodOutcome apply_method(const std::string &requested, Installation &inst,
-                           const std::vector<Pair> &pairs, const Analysis &a) {
+                           const std::vector<Pair> &pairs, const Analysis &a,
+                           double mount_height_m) {
     MethodOutcome m;
     const bool fisheye = inst.fisheye();
-    if (requested == "rotation" && !fisheye) {
+    const std::string name = requested.empty() ? std::string(kDefaultMethod) : requested;
+    if (name == "rotation" && !fisheye) {
         throw InputError(
-            "--method rotation is for a fisheye master; a fixed master takes "
-            "specified or converged");
+            "--method rotation is for a fisheye master; a fixed master takes auto, specified "
+            "or planar");
     }
-    if (requested == "converged" && fisheye) {
+    if (name == "converged") {
         throw InputError(
-            "--method converged is for a fixed master; a fisheye takes specified "
-            "or rotation");
+            "--method converged is gone: the extension's fit (--method planar) fits the fixed "
+            "master's pinhole to convergence without the block's integers, and points better");
     }
-    if (!requested.empty() && requested != "specified" && requested != "rotation" &&
-        requested != "converged") {
-        throw InputError(
-            "--method takes specified, rotation (fisheye) or converged (fixed), not \"" +
-            requested + "\"");
+    if (name != "auto" && name != "specified" && name != "rotation" && name != "planar") {
+        throw InputError("--method takes auto, specified, rotation (fisheye) or planar, not \"" +
+                         requested + "\"");
     }
-    std::string name = requested;
-    if (name.empty() && fisheye) {
-        const MethodChoice c = choose_fisheye_method(inst, pairs);
-        name = method_name(c.method);
-        m.why = c.why;
-    } else if (name.empty()) {
-        name = "specified";
-        m.why =
-            "the default for a fixed master: the converged fit gains only about 0.02 deg "
-            "where the cameras share a place (fptz simulate) and has no residual test to "
-            "refuse an installation";
-    }
+    if (name == "auto") return auto_method(inst, pairs, mount_height_m);
     m.name = name;
     if (name == "specified") {
         m.fitted = a.accepted();
         m.block = a.block;
     } else if (name == "rotation") {
         m.fitted = fisheye_block(inst, pairs, FisheyeMethod::rotation, &m.block);
-        if (!m.fitted && requested.empty()) {
-            // The pairs fix no rotation; the library's block goes on to be
-            // judged (and reported degenerate) as any other.
-            m.name = "specified";
-            m.why = "the pairs do not fix a rotation (fewer than two directions)";
-            m.fitted = a.accepted();
-            m.block = a.block;
-        }
     } else {
-        ConvergedFixed fit;
-        const FixedFrame frame =
-            fixed_frame(inst.effective(), inst.image_width(), inst.image_height());
-        m.fitted = fit_fixed_converged(fixed_model_input(frame, as_raw(pairs)), &fit);
-        if (m.fitted) m.block = converged_block(fit);
+        m.planar = planar_fit(inst, pairs, mount_height_m);
+        m.fitted = m.planar.ok();
+        m.block = m.planar.block;
+        if (m.fitted) {
+            m.why = std::string("the extension chose its ") +
+                    ext_model_name(m.planar.report.model) + " model" + left_out_text(m.planar);
+        }
     }
     return m;
 }
 
-void use_method_block(const MethodOutcome &m, Analysis *a) {
+void use_method_block(const MethodOutcome &m, Installation &inst, const std::vector<Pair> &pairs,
+                      Analysis *a) {
     if (m.name == "specified") return;
+    a->fit = m.name;
     a->block = m.fitted ? m.block : Block{};
     a->rc = m.fitted ? QZFPTZ_OK : QZFPTZ_ERR_CALIBRATION;
+    a->ext_rc = m.planar.rc;
+    for (PairRow &row : a->rows) {
+        row.flagged = false;
+        row.dropped = false;
+        row.loo = false;
+        row.loo_rejected = false;
+        row.located = false;
+    }
+    a->drop_set.clear();
+    a->drop_set_passes = false;
+    if (!m.fitted) {
+        summarise(a);
+        return;
+    }
+    locate_pairs(inst, a);
+    PredictWithout predict;
+    if (m.name == "rotation") {
+        for (size_t i = 0; i < pairs.size() && pairs.size() > 1; ++i) {
+            Block block;
+            if (!fisheye_block(inst, without(pairs, {static_cast<int>(i)}), FisheyeMethod::rotation,
+                               &block)) {
+                continue;
+            }
+            a->rows[i].loo = true;
+            a->rows[i].loo_err = point_error(inst, block, pairs[i]);
+        }
+        predict = [&inst, &pairs](const std::vector<int> &out, size_t j, double *err) {
+            Block block;
+            if (!fisheye_block(inst, without(pairs, out), FisheyeMethod::rotation, &block)) {
+                return false;
+            }
+            *err = point_error(inst, block, pairs[j]);
+            return true;
+        };
+    } else {
+        // The extension's own leave-one-out errors; the pair it left out
+        // is judged by the fit without it.
+        const QZFPTZ_EXT_REPORT &r = m.planar.report;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            if (r.loo_deg[i] < 0) continue;
+            a->rows[i].loo = true;
+            a->rows[i].loo_err = r.loo_deg[i];
+        }
+        const int32_t model = r.model;
+        predict = [&inst, &pairs, model](const std::vector<int> &out, size_t j, double *err) {
+            const ExtRun run =
+                inst.ext_calibrate(without(pairs, out), model, QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS);
+            if (!run.ok()) return false;
+            *err = point_error(inst, run.block, pairs[j]);
+            return true;
+        };
+    }
+    summarise(a);
+    flag_by_leave_one_out(pairs, predict, a);
 }
 
 }  // namespace fptz_tool

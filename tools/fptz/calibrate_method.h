@@ -11,21 +11,42 @@
 namespace fptz_tool {
 
 struct MethodOutcome {
-    std::string name;  // specified, rotation or converged
-    std::string why;   // for the default: the reason it was chosen
+    std::string name;  // specified, rotation or planar
+    std::string why;   // for auto: the reason it was chosen
     bool fitted = false;
     Block block;
+    ExtRun planar;  // the extension's fit, when it was run
+    // Median leave-one-out errors that auto compared, degrees; -1 when not
+    // measured.
+    double loo_specified = -1, loo_rotation = -1, loo_planar = -1;
 };
 
-// requested: "", "specified", "rotation" (fisheye) or "converged"
-// (fixed); InputError for a method the master kind has not. The
-// specified method's block is the library's, a.block.
-MethodOutcome apply_method(const std::string &requested, Installation &inst,
-                           const std::vector<Pair> &pairs, const Analysis &a);
+// What --method takes, and the default.
+constexpr const char *kDefaultMethod = "auto";
+const std::string &method_help();
 
-// Puts the method's block in the analysis, so that what is printed,
-// drawn and written is that block.
-void use_method_block(const MethodOutcome &m, Analysis *a);
+// auto takes the extension's fit unless the core library's best block
+// (specified, or the fisheye's rotation) predicts each pair from the others
+// with a median error below this part of the extension's.
+constexpr double kCoreMargin = 0.8;
+
+// requested: "" (the default), "auto", "specified", "rotation" (fisheye) or
+// "planar"; InputError for a method the master kind has not. The specified
+// method's block is the library's, a.block. mount_height_m: the master's
+// height above the ground for the extension's fit, 0 when unknown.
+MethodOutcome apply_method(const std::string &requested, Installation &inst,
+                           const std::vector<Pair> &pairs, const Analysis &a,
+                           double mount_height_m = 0);
+
+// The auto choice on its own (what apply_method does for "auto").
+MethodOutcome auto_method(Installation &inst, const std::vector<Pair> &pairs,
+                          double mount_height_m = 0);
+
+// Puts the method's block in the analysis and judges the pairs with that
+// fit: where it sends them, their leave-one-out errors under it and the
+// pairs it flags, so that what is printed, drawn and written is that fit.
+void use_method_block(const MethodOutcome &m, Installation &inst, const std::vector<Pair> &pairs,
+                      Analysis *a);
 
 }  // namespace fptz_tool
 

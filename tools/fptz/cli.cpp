@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "calibrate_method.h"
 #include "cli_simulate.h"
 #include "commands.h"
 #include "config_json.h"
@@ -53,11 +54,10 @@ int run_cli(int argc, char **argv) {
     calibrate->add_flag("--accept", cal.accept,
                         "store a degenerate fit or one with flagged pairs all the same");
     add_reading_flags(calibrate, &cal.reading);
-    const std::string method_help =
-        "specified (the library's fit), rotation (fisheye) or converged (fixed); default: "
-        "fisheye the rotation unless the library's matrix predicts the pairs clearly better, "
-        "fixed the library's fit";
-    calibrate->add_option("--method", cal.method, method_help);
+    calibrate->add_option("--method", cal.method, method_help());
+    calibrate->add_option("--mount-height", cal.mount_height,
+                          "the master's height above the ground, metres: the extension's fit of "
+                          "a fisheye master then gives the dome's offset in metres");
     std::string names;
     for (const std::string &n : config_field_names()) names += (names.empty() ? "" : ", ") + n;
     calibrate->footer("Configuration fields: " + names +
@@ -69,13 +69,18 @@ int run_cli(int argc, char **argv) {
     locate->add_option("--config", loc.config, "configuration JSON")->required();
     locate
         ->add_option("--block", loc.block,
-                     "calibration block: raw bytes (.bin) or JSON from calibrate --out X.json")
+                     "calibration block: raw bytes (.bin; a core block or an extension block, "
+                     "told by its magic) or JSON from calibrate --out X.json")
         ->required();
     CLI::Option *rect = locate->add_option("--rect", loc.rect, "one target: l,t,r,b in norm units");
     CLI::Option *rects = locate->add_option("--rects", loc.rects, "CSV of targets: l,t,r,b");
     rect->excludes(rects);
     locate->add_flag("--mirror-pan", loc.mirror_pan,
                      "print 3600 - pan, for a block calibrated with --mirror-pan");
+    locate->add_option("--target-height", loc.target_height,
+                       "extension blocks with the mounting height: the target stands on the "
+                       "ground under the rectangle's foot and is this tall (metres); aim at its "
+                       "middle");
     locate->add_flag("--json", loc.json,
                      "print JSON: one record a target with its rectangle, return code, pan, tilt "
                      "and zoom");
@@ -87,7 +92,9 @@ int run_cli(int argc, char **argv) {
     report->add_option("--pairs", rep.pairs, "pairs CSV")->required();
     report->add_option("--svg", rep.svg, "the SVG file to write")->required();
     add_reading_flags(report, &rep.reading);
-    report->add_option("--method", rep.method, method_help);
+    report->add_option("--method", rep.method, method_help());
+    report->add_option("--mount-height", rep.mount_height,
+                       "the master's height above the ground, metres");
 
     DemoOptions demo;
     CLI::App *demo_cmd =

@@ -35,6 +35,9 @@ CLI::App *add_simulate_command(CLI::App &app, SimulateOptions &o,
     sim->add_option("--csv", o.csv, "write every condition and method as CSV");
     sim->add_option("--svg", o.svg, "write the plot of error against pairs");
     sim->add_flag("--markdown", o.markdown, "print the tables as Markdown");
+    sim->add_option("--flagging", o.flag_installations,
+                    "also measure the pairs `fptz calibrate` flags, on this many calibrations a "
+                    "cell (clean and with one planted wrong pair; 8, 12, 20 pairs, the offsets)");
     return sim;
 }
 

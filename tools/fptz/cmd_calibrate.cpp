@@ -11,6 +11,7 @@
 #include "config_json.h"
 #include "errors.h"
 #include "file_io.h"
+#include "format_text.h"
 #include "pairs.h"
 #include "setup_checks.h"
 #include "text_report.h"
@@ -47,9 +48,9 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
     const MirrorCheck mirror = check_mirrored_pans(inst, pairs.pairs, a);
     a.suspect_setup = mirror.suggested || !missing.empty();
     const std::string degenerate = degenerate_fisheye(pairs.pairs, a);
-    const MethodOutcome method = apply_method(o.method, inst, pairs.pairs, a);
+    const MethodOutcome method = apply_method(o.method, inst, pairs.pairs, a, o.mount_height);
     const int32_t library_rc = a.rc;
-    use_method_block(method, &a);
+    use_method_block(method, inst, pairs.pairs, &a);
 
     std::vector<std::string> warnings = config.warnings;
     warnings.insert(warnings.end(), pairs.warnings.begin(), pairs.warnings.end());
@@ -60,6 +61,24 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
     if (!degenerate.empty()) doc["degenerate"] = degenerate;
     if (o.reading.mirror_pan) doc["pans_mirrored"] = true;
     doc["method"] = {{"name", method.name}, {"why", method.why}};
+    if (method.loo_planar >= 0 || method.loo_specified >= 0 || method.loo_rotation >= 0) {
+        doc["method"]["leave_one_out_median_deg"] = {{"specified", method.loo_specified},
+                                                     {"rotation", method.loo_rotation},
+                                                     {"planar", method.loo_planar}};
+    }
+    if (method.planar.ok()) {
+        const QZFPTZ_EXT_REPORT &r = method.planar.report;
+        doc["extension"] = {{"model", ext_model_name(r.model)},
+                            {"left_out", r.left_out < 0 ? 0 : r.left_out + 1},
+                            {"rotation_loo_deg", r.rotation_loo_deg},
+                            {"plane_loo_deg", r.plane_loo_deg},
+                            {"level_plane_loo_deg", r.level_loo_deg},
+                            {"rms_residual_deg", r.rms_residual_deg}};
+        if (r.has_offset) {
+            doc["extension"]["dome_offset_m"] = {r.offset_m[0], r.offset_m[1], r.offset_m[2]};
+            doc["extension"]["dome_height_m"] = r.dome_height_m;
+        }
+    }
 
     const bool dependable = degenerate.empty() && !a.any_flagged();
     if (o.json) {
@@ -73,13 +92,23 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
             << (o.reading.swap_pan_tilt ? ", pan and tilt columns swapped" : "") << "\n"
             << "method: " << method.name
             << (method.why.empty() ? "" : ", chosen because " + method.why) << "\n";
-        if (method.name != "specified") out << "(the pair table below is the library's own fit)\n";
         if (a.accepted()) {
             out << "QZFPTZ_Cali: " << library_rc
                 << (method.name == "specified" ? std::string(", a block of ")
                                                : "; the " + method.name + " fit's block of ")
-                << a.block.size() << " bytes; what a host stores:\n";
+                << a.block.size() << " bytes; what a host stores"
+                << (a.block.is_ext() ? " (for QZFPTZ_EXT_Locate of qzfptz_ext)" : "") << ":\n";
             print_block(out, a.block, "  ");
+            if (method.planar.ok() && method.planar.report.has_offset) {
+                const QZFPTZ_EXT_REPORT &r = method.planar.report;
+                out << format_text(
+                    "  the dome sits (%.2f, %.2f, %.2f) m from the master, %.2f m "
+                    "above the ground\n",
+                    r.offset_m[0], r.offset_m[1], r.offset_m[2], r.dome_height_m);
+            }
+        } else if (method.name != "specified") {
+            out << "QZFPTZ_Cali: " << library_rc << "; the " << method.name
+                << " fit gives no block\n";
         }
         if (!degenerate.empty()) {
             out << "DEGENERATE: " << degenerate

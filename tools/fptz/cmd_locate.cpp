@@ -15,17 +15,31 @@ int run_locate(const LocateOptions &o, std::ostream &out) {
     const ToolConfig config = load_config(o.config);
     const Block block = read_block_file(o.block);
     const size_t want = config.fisheye() ? QZFPTZ_FISHEYE_BLOCK_SIZE : QZFPTZ_FIXED_BLOCK_SIZE;
-    if (block.size() != want) {
+    if (block.is_ext()) {
+        if ((block.ext_master_kind() == 1) != config.fisheye()) {
+            throw InputError(o.block + ": an extension block calibrated for a " +
+                             (block.ext_master_kind() == 1 ? "fisheye" : "fixed") +
+                             " master, but " + config.source + " describes a " +
+                             (config.fisheye() ? "fisheye" : "fixed") + " master");
+        }
+    } else if (block.size() != want) {
         throw InputError(o.block + ": a block of " + std::to_string(block.size()) + " bytes, but " +
                          config.source + " describes a " +
                          (config.fisheye() ? "fisheye master (72-byte blocks)"
                                            : "fixed master (24-byte blocks)"));
     }
+    if (o.target_height != 0 && !block.is_ext()) {
+        throw InputError(
+            "--target-height needs an extension block (calibrate --method planar "
+            "--mount-height H); " +
+            o.block + " is a core block");
+    }
+    if (!(o.target_height >= 0)) throw InputError("--target-height: a height of 0 or more");
     const std::vector<Rect> rects =
         o.rects.empty() ? std::vector<Rect>{parse_rect_text(o.rect)} : read_rects(o.rects);
     Installation inst(config.image_width, config.image_height, config.zoom_table, config.config);
     auto aim = [&](const Rect &r) {
-        LocateOutcome at = inst.locate(block, {r.left, r.top, r.right, r.bottom});
+        LocateOutcome at = inst.locate(block, {r.left, r.top, r.right, r.bottom}, o.target_height);
         if (o.mirror_pan && at.ok()) at.value.pan = mirrored_pan(at.value.pan);
         return at;
     };

@@ -21,8 +21,8 @@ int run_report(const ReportOptions &o, std::ostream &out) {
     const MirrorCheck mirror = check_mirrored_pans(inst, pairs.pairs, a);
     a.suspect_setup = mirror.suggested || !missing_settings(config).empty();
     if (mirror.suggested) out << "MIRRORED PAN? " << mirror.text << "\n";
-    const MethodOutcome method = apply_method(o.method, inst, pairs.pairs, a);
-    use_method_block(method, &a);
+    const MethodOutcome method = apply_method(o.method, inst, pairs.pairs, a, o.mount_height);
+    use_method_block(method, inst, pairs.pairs, &a);
     ArrowSource source = ArrowSource::none;
     const std::vector<Arrow> arrows = report_arrows(inst, a, &source);
     // A rejected fit still gets its picture: it shows which pairs to fix.

@@ -8,6 +8,7 @@
 #include "file_io.h"
 #include "format_text.h"
 #include "progress_bar.h"
+#include "simulate_flagging.h"
 #include "simulate_svg.h"
 #include "simulate_tables.h"
 
@@ -15,6 +16,7 @@ namespace fptz_tool {
 
 int run_simulate(const SimulateOptions &o, std::ostream &out) {
     const SimulatePlan &plan = o.plan;
+    if (o.flag_installations < 0) throw InputError("simulate: --flagging takes 0 or more");
     if (plan.installations < 1 || plan.targets < 1) {
         throw InputError("simulate: --installations and --targets must be at least 1");
     }
@@ -34,11 +36,23 @@ int run_simulate(const SimulateOptions &o, std::ostream &out) {
         results =
             run_plan(plan, threads, [&bar](long done, long total) { bar.update(done, total); });
     }
+    FlagPlan flag_plan;
+    std::vector<FlagCell> flag_cells;
+    if (o.flag_installations > 0) {
+        flag_plan.cameras = plan.cameras;
+        flag_plan.offsets = plan.offsets;
+        flag_plan.installations = o.flag_installations;
+        flag_plan.seed = plan.seed;
+        ProgressBar bar("fptz simulate: flagging");
+        flag_cells = run_flagging(flag_plan, threads,
+                                  [&bar](long done, long total) { bar.update(done, total); });
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!o.csv.empty()) write_file_atomically(o.csv, simulate_csv(results));
     if (!o.svg.empty()) write_file_atomically(o.svg, simulate_svg(plan, results));
     out << simulate_summary(plan, results, o.markdown);
+    if (o.flag_installations > 0) out << flagging_tables(flag_plan, flag_cells, o.markdown);
     std::cerr << format_text("fptz simulate: %.1f s on %d threads", seconds, threads)
               << (o.csv.empty() ? "" : ", CSV " + o.csv) << (o.svg.empty() ? "" : ", SVG " + o.svg)
               << "\n";

@@ -15,6 +15,7 @@ struct SimulateOptions {
     int threads = 0;  // 0: one a core
     std::string csv, svg;
     bool markdown = false;
+    int flag_installations = 0;  // 0: no flagging tables
 };
 
 int run_simulate(const SimulateOptions &o, std::ostream &out);

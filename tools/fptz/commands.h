@@ -13,7 +13,8 @@ namespace fptz_tool {
 struct CalibrateOptions {
     std::string config, pairs, out;
     bool out_given = false;
-    std::string method;  // empty: the default for the master kind
+    std::string method;       // empty: the default (auto)
+    double mount_height = 0;  // master above the ground, metres; 0 unknown
     bool json = false;
     bool accept = false;  // store a degenerate or flagged fit all the same
     PairReading reading;
@@ -21,7 +22,8 @@ struct CalibrateOptions {
 
 struct LocateOptions {
     std::string config, block, rect, rects;
-    bool mirror_pan = false;  // report 3600 - pan, for a block calibrated with --mirror-pan
+    bool mirror_pan = false;   // report 3600 - pan, for a block calibrated with --mirror-pan
+    double target_height = 0;  // extension blocks: aim at the middle of a target this tall
     bool json = false;
 };
 
@@ -29,6 +31,7 @@ struct ReportOptions {
     std::string config, pairs, svg;
     PairReading reading;
     std::string method;
+    double mount_height = 0;
 };
 
 struct DemoOptions {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "reference_frame.h"
+#include "norm_units.h"
 
 namespace fptz_tool {
 
@@ -22,6 +22,21 @@ void ray(int32_t h, int32_t v, double out[3]) {
     out[0] = std::cos(e) * std::cos(a);
     out[1] = std::cos(e) * std::sin(a);
     out[2] = std::sin(e);
+}
+
+// Angles straddling the 0/3600 seam made contiguous, as the library does
+// before it forms the rays.
+void unwrap_pans(std::vector<int32_t> *pans) {
+    int64_t hi = 0;
+    int64_t lo = 20000;
+    for (int32_t p : *pans) {
+        hi = std::max<int64_t>(hi, p);
+        lo = std::min<int64_t>(lo, p);
+    }
+    if (hi - lo <= 1800) return;
+    for (int32_t &p : *pans) {
+        if (p > 1800) p -= 3600;
+    }
 }
 
 double det3(const double m[9]) {
@@ -143,7 +158,7 @@ bool procrustes_rotation(const std::vector<RayPair> &rays, double rot[9]) {
 Block matrix_block(const double rot[9]) {
     qzfptz::FisheyeMatrix m;
     std::memcpy(m.rot.data(), rot, QZFPTZ_FISHEYE_BLOCK_SIZE);
-    return Block::from_fisheye(m);
+    return qzfptz::Block::from_fisheye(m);
 }
 
 bool fit_rotation_block(const QZFPTZ_CONFIG &effective, int32_t image_width, int32_t image_height,

@@ -1,17 +1,20 @@
-// One library instance set up as a host sets it up, through the shipped C++
-// wrapper (qzfptz.hpp) and so through the public exports only.
+// One library instance set up as a host sets it up: the core through the
+// shipped C++ wrapper (qzfptz.hpp), the extension through qzfptz_ext.h on
+// a second core instance configured the same way. Public exports only.
 #ifndef FPTZ_TOOL_INSTALLATION_H
 #define FPTZ_TOOL_INSTALLATION_H
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "link_block.h"
 #include "pairs.h"
 #include "qzfptz.hpp"
+#include "qzfptz_ext.h"
 
 namespace fptz_tool {
 
-using qzfptz::Block;
 using LocateOutcome = qzfptz::Result<qzfptz::Aim>;
 
 // The library's return code behind a wrapper status (1, -10282, -10283).
@@ -22,6 +25,16 @@ inline int32_t status_code(qzfptz::Status s) {
 // What QZFPTZ_get_config reports right after QZFPTZ_init.
 QZFPTZ_CONFIG library_defaults(int32_t image_width, int32_t image_height,
                                const std::vector<int32_t> &zoom_table);
+
+// A calibration through the extension: its return code, block and report
+// (the report is also set for a refused specified fixed fit).
+struct ExtRun {
+    int32_t rc = 0;
+    Block block;
+    QZFPTZ_EXT_REPORT report{};
+    bool ok() const { return rc == QZFPTZ_EXT_OK; }
+    bool reported() const { return rc == QZFPTZ_EXT_OK || rc == QZFPTZ_EXT_ERR_REFUSED; }
+};
 
 // A configured instance and the picture size every request converts with.
 class Installation {
@@ -38,12 +51,22 @@ public:
 
     // QZFPTZ_Cali; the wrapper hands the library copies of the pairs.
     qzfptz::Result<Block> calibrate(const std::vector<Pair> &pairs);
-    LocateOutcome locate(const Block &block, const qzfptz::Rect &rect);
+    // The same fit through QZFPTZ_EXT_CalibrateSpecified, with its report;
+    // leave_out (empty, or one byte a pair) leaves the marked pairs out.
+    ExtRun specified(const std::vector<Pair> &pairs, const std::vector<uint8_t> &leave_out = {});
+    // QZFPTZ_EXT_Calibrate with a QZFPTZ_EXT_MODEL_* and QZFPTZ_EXT_FLAG_*.
+    ExtRun ext_calibrate(const std::vector<Pair> &pairs, int32_t model, int32_t flags = 0,
+                         double mount_height_m = 0);
+    // QZFPTZ_Locate for a core block, QZFPTZ_EXT_Locate for an extension one
+    // (its status is then the extension's return code).
+    // target_height_m: extension blocks only, as QZFPTZ_EXT_LOCATE_PARAM's.
+    LocateOutcome locate(const Block &block, const qzfptz::Rect &rect, double target_height_m = 0);
     // The rectangle (x, y)-(x + 1, y + 1): its centre is the pair's own pixel.
     LocateOutcome locate_point(const Block &block, int32_t x, int32_t y);
 
 private:
     qzfptz::Instance dome_;
+    std::unique_ptr<unsigned char[]> ext_memory_;
     int32_t width_;
     int32_t height_;
     QZFPTZ_CONFIG effective_{};

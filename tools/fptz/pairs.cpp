@@ -109,12 +109,6 @@ PairFile pairs_from_rows(const std::vector<NumberRow> &given, const std::string 
     return file;
 }
 
-std::vector<RawPair> as_raw(const std::vector<Pair> &pairs) {
-    std::vector<RawPair> raw;
-    for (const Pair &p : pairs) raw.push_back({p.x, p.y, p.pan, p.tilt});
-    return raw;
-}
-
 PairFile read_pairs(const std::string &path, const PairReading &how) {
     return pairs_from_rows(read_number_csv(path, kPairColumns), path, how);
 }

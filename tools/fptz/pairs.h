@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "csv_reader.h"
-#include "reference_frame.h"
 
 namespace fptz_tool {
 
@@ -50,9 +49,6 @@ PairFile read_pairs(const std::string &path, const PairReading &how = {});
 // 3600 - pan, kept in 0..3599.
 int32_t mirrored_pan(int32_t pan);
 std::vector<Pair> with_mirrored_pans(std::vector<Pair> pairs);
-
-// The pairs as the fit copy takes them.
-std::vector<RawPair> as_raw(const std::vector<Pair> &pairs);
 
 }  // namespace fptz_tool
 

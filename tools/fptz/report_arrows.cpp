@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "angles.h"
-#include "reference_frame.h"
 
 namespace fptz_tool {
 
 namespace {
 
 constexpr int32_t kStep = 48;  // norm units to each side for the derivatives
-constexpr double kRadToDeg = 57.29577951308232;
 
 struct Jacobian {
     // decidegrees of pan and tilt per norm unit of x and y
@@ -50,14 +49,19 @@ Arrow normalised(double dx, double dy, double deg) {
 std::vector<Arrow> report_arrows(Installation &inst, const Analysis &a, ArrowSource *source) {
     std::vector<Arrow> arrows;
     const double wx = inst.image_width() / 8192.0, hy = inst.image_height() / 8192.0;
-    const FixedFrame frame = fixed_frame(inst.effective(), inst.image_width(), inst.image_height());
-    *source = a.accepted()        ? ArrowSource::block
-              : a.drop_set_passes ? ArrowSource::drop_block
-              : a.has_refit       ? ArrowSource::residuals
-                                  : ArrowSource::none;
-    const Block &block = a.accepted() ? a.block : a.drop_block;
+    *source = a.accepted()          ? ArrowSource::block
+              : a.drop_set_passes   ? ArrowSource::drop_block
+              : a.has_residual_test ? ArrowSource::refused_fit
+                                    : ArrowSource::none;
+    // A refused fixed fit is drawn from its own six values, which the
+    // extension reports and QZFPTZ_Locate reads like any block.
+    qzfptz::FixedModel refused{};
+    std::memcpy(&refused, a.report.fixed_values, sizeof refused);
+    const Block block = a.accepted()        ? a.block
+                        : a.drop_set_passes ? a.drop_block
+                                            : Block(qzfptz::Block::from_fixed(refused));
     for (const PairRow &row : a.rows) {
-        if (*source == ArrowSource::block || *source == ArrowSource::drop_block) {
+        if (*source != ArrowSource::none) {
             const LocateOutcome at = inst.locate_point(block, row.pair.x, row.pair.y);
             const double err =
                 angle_between_deg(at.value.pan, at.value.tilt, row.pair.pan, row.pair.tilt);
@@ -74,15 +78,6 @@ std::vector<Arrow> report_arrows(Installation &inst, const Analysis &a, ArrowSou
             } else {
                 arrows.push_back(normalised(ep, et, err));
             }
-        } else if (*source == ArrowSource::residuals) {
-            // The residuals are pixel offsets of the point from the fit's
-            // projection, scaled by the ray's forward component.
-            const double px = row.ex * inst.image_width() / frame.ref_width;
-            const double py =
-                frame.ref_height > 0 ? row.ey * inst.image_height() / frame.ref_height : 0;
-            const double deg =
-                std::sqrt(row.ex * row.ex + row.ey * row.ey) / a.refit.fx * kRadToDeg;
-            arrows.push_back(normalised(px, py, deg));
         } else {
             arrows.emplace_back();
         }

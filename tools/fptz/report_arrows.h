@@ -17,12 +17,12 @@ struct Arrow {
     double degrees = 0;     // length: the angular error
 };
 
-enum class ArrowSource { block, drop_block, residuals, none };
+enum class ArrowSource { block, drop_block, refused_fit, none };
 
 // Accepted fit: the dome's reading carried back into the picture through
 // the block's local derivatives (locates one step to each side). Rejected
 // fixed fit: the same with the library's block for the pairs without the
-// drop set, or else the direction of the recomputed pinhole residuals.
+// drop set, or else with the refused fit's own six values as a block.
 std::vector<Arrow> report_arrows(Installation &inst, const Analysis &a, ArrowSource *source);
 
 }  // namespace fptz_tool

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "format_text.h"
-#include "reference_frame.h"
+#include "norm_units.h"
 #include "text_report.h"
 
 namespace fptz_tool {
@@ -131,15 +131,18 @@ std::string report_svg(const Installation &inst, const Analysis &a,
             "%s master, %zu pairs, accepted: median error %.2f deg, leave-one-out median "
             "%.2f deg",
             a.fisheye ? "fisheye" : "fixed", a.rows.size(), a.median_err, a.median_loo);
-        if (a.has_refit)
-            status +=
-                format_text("; residual sum %lld of %lld", static_cast<long long>(a.refit.sum),
-                            static_cast<long long>(kResidualBound));
+        if (a.has_residual_test && a.fit == "specified")
+            status += format_text("; residual sum %lld of %lld",
+                                  static_cast<long long>(a.report.fixed_residual_sum),
+                                  static_cast<long long>(kResidualBound));
+        if (a.fit != "specified") status += "; " + a.fit + " fit";
+    } else if (a.fit != "specified") {
+        status = format_text("%s master, %zu pairs, REJECTED: no %s fit",
+                             a.fisheye ? "fisheye" : "fixed", a.rows.size(), a.fit.c_str());
     } else {
         status = format_text(
-            "fixed master, %zu pairs, REJECTED by the library: residual sum %lld > %lld "
-            "(recomputed)",
-            a.rows.size(), static_cast<long long>(a.refit.sum),
+            "fixed master, %zu pairs, REJECTED by the library: residual sum %lld > %lld",
+            a.rows.size(), static_cast<long long>(a.report.fixed_residual_sum),
             static_cast<long long>(kResidualBound));
     }
     s += format_text("<text x=\"%.0f\" y=\"44\" font-size=\"13\">%s</text>\n", kMargin,
@@ -229,8 +232,10 @@ std::string report_svg(const Installation &inst, const Analysis &a,
                    (a.drop_set.size() == 1 ? drop_text : std::string("the ringed pairs")) +
                    ", from the reading to the point";
             break;
-        case ArrowSource::residuals:
-            what = "no block; arrows show the recomputed pinhole residuals (degrees approximate)";
+        case ArrowSource::refused_fit:
+            what =
+                "no block; arrows from the refused fit's own six values, from the reading to "
+                "the point";
             break;
         case ArrowSource::none:
             what = "no block";

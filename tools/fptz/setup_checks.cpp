@@ -93,8 +93,9 @@ MirrorCheck check_mirrored_pans(Installation &inst, const std::vector<Pair> &pai
     const double flipped = median_own_error(inst, other.value, mirrored);
     // A fit of mirrored pans comes out as a mirror (det near -1) that may
     // still match its pairs; mirrored back it is a rotation.
-    const double det = check_rotation(*a.block.fisheye()).determinant;
-    const double other_det = check_rotation(*other.value.fisheye()).determinant;
+    // The determinants as the extension reports them for the library's fits.
+    const double det = a.report.fisheye_det;
+    const double other_det = inst.specified(mirrored).report.fisheye_det;
     const bool better = own > 1 && flipped < kClearlyBetter * own;
     const bool rotation_instead_of_mirror =
         det < -kSingularDeterminant && other_det > kSingularDeterminant && flipped <= own + 0.5;
@@ -120,13 +121,12 @@ std::string degenerate_fisheye(const std::vector<Pair> &pairs, const Analysis &a
             "the matrix is not fixed in every direction",
             points, points == 1 ? "" : "s");
     }
-    const auto rot = a.block.fisheye();
-    const RotationCheck check = check_rotation(*rot);
-    if (!(std::fabs(check.determinant) >= kSingularDeterminant)) {
+    const double det = a.report.fisheye_det;
+    if (!(std::fabs(det) >= kSingularDeterminant)) {
         return format_text(
             "the matrix is nearly singular (det %.3f): the pairs do not span the "
             "picture",
-            check.determinant);
+            det);
     }
     return "";
 }

@@ -1,9 +1,9 @@
 #include "simulate_methods.h"
 
-#include "fisheye_method.h"
-#include "fit_fixed_converged.h"
+#include <memory>
+
+#include "calibrate_method.h"
 #include "fit_rotation.h"
-#include "reference_frame.h"
 
 namespace fptz_tool {
 
@@ -18,7 +18,20 @@ fptz_sim::Fit refused() {
 fptz_sim::Fit located_with(std::shared_ptr<qzfptz::Instance> instance,
                            const fptz_sim::LinkSetup &setup, const Block &block) {
     if (block.empty()) return refused();
-    return fptz_sim::fit_from_block(std::move(instance), setup, block);
+    return fptz_sim::fit_from_block(std::move(instance), setup, block.core());
+}
+
+std::shared_ptr<Installation> installation_for(const fptz_sim::LinkSetup &setup) {
+    return std::make_shared<Installation>(setup.image_width, setup.image_height, setup.zoom_table,
+                                          setup.config);
+}
+
+// Any block, core or extension, through the installation's locate.
+fptz_sim::Fit located_with(std::shared_ptr<Installation> inst, const Block &block) {
+    if (block.empty()) return refused();
+    fptz_sim::Fit f;
+    f.aim = [inst, block](const qzfptz::Rect &r) { return inst->locate(block, r).value; };
+    return f;
 }
 
 }  // namespace
@@ -51,31 +64,26 @@ fptz_sim::Method rotation_method() {
     return m;
 }
 
-fptz_sim::Method auto_fisheye_method() {
+fptz_sim::Method planar_method() {
     fptz_sim::Method m;
-    m.name = "chosen";
+    m.name = "planar";
     m.fit = [](const fptz_sim::LinkSetup &setup, const std::vector<qzfptz::PointPair> &pairs) {
-        Installation inst(setup.image_width, setup.image_height, setup.zoom_table, setup.config);
-        const std::vector<Pair> tp = tool_pairs(pairs);
-        const MethodChoice choice = choose_fisheye_method(inst, tp);
-        Block block;
-        if (!fisheye_block(inst, tp, choice.method, &block)) return refused();
-        return located_with(fptz_sim::make_instance(setup), setup, block);
+        auto inst = installation_for(setup);
+        const ExtRun run = inst->ext_calibrate(tool_pairs(pairs), QZFPTZ_EXT_MODEL_AUTO);
+        if (!run.ok()) return refused();
+        return located_with(inst, run.block);
     };
     return m;
 }
 
-fptz_sim::Method converged_method() {
+fptz_sim::Method auto_method_for_simulation() {
     fptz_sim::Method m;
-    m.name = "converged";
+    m.name = "auto";
     m.fit = [](const fptz_sim::LinkSetup &setup, const std::vector<qzfptz::PointPair> &pairs) {
-        auto instance = fptz_sim::make_instance(setup);
-        const FixedFrame frame =
-            fixed_frame(instance->config(), setup.image_width, setup.image_height);
-        ConvergedFixed fit;
-        if (!fit_fixed_converged(fixed_model_input(frame, as_raw(tool_pairs(pairs))), &fit))
-            return refused();
-        return located_with(instance, setup, converged_block(fit));
+        auto inst = installation_for(setup);
+        const MethodOutcome chosen = auto_method(*inst, tool_pairs(pairs));
+        if (!chosen.fitted) return refused();
+        return located_with(inst, chosen.block);
     };
     return m;
 }

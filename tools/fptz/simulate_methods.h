@@ -14,10 +14,11 @@ std::vector<Pair> tool_pairs(const std::vector<qzfptz::PointPair> &pairs);
 
 // Fisheye: the rotation fit's block through QZFPTZ_Locate.
 fptz_sim::Method rotation_method();
-// Fisheye: the default choice between the two by leave-one-out error.
-fptz_sim::Method auto_fisheye_method();
-// Fixed: the converged six-parameter fit's block through QZFPTZ_Locate.
-fptz_sim::Method converged_method();
+// The extension's fit (QZFPTZ_EXT_Calibrate, its own choice of model)
+// through QZFPTZ_EXT_Locate.
+fptz_sim::Method planar_method();
+// What `fptz calibrate --method auto` stores, through its locate.
+fptz_sim::Method auto_method_for_simulation();
 
 }  // namespace fptz_tool
 

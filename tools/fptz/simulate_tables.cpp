@@ -173,11 +173,29 @@ std::string advice(const SimulatePlan &plan, const CameraResults &r) {
         }
         if (c->methods[0].targets) off << ", " << percent(c->methods[0].in_view) << " in view";
     }
+    // The extension's fit and the default against the offset.
+    std::ostringstream ext;
+    for (double o : plan.offsets) {
+        const ScenarioSummary *c = grid_cell(r, tp, tn, o);
+        const MethodSummary *planar = c ? find_method(*c, "planar") : nullptr;
+        const MethodSummary *chosen = c ? find_method(*c, "auto") : nullptr;
+        if (!planar || !chosen) continue;
+        ext << (ext.tellp() > 0 ? ", " : "")
+            << (o == 0 ? std::string("co-located") : number(o, 1) + " m") << ": "
+            << degrees(*planar) << " (auto " << degrees(*chosen) << ")";
+    }
     if (off.tellp() > 0) {
-        out << "- Mount the dome as close to the master as you can: no block carries the distance "
-               "between them. With "
+        out << "- With a block of the core library mount the dome as close to the master as you "
+               "can: neither carries the distance between them. With "
             << tp << " pairs and " << number(tn, 0) << " px the " << spec << " fit gives "
             << off.str() << ".\n";
+    }
+    if (ext.tellp() > 0) {
+        out << "- The extension's fit (planar, an extension block) points the same wherever the "
+               "dome is: "
+            << ext.str()
+            << ". `fptz calibrate` therefore takes it by default (--method auto), unless a core "
+               "block predicts the pairs clearly better.\n";
     }
     if (fixed(r)) {
         const double o = plan.offsets.size() > 2 ? plan.offsets[2] : plan.offsets.back();
@@ -200,6 +218,14 @@ std::string advice(const SimulatePlan &plan, const CameraResults &r) {
 }
 
 }  // namespace
+
+std::string render_table(const std::vector<std::vector<std::string>> &t, bool markdown) {
+    return render(t, markdown);
+}
+
+std::string table_heading(const std::string &text, bool markdown, int level) {
+    return heading(text, markdown, level);
+}
 
 std::string simulate_csv(const std::vector<CameraResults> &results) {
     std::ostringstream out;

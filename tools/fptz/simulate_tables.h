@@ -11,6 +11,11 @@
 
 namespace fptz_tool {
 
+// A table as aligned text or Markdown (first row the header; the first
+// two columns left-aligned), and a heading of the level.
+std::string render_table(const std::vector<std::vector<std::string>> &t, bool markdown);
+std::string table_heading(const std::string &text, bool markdown, int level);
+
 std::string simulate_csv(const std::vector<CameraResults> &results);
 
 // markdown: pipe tables and headings; otherwise aligned text.

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "block_file.h"
-#include "fixed_refit.h"
 #include "format_text.h"
-#include "reference_frame.h"
 
 namespace fptz_tool {
 
@@ -87,14 +85,24 @@ void print_accepted_verdict(std::ostream &out, const Analysis &a) {
 }
 
 void print_rejected_verdict(std::ostream &out, const Analysis &a) {
+    if (a.fit == "planar") {
+        out << "REJECTED: QZFPTZ_EXT_Calibrate returned " << a.ext_rc
+            << "; the extension gives no block (the pairs do not determine its model).\n";
+        return;
+    }
+    if (a.fit == "rotation") {
+        out << "REJECTED: the pairs do not fix a rotation (fewer than two directions).\n";
+        return;
+    }
     out << "REJECTED: QZFPTZ_Cali returned QZFPTZ_ERR_CALIBRATION (" << QZFPTZ_ERR_CALIBRATION
         << "); the library gives no block.\n";
-    if (a.has_refit) {
+    const int64_t sum = a.report.fixed_residual_sum;
+    if (a.has_residual_test) {
         out << "The library's residual test: after 1000 clamped Gauss-Newton steps of the pinhole\n"
                "model it adds up, over all pairs, the truncated cross-multiplied pixel residuals\n"
                "|e_x| + |e_y| (reference-frame pixels) and rejects a sum above "
             << kResidualBound << ".\n"
-            << "Recomputed by fptz with the library's formulas: sum " << a.refit.sum << " over "
+            << "QZFPTZ_EXT_CalibrateSpecified reports the library's sum " << sum << " over "
             << a.rows.size() << " pairs (bound " << kResidualBound << ").\n"
             << "The bound does not grow with the number of pairs: many pairs with ordinary click\n"
                "errors can fail it as surely as one wrong pair.\n"
@@ -110,7 +118,7 @@ void print_rejected_verdict(std::ostream &out, const Analysis &a) {
                                     : ": click this pair again (or drop it)\n");
             int64_t largest = 0;
             for (const PairRow &other : a.rows) largest = std::max(largest, other.share);
-            if (a.has_refit && row.share < largest) {
+            if (a.has_residual_test && row.share < largest) {
                 out << "(Its own share is not the largest: one wrong pair pulls the whole fit off, "
                        "so every\npair's residual grows; calibrating without each pair in turn "
                        "finds it.)\n";
@@ -128,16 +136,16 @@ void print_rejected_verdict(std::ostream &out, const Analysis &a) {
         }
     } else if (a.drop_set_passes) {
         int64_t largest = 0;
-        for (int64_t s : a.refit.shares) largest = std::max(largest, s);
-        const double mean = static_cast<double>(a.refit.sum) / static_cast<double>(a.rows.size());
+        for (const PairRow &row : a.rows) largest = std::max(largest, row.share);
+        const double mean = static_cast<double>(sum) / static_cast<double>(a.rows.size());
         out << "No single pair's removal makes the fit pass.";
-        if (a.has_refit && a.refit.sum > 0 && largest * 10 <= a.refit.sum) {
+        if (a.has_residual_test && sum > 0 && largest * 10 <= sum) {
             out << format_text(
                 " No pair stands out either: the largest\nshare is %lld of %lld, the "
                 "mean %.1f. Ordinary click errors add up over many pairs; about\n%.0f "
                 "pairs with such errors fit under the bound, and 12 to 20 spread over "
                 "the\npicture are plenty.",
-                static_cast<long long>(largest), static_cast<long long>(a.refit.sum), mean,
+                static_cast<long long>(largest), static_cast<long long>(sum), mean,
                 mean > 0 ? static_cast<double>(kResidualBound) / mean : 0.0);
         }
         out << "\nWithout " << pair_list(a, a.drop_set)
@@ -190,15 +198,20 @@ std::string describe_setup(const ToolConfig &config, const Installation &inst) {
             inst.image_width(), inst.image_height(), c.fisheye_cx, c.fisheye_cy, c.fisheye_radius,
             c.fisheye_c2, c.fisheye_c1, c.fisheye_c0);
     } else {
-        const FixedFrame f = fixed_frame(c, inst.image_width(), inst.image_height());
+        // The reference frame is 1280 wide with the video's aspect; lens
+        // correction is on when no lens field is -1 and lens_kind is not 0.
+        const int64_t ref_height =
+            c.video_width == 0 ? 0 : static_cast<int64_t>(c.video_height) * 1280 / c.video_width;
+        const bool corrected = c.lens_radius != -1 && c.lens_scale != -1 && c.lens_kind != 0;
         s = format_text(
             "fixed master (camera_kind %d), image %dx%d px,\nvideo %dx%d%s, reference frame "
-            "1280x%d, ",
+            "1280x%lld, ",
             c.camera_kind, inst.image_width(), inst.image_height(), c.video_width, c.video_height,
-            c.custom_optics == 0 ? " (camera_kind preset)" : "", f.ref_height);
-        s += f.corrected ? format_text("lens correction on (lens_kind %d: radius %d, scale %d)",
-                                       c.lens_kind, c.lens_radius, c.lens_scale)
-                         : std::string("lens correction off");
+            c.custom_optics == 0 ? " (camera_kind preset)" : "",
+            static_cast<long long>(ref_height));
+        s += corrected ? format_text("lens correction on (lens_kind %d: radius %d, scale %d)",
+                                     c.lens_kind, c.lens_radius, c.lens_scale)
+                       : std::string("lens correction off");
     }
     s += ",\n" + zoom_rule(c) + format_text(", %zu zoom values", config.zoom_table.size());
     return s;
@@ -212,7 +225,24 @@ void print_block(std::ostream &out, const Block &block, const std::string &inden
         out << hex.substr(i, 48);
     }
     out << "\n";
-    if (const auto m = block.fisheye()) {
+    if (block.is_ext()) {
+        const ExtFields f = ext_fields(block);
+        out << indent
+            << format_text("extension block (QZFPTZ_EXT_Locate), %s model, %s master\n",
+                           ext_model_name(block.ext_model()),
+                           block.ext_master_kind() == 1 ? "fisheye" : "fixed");
+        for (int row = 0; row < 3; ++row) {
+            out << indent << (row == 0 ? "map  " : "     ")
+                << format_text("[ %10.6f %10.6f %10.6f ]", f.map[3 * row], f.map[3 * row + 1],
+                               f.map[3 * row + 2])
+                << "\n";
+        }
+        if (f.metric) {
+            out << indent
+                << format_text("dome at (%.2f, %.2f, %.2f) m from the master, master %.2f m up\n",
+                               f.offset[0], f.offset[1], f.offset[2], f.height);
+        }
+    } else if (const auto m = block.fisheye()) {
         const double *r = m->rot.data();
         for (int row = 0; row < 3; ++row) {
             out << indent << (row == 0 ? "rot  " : "     ")
@@ -241,7 +271,7 @@ void print_block(std::ostream &out, const Block &block, const std::string &inden
 }
 
 void print_pair_table(std::ostream &out, const Analysis &a) {
-    const bool shares = a.has_refit;
+    const bool shares = a.has_residual_test && a.fit == "specified";
     const char *pair_cols = "%4s %4s  %5s %5s  %5s %5s  |";
     const std::string over_pairs = format_text("%4s %4s  %11s  %11s  |", "", "", "master", "dome");
     if (a.accepted()) {
@@ -253,9 +283,9 @@ void print_pair_table(std::ostream &out, const Analysis &a) {
             << format_text(" %6s %6s %6s |", "pan", "tilt", "angle")
             << format_text(" %7s", "one-out") << (shares ? " | share" : "") << "\n";
     } else {
-        out << over_pairs << format_text(" %21s |", "residuals, ref. px") << " without this pair\n"
+        out << over_pairs << format_text(" %13s |", "refused fit") << " without this pair\n"
             << format_text(pair_cols, "pair", "line", "x", "y", "pan", "tilt")
-            << format_text(" %7s %7s %5s |", "e_x", "e_y", "share") << " the library\n";
+            << format_text(" %7s %5s |", "misses", "share") << " the library\n";
     }
     for (const PairRow &row : a.rows) {
         const Pair &p = row.pair;
@@ -269,8 +299,7 @@ void print_pair_table(std::ostream &out, const Analysis &a) {
                             : std::string(row.loo_rejected ? "   rej. " : "       -"));
             if (shares) out << format_text(" | %5lld", static_cast<long long>(row.share));
         } else {
-            out << format_text(" %7.1f %7.1f %5lld | ", row.ex, row.ey,
-                               static_cast<long long>(row.share));
+            out << format_text(" %7.2f %5lld | ", row.fit_err, static_cast<long long>(row.share));
             out << (row.loo ? format_text("accepts, misses it by %.2f deg", row.loo_err)
                             : std::string(row.loo_rejected ? "still rejects" : "-"));
         }
@@ -287,8 +316,8 @@ void print_pair_table(std::ostream &out, const Analysis &a) {
         out << "\n";
     }
     if (a.accepted() && shares) {
-        out << "residual test (recomputed by fptz with the library's formulas): sum " << a.refit.sum
-            << ", bound " << kResidualBound << "\n";
+        out << "residual test (the library's, as QZFPTZ_EXT_CalibrateSpecified reports it): sum "
+            << a.report.fixed_residual_sum << ", bound " << kResidualBound << "\n";
     }
 }
 

@@ -9,7 +9,7 @@
 #include "angles.h"
 #include "block_file.h"
 #include "installation.h"
-#include "reference_frame.h"
+#include "norm_units.h"
 
 namespace fptz_tool {
 
@@ -143,9 +143,12 @@ void check_fisheye(const Installation &inst, const std::vector<Pair> &pairs, con
         out->push_back(group_name(pairs, outside) + (outside.size() == 1 ? " lies" : " lie") +
                        " outside the lens circle, where the elevation counts as 0");
     }
-    const auto rot = a.block.fisheye();
-    if (!a.accepted() || !rot) return;
-    const RotationCheck check = check_rotation(*rot);
+    // The library's matrix as the extension reports it: its distance from
+    // a rotation and its determinant.
+    if (!a.accepted() || !a.has_report) return;
+    RotationCheck check;
+    check.orthonormality = a.report.fisheye_orthogonality;
+    check.determinant = a.report.fisheye_det;
     if (check.orthonormality > kRotationTolerance ||
         std::fabs(check.determinant - 1) > kRotationTolerance) {
         char text[200];
@@ -161,13 +164,15 @@ void check_fisheye(const Installation &inst, const std::vector<Pair> &pairs, con
 }
 
 void check_residual_test(const Analysis &a, std::vector<std::string> *out) {
-    if (!a.has_refit) return;
-    if (a.refit.passes() != a.accepted()) {
-        out->push_back("the tool's recomputed residual test (sum " + std::to_string(a.refit.sum) +
-                       ") disagrees with the library's verdict; the shares shown are close, not "
-                       "exact");
-    } else if (a.accepted() && a.refit.sum > kResidualMargin) {
-        out->push_back("the residual sum " + std::to_string(a.refit.sum) +
+    if (!a.has_residual_test) return;
+    const int64_t sum = a.report.fixed_residual_sum;
+    if ((a.report.fixed_passed == 1) != a.accepted()) {
+        out->push_back("the extension's report on the library's fit (residual sum " +
+                       std::to_string(sum) +
+                       ") disagrees with QZFPTZ_Cali's verdict: qzfptz and qzfptz_ext are of "
+                       "different versions; the shares shown may not be the library's");
+    } else if (a.accepted() && sum > kResidualMargin) {
+        out->push_back("the residual sum " + std::to_string(sum) +
                        " is close to the library's bound of " + std::to_string(kResidualBound) +
                        "; a few more pairs with ordinary click errors would make the fit fail");
     }

@@ -42,7 +42,8 @@ case $case_name in
 mirrored_dome)
   # A dome whose pan grows the other way: said first, with --mirror-pan
   # offered, and no pair is to be dropped or clicked again.
-  run fixed calibrate --config "$fixed/config.json" --pairs "$data/mirrored-fixed.csv" --out b.bin
+  run fixed calibrate --config "$fixed/config.json" --pairs "$data/mirrored-fixed.csv" --out b.bin \
+    --method specified
   expect_status 1 "mirrored fixed"
   [[ $(sed -n 2p fixed.out) == "MIRRORED PAN? "* ]] || fail "mirror not said first"
   expect_in fixed.out "accepts the same pairs with mirrored pans"
@@ -80,7 +81,8 @@ swapped_columns)
 missing_settings)
   # Only a zoom table: the settings left out are named at the top and
   # blamed before any pair.
-  run missing calibrate --config "$data/config-missing-settings.json" --pairs "$fixed/pairs.csv"
+  run missing calibrate --config "$data/config-missing-settings.json" --pairs "$fixed/pairs.csv" \
+    --method specified
   expect_status 1 "missing settings"
   [[ $(sed -n 2p missing.out) == "SETTINGS LEFT TO THE LIBRARY'S DEFAULTS:" ]] ||
     fail "settings not said at the top"
@@ -163,10 +165,12 @@ bundled_calibrate)
   [[ -n $sum && $sum -le 60 ]] || fail "fixed example residual sum '$sum' is not well under 100"
   ;;
 block_round_trip)
-  run cal_bin calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out block.bin
+  run cal_bin calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out block.bin \
+    --method specified
   expect_status 0 "calibrate --out block.bin"
   [[ $(stat -c %s block.bin) -eq 24 ]] || fail "block.bin is not 24 bytes"
-  run cal_json calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out block.json
+  run cal_json calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out block.json \
+    --method specified
   expect_status 0 "calibrate --out block.json"
   hex=$(od -An -tx1 -v block.bin | tr -d ' \n')
   expect_in block.json "\"hex\": \"$hex\""
@@ -183,10 +187,54 @@ block_round_trip)
   [[ $(wc -l <loc_many.out) -eq 4 ]] || fail "locate --rects: expected a header and 3 rows"
   grep -qF "$(tail -n1 loc_bin.out)" loc_many.out || fail "--rect and --rects disagree"
   # A fisheye block with a fixed configuration is refused.
-  run cal_fish calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" --out fish.bin
+  run cal_fish calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" --out fish.bin \
+    --method specified
   run loc_mismatch locate --config "$fixed/config.json" --block fish.bin --rect 1,1,2,2
   expect_status 2 "locate with the wrong kind of block"
   expect_in loc_mismatch.err "a block of 72 bytes, but"
+  ;;
+ext_block_round_trip)
+  # The extension's block, raw and as JSON, read back by its magic and
+  # located through the extension; the wrong master kind, a damaged block
+  # and a target height for a core block are refused.
+  run ext_bin calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" --method planar \
+    --mount-height 3 --out ext.bin
+  expect_status 0 "calibrate --method planar --out ext.bin"
+  [[ $(stat -c %s ext.bin) -eq 224 ]] || fail "ext.bin is not 224 bytes"
+  [[ $(head -c 4 ext.bin) == QZXB ]] || fail "ext.bin lacks the extension's magic"
+  expect_in ext_bin.out "method: planar, chosen because the extension chose its"
+  expect_in ext_bin.out "extension block (QZFPTZ_EXT_Locate)"
+  expect_in ext_bin.out "the dome sits ("
+  run ext_json calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" --method planar \
+    --mount-height 3 --out ext.json
+  expect_status 0 "calibrate --method planar --out ext.json"
+  hex=$(od -An -tx1 -v ext.bin | tr -d ' \n')
+  expect_in ext.json "\"hex\": \"$hex\""
+  expect_in ext.json '"kind": "extension"'
+  run loc_bin locate --config "$fish/config.json" --block ext.bin --rects "$fish/targets.csv"
+  expect_status 0 "locate an extension block"
+  run loc_json locate --config "$fish/config.json" --block ext.json --rects "$fish/targets.csv"
+  cmp -s loc_bin.out loc_json.out || fail "locate differs between ext.bin and ext.json"
+  [[ $(grep -c '^[0-9-]*,[0-9-]*,[0-9-]*,[0-9-]*,1,' loc_bin.out) -eq \
+     $(grep -c '^[0-9]' "$fish/targets.csv") ]] ||
+    fail "locate of the extension block: not every target located"
+  run tall locate --config "$fish/config.json" --block ext.bin --rects "$fish/targets.csv" \
+    --target-height 1.7
+  expect_status 0 "locate --target-height"
+  cmp -s loc_bin.out tall.out && fail "--target-height changed no aim"
+  run mismatch locate --config "$fixed/config.json" --block ext.bin --rect 1,1,2,2
+  expect_status 2 "extension block of the other master kind"
+  expect_in mismatch.err "an extension block calibrated for a fisheye master"
+  { head -c 100 ext.bin; printf 'X'; tail -c +102 ext.bin; } >damaged.bin
+  run damaged locate --config "$fish/config.json" --block damaged.bin --rect 1,1,2,2
+  expect_status 2 "damaged extension block"
+  expect_in damaged.err "damaged.bin: a damaged extension block"
+  run core calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" --method specified \
+    --out core.bin
+  run core_tall locate --config "$fish/config.json" --block core.bin --rect 1,1,2,2 \
+    --target-height 1.7
+  expect_status 2 "--target-height with a core block"
+  expect_in core_tall.err "--target-height needs an extension block"
   ;;
 swapped_fisheye)
   # Pan and tilt swapped in one row (pair 3, line 7): that pair, and only
@@ -208,13 +256,23 @@ swapped_fixed)
   # The same mistake with the fixed camera: the library rejects the fit,
   # and dropping that pair alone makes it pass.
   awk -F, 'NR == 6 { print $1 "," $2 "," $4 "," $3; next } { print }' "$fixed/pairs.csv" >swapped.csv
-  run swapped calibrate --config "$fixed/config.json" --pairs swapped.csv --out block.bin
+  run swapped calibrate --config "$fixed/config.json" --pairs swapped.csv --out block.bin \
+    --method specified
   expect_status 1 "swapped fixed"
   expect_count swapped.out "FLAGGED" 1
   expect_in swapped.out "FLAGGED pair 2 (line 6)"
   expect_in swapped.out "Without pair 2 (line 6) the library accepts the fit"
   expect_in swapped.out "nothing written to block.bin"
   [[ -e block.bin ]] && fail "block.bin written for a rejected fit"
+  # By default the extension's fit takes over: it leaves the pair out and
+  # flags it, and only it.
+  run auto calibrate --config "$fixed/config.json" --pairs swapped.csv --out block.bin
+  expect_status 4 "swapped fixed, auto"
+  expect_in auto.out "method: planar, chosen because the library refuses these pairs"
+  expect_in auto.out "it left pair 2 out as wrong"
+  expect_count auto.out "FLAGGED" 1
+  expect_in auto.out "FLAGGED pair 2 (line 6)"
+  [[ -e block.bin ]] && fail "block.bin written for a fit with a flagged pair"
   ;;
 swap_every_row)
   # Each row whose pan and tilt can be swapped within range, one at a time:
@@ -246,7 +304,7 @@ two_mistakes)
   expect_in fish2.out "FLAGGED pair 2 (line 6)"
   expect_in fish2.out "FLAGGED pair 8 (line 12)"
   slip "$fixed" 5 18 >fixed2.csv
-  run fixed2 calibrate --config "$fixed/config.json" --pairs fixed2.csv
+  run fixed2 calibrate --config "$fixed/config.json" --pairs fixed2.csv --method specified
   expect_status 1 "fixed camera with two slips"
   expect_in fixed2.out "No single pair's removal makes the fit pass."
   expect_in fixed2.out "Without pairs 1 and 14 (lines 5, 18)"
@@ -284,7 +342,7 @@ out_of_range)
   # Just outside the picture: used, with a warning (the moved point no
   # longer matches its dome reading, so the fit is rejected and it is flagged).
   sed '6s/^2983,720,/2983,-20,/' "$fixed/pairs.csv" >edge.csv
-  run edge calibrate --config "$fixed/config.json" --pairs edge.csv
+  run edge calibrate --config "$fixed/config.json" --pairs edge.csv --method specified
   expect_status 1 "y just outside"
   expect_in edge.out "FLAGGED pair 2 (line 6)"
   expect_in edge.out "warning: edge.csv:6: field 2 (master y) is -20, just outside the picture"
@@ -340,10 +398,10 @@ no_pairs)
   ;;
 rejected_many_pairs)
   # 49 ordinary pairs: their residuals add up past the bound.
-  run many calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --out block.bin
+  run many calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --out block.bin --method specified
   expect_status 1 "49 pairs"
   expect_in many.out "REJECTED: QZFPTZ_Cali returned QZFPTZ_ERR_CALIBRATION (-10282)"
-  expect_in many.out "Recomputed by fptz with the library's formulas: sum "
+  expect_in many.out "QZFPTZ_EXT_CalibrateSpecified reports the library's sum "
   expect_in many.out "over 49 pairs (bound 100)"
   expect_in many.out "Largest shares of the sum: pair "
   expect_in many.out "No pair stands out either"
@@ -352,10 +410,17 @@ rejected_many_pairs)
   expect_not_in many.out "FLAGGED"
   expect_in many.out " share |"
   [[ -e block.bin ]] && fail "block.bin written for a rejected fit"
-  run many_json calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --json
+  run many_json calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --json --method specified
   expect_status 1 "49 pairs --json"
   expect_in many_json.out '"status": "rejected"'
   expect_in many_json.out '"library_accepts_without_them": true'
+  expect_in many_json.out '"reported_by": "QZFPTZ_EXT_CalibrateSpecified"'
+  # The extension's fit has no such bound: by default the 49 pairs make a block.
+  run many_auto calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --out auto.bin
+  expect_status 0 "49 pairs, auto"
+  expect_in many_auto.out "method: planar"
+  expect_not_in many_auto.out "FLAGGED"
+  [[ $(stat -c %s auto.bin) -eq 224 ]] || fail "49 pairs, auto: no extension block written"
   ;;
 out_not_created)
   # An existing output file is left as it was when a run fails.
@@ -363,7 +428,7 @@ out_not_created)
   run bad calibrate --config "$fixed/config.json" --pairs nowhere.csv --out block.bin
   expect_status 2 "bad input with --out"
   [[ $(cat block.bin) == keep ]] || fail "block.bin changed by a failed run"
-  run rej calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --out block.bin
+  run rej calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --out block.bin --method specified
   expect_status 1 "rejected with --out"
   [[ $(cat block.bin) == keep ]] || fail "block.bin changed by a rejected calibration"
   ls ./*.fptz-tmp >/dev/null 2>&1 && fail "a temporary file was left behind"
@@ -384,7 +449,8 @@ report_svg)
   expect_count fish.svg ">click again<" 1
   expect_in fish.svg "<circle"  # the lens circle and the points
   awk -F, 'NR == 6 { print $1 "," $2 "," $4 "," $3; next } { print }' "$fixed/pairs.csv" >swapped_fixed.csv
-  run rep_rej report --config "$fixed/config.json" --pairs swapped_fixed.csv --svg rejected.svg
+  run rep_rej report --config "$fixed/config.json" --pairs swapped_fixed.csv --svg rejected.svg \
+    --method specified
   expect_status 1 "report of a rejected fit"
   expect_in rejected.svg "REJECTED by the library"
   expect_in rejected.svg "fit without pair 2 (line 6)"
@@ -395,7 +461,8 @@ report_svg)
   fi
   ;;
 locate_errors)
-  run cal calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out block.bin
+  run cal calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out block.bin \
+    --method specified
   run rect locate --config "$fixed/config.json" --block block.bin --rect 1,2,3
   expect_status 2 "short --rect"
   expect_in rect.err "--rect:1: expected 4 fields (left, top, right, bottom), found 3"

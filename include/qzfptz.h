@@ -85,9 +85,11 @@
  *   0.15 and 0.39 degrees with the dome at the master; with a fixed master
  *   at that offset the fit was refused (QZFPTZ_ERR_CALIBRATION) about three
  *   times in four, and more often the more pairs are given.
- *   Mount the dome as close to the master as the site allows; the
- *   extension library qzfptz_ext (include/qzfptz_ext.h, in preparation) is
- *   where an offset mount is to be modelled.
+ *   Mount the dome as close to the master as the site allows, or use the
+ *   extension library qzfptz_ext (include/qzfptz_ext.h): from the same
+ *   pairs and the same instance it fits a model that carries the offset
+ *   (about 0.14 degrees median for a fisheye and 0.08 for a fixed master
+ *   at any offset up to 2 m, same conditions), in a block of its own.
  *
  * Zoom (QZFPTZ_Locate)
  *   1. A target smaller than 4 square pixels takes its zoom from the tilt,

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The static archive defines exactly the eight API names as global symbols:
+# everything else was made local when it was built, so nothing in it can
+# clash with a host's own functions. What it needs from outside is the C
+# library's math and memory functions (and a sanitizer's runtime in those
+# builds).
+set -euo pipefail
+archive=$1
+expected="QZFPTZ_Cali QZFPTZ_Locate QZFPTZ_cal_mem_size QZFPTZ_exit QZFPTZ_get_config QZFPTZ_get_version QZFPTZ_init QZFPTZ_set_config"
+actual=$(nm -g --defined-only "$archive" | awk 'NF == 3 {print $3}' | sort -u | tr '\n' ' ' | sed 's/ $//')
+if [[ "$actual" != "$expected" ]]; then
+  echo "global symbols of $archive differ:"; echo " expected: $expected"; echo " actual:   $actual"; exit 1
+fi
+allowed=" asin atan atan2 cos sin sincos sqrt tan __divdi3 __moddi3 __udivdi3 __umoddi3 __divmoddi4 __udivmoddi4 memcpy memmove memset printf puts putchar __stack_chk_fail __stack_chk_fail_local __memcpy_chk __memmove_chk __memset_chk __printf_chk _GLOBAL_OFFSET_TABLE_ __x86.get_pc_thunk.bx __x86.get_pc_thunk.ax __x86.get_pc_thunk.cx __x86.get_pc_thunk.dx "
+bad=()
+for sym in $(nm -u "$archive" | awk 'NF == 2 {print $2}' | sort -u); do
+  [[ "$allowed" == *" $sym "* || "$sym" == __asan* || "$sym" == __ubsan* || "$sym" == __tsan* || "$sym" == __sanitizer* || "$sym" == __sancov* ]] || bad+=("$sym")
+done
+if ((${#bad[@]})); then
+  echo "unexpected undefined symbols in $archive: ${bad[*]}"; exit 1
+fi
+echo "static archive: 8 global names, imports math, memory copies and printf only"

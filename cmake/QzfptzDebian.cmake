@@ -1,5 +1,6 @@
 # Debian packages by CPack (cpack -G DEB in a build configured with
-# -DCMAKE_INSTALL_PREFIX=/usr), split the Debian way:
+# -DCMAKE_INSTALL_PREFIX=/usr -DQZFPTZ_RELOCATABLE_PKGCONFIG=OFF; see
+# scripts/ci/debian.sh), split the Debian way:
 #   libqzfptz1     the shared library (component runtime)
 #   libqzfptz-dev  headers, libqzfptz.a, the .so link, pkg-config and CMake
 #                  files (component development)
@@ -9,8 +10,7 @@
 set(CPACK_PACKAGE_NAME qzfptz)
 set(CPACK_PACKAGE_VENDOR "qzfptz developers")
 set(CPACK_PACKAGE_CONTACT "qzfptz developers <qzfptz@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "steers a PTZ dome to targets seen by a fisheye or fixed master camera")
+# Each package's description starts with its own synopsis line.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
@@ -21,6 +21,9 @@ set(CPACK_COMPONENTS_ALL runtime development tools)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The shlibs file (packages linking the library depend on libqzfptz1);
+# only a package holding a shared library gets one.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 set(QZFPTZ_DEB_RUNTIME libqzfptz${PROJECT_VERSION_MAJOR})
@@ -28,19 +31,25 @@ set(QZFPTZ_DEB_EXACT "(= ${PROJECT_VERSION}-1)")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${QZFPTZ_DEB_RUNTIME})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
-  "qzfptz shared library\n Links a wide-view master camera (fisheye or fixed) to a PTZ dome:\n calibration from point pairs, pan, tilt and zoom for target rectangles.")
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "PTZ dome steering from a master camera - shared library
+Links a wide-view master camera (fisheye or fixed) to a PTZ dome:
+calibration from point pairs, pan, tilt and zoom for target rectangles.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libqzfptz-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${QZFPTZ_DEB_RUNTIME} ${QZFPTZ_DEB_EXACT}")
-set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
-  "qzfptz development files\n C and C++ headers, the static library, pkg-config files (qzfptz,\n qzfptz-static) and the CMake package (find_package(qzfptz)).")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "PTZ dome steering from a master camera - development files
+C and C++ headers, the static library, pkg-config files (qzfptz,
+qzfptz-static) and the CMake package (find_package(qzfptz)).")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME qzfptz-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
-set(CPACK_COMPONENT_TOOLS_DESCRIPTION
-  "qzfptz command-line tool\n fptz calibrates, reports on and locates with qzfptz from CSV and JSON\n files, with example installations.")
+# dpkg-shlibdeps reads the tool's other needs; the library it finds in the
+# build tree and the dependency on its package is named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${QZFPTZ_DEB_RUNTIME} ${QZFPTZ_DEB_EXACT}")
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "PTZ dome steering from a master camera - fptz tool
+fptz calibrates, reports on and locates with qzfptz from CSV and JSON
+files; with example installations.")
 
 include(CPack)

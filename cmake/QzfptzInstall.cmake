@@ -23,12 +23,16 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(QZFPTZ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qzfptz)
+# A distribution package never moves and may prefer plain paths, which
+# pkg-config recognises as the system's own and leaves out of the flags.
+option(QZFPTZ_RELOCATABLE_PKGCONFIG "pkg-config files find their prefix from their own place" ON)
 
 # How a .pc file in <libdir>/pkgconfig reaches the prefix: one ".." for
 # pkgconfig and one for each part of the library folder (lib, or
 # lib/x86_64-linux-gnu on Debian). An absolute folder cannot move.
 function(qzfptz_pc_relative_prefix out)
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  if(NOT QZFPTZ_RELOCATABLE_PKGCONFIG OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}"
+     OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
     set(${out} "${CMAKE_INSTALL_PREFIX}" PARENT_SCOPE)
     return()
   endif()

@@ -39,24 +39,30 @@ function(qzfptz_strict_flags target)
   qzfptz_float_flags(${target} PRIVATE)
 endfunction()
 
-# Only the eight QZFPTZ_ names leave the shared library. On Windows the
-# module definition file lists them (QZFPTZ_exit as a second name of
-# QZFPTZ_get_version) and nothing is exported automatically.
-function(qzfptz_export_only_api target)
+# Only the names a version script (ELF) or module definition file
+# (Windows) lists leave a shared library; nothing is exported
+# automatically.
+function(qzfptz_export_only target map def)
   if(WIN32)
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/api/qzfptz.def)
+    target_sources(${target} PRIVATE ${def})
     if(MINGW)
       target_link_options(${target} PRIVATE "LINKER:--exclude-all-symbols" "LINKER:--no-undefined")
     endif()
   elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT APPLE)
-    target_link_options(${target} PRIVATE
-      "LINKER:--version-script=${PROJECT_SOURCE_DIR}/src/api/qzfptz.map")
+    target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
     # A sanitizer runtime is linked into the executable only (clang), so its
     # symbols stay undefined in the library.
     if(NOT QZFPTZ_SANITIZE AND NOT QZFPTZ_BUILD_FUZZERS)
       target_link_options(${target} PRIVATE "LINKER:--no-undefined")
     endif()
   endif()
+endfunction()
+
+# The core: the eight QZFPTZ_ names (QZFPTZ_exit as a second name of
+# QZFPTZ_get_version in the module definition file).
+function(qzfptz_export_only_api target)
+  qzfptz_export_only(${target} ${PROJECT_SOURCE_DIR}/src/api/qzfptz.map
+    ${PROJECT_SOURCE_DIR}/src/api/qzfptz.def)
 endfunction()
 
 # Sanitizer and fuzzing builds (the CI stages): applied to every target of

@@ -5,12 +5,19 @@
 # (ld -r) and every hidden symbol is made local (objcopy --localize-hidden):
 # the archive defines the exported names and nothing else.
 #
-#   qzfptz_add_static_library(<name> <object library>)
+#   qzfptz_add_static_library(<name>_static <object library>...)
+#
+# makes lib<name>.a (<name>_static.lib with MSVC) of the object libraries.
 #
 # Elsewhere (Windows, macOS) the objects are archived as they are.
 include_guard(GLOBAL)
 
-function(qzfptz_add_static_library name objects)
+function(qzfptz_add_static_library name)
+  set(objects ${ARGN})
+  set(object_files)
+  foreach(o IN LISTS objects)
+    list(APPEND object_files $<TARGET_OBJECTS:${o}>)
+  endforeach()
   set(merge OFF)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32 AND NOT APPLE AND CMAKE_OBJCOPY)
     set(merge ON)
@@ -21,16 +28,15 @@ function(qzfptz_add_static_library name objects)
     # linker's target; -r makes a relocatable object, not a program.
     separate_arguments(driver_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
     add_custom_command(OUTPUT ${merged}
-      COMMAND ${CMAKE_CXX_COMPILER} ${driver_flags} -r -nostdlib -o ${merged}
-              $<TARGET_OBJECTS:${objects}>
+      COMMAND ${CMAKE_CXX_COMPILER} ${driver_flags} -r -nostdlib -o ${merged} ${object_files}
       COMMAND ${CMAKE_OBJCOPY} --localize-hidden ${merged}
-      DEPENDS ${objects} $<TARGET_OBJECTS:${objects}>
-      COMMENT "Merging ${objects} into one object with only its exports global"
+      DEPENDS ${objects} ${object_files}
+      COMMENT "Merging the objects of ${name} into one with only its exports global"
       COMMAND_EXPAND_LISTS VERBATIM)
     add_library(${name} STATIC ${merged})
     set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
   else()
-    add_library(${name} STATIC $<TARGET_OBJECTS:${objects}>)
+    add_library(${name} STATIC ${object_files})
   endif()
   set_property(TARGET ${name} PROPERTY QZFPTZ_HIDDEN_LOCALIZED ${merge})
   # MSVC names the shared library's import library qzfptz.lib already.
@@ -40,8 +46,10 @@ function(qzfptz_add_static_library name objects)
   else()
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${base})
   endif()
-  # Windows headers mark the functions dllimport unless told otherwise.
-  target_compile_definitions(${name} INTERFACE QZFPTZ_STATIC)
+  # Windows headers mark the functions dllimport unless told otherwise
+  # (QZFPTZ_STATIC, QZFPTZ_EXT_STATIC, ...).
+  string(TOUPPER ${base} macro)
+  target_compile_definitions(${name} INTERFACE ${macro}_STATIC)
   # The library calls the C math functions and nothing of the C++ runtime.
   if(UNIX)
     target_link_libraries(${name} INTERFACE m)

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# The static archive defines exactly the eight API names as global symbols:
-# everything else was made local when it was built, so nothing in it can
-# clash with a host's own functions. What it needs from outside is the C
+# A static archive defines exactly the names its shared library exports
+# (read from the version script) as global symbols: everything else was made
+# local when it was built, so nothing in it can clash with a host's own
+# functions, nor with the other qzfptz archive's copy of the engine. What it needs from outside is the C
 # library's math and memory functions (and a sanitizer's runtime in those
 # builds).
 set -euo pipefail
 archive=$1
-expected="QZFPTZ_Cali QZFPTZ_Locate QZFPTZ_cal_mem_size QZFPTZ_exit QZFPTZ_get_config QZFPTZ_get_version QZFPTZ_init QZFPTZ_set_config"
-actual=$(nm -g --defined-only "$archive" | awk 'NF == 3 {print $3}' | sort -u | tr '\n' ' ' | sed 's/ $//')
+map=$2
+expected=$(sed -n '/global:/,/local:/p' "$map" | sed -n 's/^ *\([A-Za-z_][A-Za-z0-9_]*\);.*/\1/p' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
+[[ -n $expected ]] || { echo "no names in $map"; exit 1; }
+actual=$(nm -g --defined-only "$archive" | awk 'NF == 3 {print $3}' | LC_ALL=C sort -u | tr '\n' ' ' | sed 's/ $//')
 if [[ "$actual" != "$expected" ]]; then
   echo "global symbols of $archive differ:"; echo " expected: $expected"; echo " actual:   $actual"; exit 1
 fi
@@ -19,4 +22,4 @@ done
 if ((${#bad[@]})); then
   echo "unexpected undefined symbols in $archive: ${bad[*]}"; exit 1
 fi
-echo "static archive: 8 global names, imports math, memory copies and printf only"
+echo "static archive $(basename "$archive"): global names as in $(basename "$map"); imports math, memory copies and printf only"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # deps: pkg-config binutils
-# The library installed three ways from one build configured for another
+# The libraries (core and extension) installed three ways from one build configured for another
 # prefix: cmake --install --prefix, a DESTDIR staged install, and the first
 # tree moved elsewhere afterwards. Against each, a C host through pkg-config
 # and a C++ host through find_package, linked to the shared library and to
@@ -20,55 +20,65 @@ cmake -S "$here" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DQZFPTZ_BUILD_TESTS
   -DQZFPTZ_BUILD_EXAMPLES=OFF -DCMAKE_INSTALL_PREFIX="$configured" >"$dir/configure.log"
 cmake --build "$dir/build" -j "$jobs" >"$dir/build.log"
 
-# expect_link PROGRAM shared|static: whether it loads libqzfptz.so.1.
+# expect_link PROGRAM shared|static: whether it loads the shared libraries
+# (the extension's hosts both, the core's the core's).
 expect_link() {
   local needs=static
   readelf -d "$1" | grep -q 'NEEDED.*libqzfptz\.so\.1' && needs=shared
+  [[ $1 != *ext* ]] || readelf -d "$1" | grep -q 'NEEDED.*libqzfptz_ext\.so\.1' || needs=static
   [[ $needs == "$2" ]] || { echo "$1: linked $needs, expected $2"; exit 1; }
 }
 
-# hosts ROOT NAME [shared|static]: builds and runs the two hosts against the
-# tree at ROOT.
+# hosts ROOT NAME shared|static: builds and runs the hosts against the tree
+# at ROOT: C through pkg-config, C++ through find_package, each for the core
+# and the extension, linked to what qzfptz.pc and qzfptz::qzfptz name
+# (KIND) and to the static libraries.
 hosts() {
   local root=$1 name=$2 kind=$3 libdir pcdir out=$dir/hosts/$2
   libdir=$(ls -d "$root"/lib*/ | head -n1)
   libdir=${libdir%/}
   pcdir=$libdir/pkgconfig
   mkdir -p "$out"
-  # The .pc file finds its prefix from where it lies.
-  [[ $(realpath "$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=prefix qzfptz)") == $(realpath "$root") ]] ||
-    { echo "$name: qzfptz.pc does not point at $root"; exit 1; }
+  # The .pc files find their prefix from where they lie.
+  for m in qzfptz qzfptz-static qzfptz_ext qzfptz_ext-static; do
+    [[ $(realpath "$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=prefix "$m")") == $(realpath "$root") ]] ||
+      { echo "$name: $m.pc does not point at $root"; exit 1; }
+  done
 
-  local modules=(qzfptz)
-  [[ $kind == shared ]] && modules+=(qzfptz-static)
-  for m in "${modules[@]}"; do
-    local flags libs
+  local m src flags libs
+  for m in qzfptz qzfptz-static qzfptz_ext qzfptz_ext-static; do
+    src=consumer.c
+    [[ $m == qzfptz_ext* ]] && src=consumer_ext.c
     flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags "$m")
     libs=$(PKG_CONFIG_PATH=$pcdir pkg-config --libs "$m")
     # shellcheck disable=SC2086
-    cc -std=c99 -Wall -Werror $flags "$here/tests/consumers/c-pkgconfig/consumer.c" -o "$out/c-$m" $libs \
+    cc -std=c99 -Wall -Werror $flags "$here/tests/consumers/c-pkgconfig/$src" -o "$out/c-$m" $libs \
       -Wl,-rpath,"$(PKG_CONFIG_PATH=$pcdir pkg-config --variable=libdir "$m")"
     "$out/c-$m"
-    if [[ $m == qzfptz ]]; then expect_link "$out/c-$m" "$kind"; else expect_link "$out/c-$m" static; fi
+    if [[ $m == *-static ]]; then expect_link "$out/c-$m" static; else expect_link "$out/c-$m" "$kind"; fi
   done
 
-  local targets=(qzfptz::qzfptz qzfptz::qzfptz_static)
-  for t in "${targets[@]}"; do
-    local b=$out/cpp-${t#qzfptz::}
+  local k b
+  for k in shared static; do
+    b=$out/cpp-$k
     cmake -S "$here/tests/consumers/cpp-cmake" -B "$b" -DCMAKE_PREFIX_PATH="$root" \
-      -DQZFPTZ_CONSUMER_TARGET="$t" >"$b.log"
+      -DQZFPTZ_CONSUMER_KIND="$k" >"$b.log"
     cmake --build "$b" >>"$b.log"
     "$b/consumer"
-    if [[ $t == qzfptz::qzfptz ]]; then expect_link "$b/consumer" "$kind"; else expect_link "$b/consumer" static; fi
+    "$b/consumer_ext"
+    if [[ $k == static ]]; then want=static; else want=$kind; fi
+    expect_link "$b/consumer" "$want"
+    expect_link "$b/consumer_ext" "$want"
   done
-  echo "package: $name: C (pkg-config) and C++ (find_package) hosts, $kind qzfptz::qzfptz and static, run"
+  echo "package: $name: C (pkg-config) and C++ (find_package) hosts of qzfptz and qzfptz_ext, $kind and static, run"
 }
 
 cmake --install "$dir/build" --prefix "$dir/prefix" >/dev/null
 lib=$(ls "$dir/prefix"/lib*/libqzfptz.so.1)
 readelf -d "$lib" | grep -q 'SONAME.*libqzfptz.so.1' || { echo "SONAME missing"; exit 1; }
-ls "$(dirname "$lib")/libqzfptz.a" >/dev/null
-bash "$here/tests/check_static_exports.sh" "$(dirname "$lib")/libqzfptz.a"
+readelf -d "$(dirname "$lib")/libqzfptz_ext.so.1" | grep -q 'SONAME.*libqzfptz_ext.so.1' || { echo "ext SONAME missing"; exit 1; }
+bash "$here/tests/check_static_exports.sh" "$(dirname "$lib")/libqzfptz.a" "$here/src/api/qzfptz.map"
+bash "$here/tests/check_static_exports.sh" "$(dirname "$lib")/libqzfptz_ext.a" "$here/ext/src/api/qzfptz_ext.map"
 hosts "$dir/prefix" "install --prefix" shared
 
 DESTDIR="$dir/stage" cmake --install "$dir/build" >/dev/null

@@ -26,6 +26,27 @@ int32_t fptz_calibrate_fixed(const int32_t *points, const int32_t *angles, int32
                              int32_t reference_width, int32_t reference_height,
                              FPTZ_FIXED_CALIB *block, void *arena);
 
+// How the fixed-camera fit's residual test judged it: the sum it compares
+// with the bound and each pair's part of it (both residuals, truncated).
+struct FPTZ_FIXED_FIT_DETAIL {
+    int64_t total;
+    int64_t share[FPTZ_CALIB_MAX_PAIRS];
+};
+
+// fptz_calibrate_fixed that also reports the residual test when detail is
+// not null; the fit and its result are the same.
+int32_t fptz_calibrate_fixed_detailed(const int32_t *points, const int32_t *angles, int32_t count,
+                                      int32_t reference_width, int32_t reference_height,
+                                      FPTZ_FIXED_CALIB *block, void *arena,
+                                      FPTZ_FIXED_FIT_DETAIL *detail);
+
+int32_t fptz_fit_fixed_camera_detailed(const int32_t *x, const int32_t *y, const int32_t *pan,
+                                       const int32_t *tilt, int32_t count, int32_t reference_width,
+                                       int32_t reference_height, int32_t *pan_offset,
+                                       int32_t *tilt_offset, int32_t *center_x, int32_t *center_y,
+                                       int32_t *focal_x, int32_t *focal_y, void *arena,
+                                       FPTZ_FIXED_FIT_DETAIL *detail);
+
 int32_t fptz_fit_fixed_camera(const int32_t *x, const int32_t *y, const int32_t *pan,
                               const int32_t *tilt, int32_t count, int32_t reference_width,
                               int32_t reference_height, int32_t *pan_offset, int32_t *tilt_offset,

@@ -37,6 +37,17 @@ int32_t fptz_fit_fixed_camera(const int32_t *x, const int32_t *y, const int32_t 
                               int32_t reference_height, int32_t *pan_offset, int32_t *tilt_offset,
                               int32_t *center_x, int32_t *center_y, int32_t *focal_x,
                               int32_t *focal_y, void *arena) {
+    return fptz_fit_fixed_camera_detailed(x, y, pan, tilt, count, reference_width, reference_height,
+                                          pan_offset, tilt_offset, center_x, center_y, focal_x,
+                                          focal_y, arena, nullptr);
+}
+
+int32_t fptz_fit_fixed_camera_detailed(const int32_t *x, const int32_t *y, const int32_t *pan,
+                                       const int32_t *tilt, int32_t count, int32_t reference_width,
+                                       int32_t reference_height, int32_t *pan_offset,
+                                       int32_t *tilt_offset, int32_t *center_x, int32_t *center_y,
+                                       int32_t *focal_x, int32_t *focal_y, void *arena,
+                                       FPTZ_FIXED_FIT_DETAIL *detail) {
     if (count < 1 || count > FPTZ_CALIB_MAX_PAIRS) return -1;
     const int32_t n = count;
     const int32_t rows = 2 * n;
@@ -131,6 +142,13 @@ int32_t fptz_fit_fixed_camera(const int32_t *x, const int32_t *y, const int32_t 
     // update.
     int64_t total = 0;
     for (int32_t j = 0; j < rows; ++j) total += residual_share(residuals[j]);
+    if (detail != nullptr) {
+        detail->total = total;
+        for (int32_t i = 0; i < n; ++i) {
+            detail->share[i] =
+                residual_share(residuals[2 * i]) + residual_share(residuals[2 * i + 1]);
+        }
+    }
 
     *pan_offset = fptz::trunc_to_int32(p[PAN] * 10);
     *tilt_offset = fptz::trunc_to_int32(p[TILT] * 10);
@@ -144,6 +162,14 @@ int32_t fptz_fit_fixed_camera(const int32_t *x, const int32_t *y, const int32_t 
 int32_t fptz_calibrate_fixed(const int32_t *points, const int32_t *angles, int32_t count,
                              int32_t reference_width, int32_t reference_height,
                              FPTZ_FIXED_CALIB *block, void *arena) {
+    return fptz_calibrate_fixed_detailed(points, angles, count, reference_width, reference_height,
+                                         block, arena, nullptr);
+}
+
+int32_t fptz_calibrate_fixed_detailed(const int32_t *points, const int32_t *angles, int32_t count,
+                                      int32_t reference_width, int32_t reference_height,
+                                      FPTZ_FIXED_CALIB *block, void *arena,
+                                      FPTZ_FIXED_FIT_DETAIL *detail) {
     if (count < 1 || count > FPTZ_CALIB_MAX_PAIRS) return -1;
     fptz::ArenaCursor cursor(arena);
     int32_t *xs = cursor.take<int32_t>(static_cast<size_t>(count));
@@ -157,10 +183,10 @@ int32_t fptz_calibrate_fixed(const int32_t *points, const int32_t *angles, int32
         tilts[i] = angles[2 * i + 1];
     }
     FPTZ_FIXED_CALIB fitted{};
-    const int32_t result =
-        fptz_fit_fixed_camera(xs, ys, pans, tilts, count, reference_width, reference_height,
-                              &fitted.pan_offset, &fitted.tilt_offset, &fitted.center_x,
-                              &fitted.center_y, &fitted.focal_x, &fitted.focal_y, cursor.here());
+    const int32_t result = fptz_fit_fixed_camera_detailed(
+        xs, ys, pans, tilts, count, reference_width, reference_height, &fitted.pan_offset,
+        &fitted.tilt_offset, &fitted.center_x, &fitted.center_y, &fitted.focal_x, &fitted.focal_y,
+        cursor.here(), detail);
     *block = fitted;
     return result;
 }

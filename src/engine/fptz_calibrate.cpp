@@ -38,26 +38,21 @@ void fptz_fisheye_master_angles(const FPTZ_CONTEXT *c, int32_t x, int32_t y, int
     pair[1] = el;
 }
 
-namespace {
-
-int32_t calibrate_fisheye(const FPTZ_FRAME *f, const FPTZ_REQUEST *r, FPTZ_REPLY *reply) {
+int32_t fptz_calibrate_detached(const FPTZ_FRAME *f, const FPTZ_REQUEST *r, double *fisheye_block,
+                                int32_t *fisheye_block_size, FPTZ_FIXED_CALIB *fixed_block,
+                                FPTZ_FIXED_FIT_DETAIL *detail) {
     FPTZ_CONTEXT *c = f->ctx;
-    for (int32_t i = 0; i < r->count; ++i) {
-        fptz_fisheye_master_angles(c, r->master_x[i], r->master_y[i], f->point_table + 2 * i);
-        f->angle_table[2 * i] = r->dome_pan[i];
-        f->angle_table[2 * i + 1] = r->dome_tilt[i];
+    if (c->camera_kind == QZFPTZ_CAMERA_FISHEYE) {
+        for (int32_t i = 0; i < r->count; ++i) {
+            fptz_fisheye_master_angles(c, r->master_x[i], r->master_y[i], f->point_table + 2 * i);
+            f->angle_table[2 * i] = r->dome_pan[i];
+            f->angle_table[2 * i + 1] = r->dome_tilt[i];
+        }
+        fptz_unwrap_pans(f->angle_table, r->count, 2);
+        fptz_unwrap_pans(f->point_table, r->count, 2);
+        return fptz_calibrate_fisheye(f->point_table, f->angle_table, r->count, fisheye_block,
+                                      fisheye_block_size, f->solver_arena);
     }
-    fptz_unwrap_pans(f->angle_table, r->count, 2);
-    fptz_unwrap_pans(f->point_table, r->count, 2);
-    const int32_t result = fptz_calibrate_fisheye(f->point_table, f->angle_table, r->count,
-                                                  reinterpret_cast<double *>(c->calib_block),
-                                                  &c->calib_block_size, f->solver_arena);
-    reply->block = c->calib_block;
-    reply->block_size = c->calib_block_size;
-    return result;
-}
-
-int32_t calibrate_fixed(const FPTZ_FRAME *f, const FPTZ_REQUEST *r, FPTZ_REPLY *reply) {
     for (int32_t i = 0; i < r->count; ++i) {
         // The model's pan runs against the dome's; the tilt is not mirrored.
         f->angle_table[2 * i] = fptz::saturate_int32(int64_t{3600} - r->dome_pan[i]);
@@ -68,19 +63,18 @@ int32_t calibrate_fixed(const FPTZ_FRAME *f, const FPTZ_REQUEST *r, FPTZ_REPLY *
         int32_t *point = f->point_table + 2 * i;
         fptz_frame_to_reference(f, r->master_x[i], r->master_y[i], &point[0], &point[1]);
     }
-    const int32_t result =
-        fptz_calibrate_fixed(f->point_table, f->angle_table, r->count, FPTZ_REFERENCE_WIDTH_PX,
-                             f->reference_height, f->fixed_slot, f->solver_arena);
-    reply->block = f->fixed_slot;
-    reply->block_size = QZFPTZ_FIXED_BLOCK_SIZE;
-    return result;
+    return fptz_calibrate_fixed_detailed(f->point_table, f->angle_table, r->count,
+                                         FPTZ_REFERENCE_WIDTH_PX, f->reference_height, fixed_block,
+                                         f->solver_arena, detail);
 }
 
-}  // namespace
-
 int32_t fptz_calibrate(const FPTZ_FRAME *frame, const FPTZ_REQUEST *request, FPTZ_REPLY *reply) {
-    if (frame->ctx->camera_kind == QZFPTZ_CAMERA_FISHEYE) {
-        return calibrate_fisheye(frame, request, reply);
-    }
-    return calibrate_fixed(frame, request, reply);
+    FPTZ_CONTEXT *c = frame->ctx;
+    const bool fisheye = c->camera_kind == QZFPTZ_CAMERA_FISHEYE;
+    const int32_t result =
+        fptz_calibrate_detached(frame, request, reinterpret_cast<double *>(c->calib_block),
+                                &c->calib_block_size, frame->fixed_slot, nullptr);
+    reply->block = fisheye ? static_cast<void *>(c->calib_block) : frame->fixed_slot;
+    reply->block_size = fisheye ? c->calib_block_size : QZFPTZ_FIXED_BLOCK_SIZE;
+    return result;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "calib/fptz_calib.h"
 #include "common/fptz_context.h"
 #include "common/fptz_request.h"
 #include "geometry/fptz_constants.h"
@@ -23,6 +24,12 @@ struct FPTZ_FRAME {
     int32_t reference_height;
 };
 
+// Whether the configuration switches the fixed master's lens correction on.
+bool fptz_lens_correction_on(const FPTZ_CONTEXT *c);
+
+// Height of the fixed master's reference frame (video width nonzero).
+int32_t fptz_reference_height(const FPTZ_CONTEXT *c);
+
 // Converts a master pixel into the reference frame by the conversion the
 // request's lens-correction flag selects.
 void fptz_frame_to_reference(const FPTZ_FRAME *frame, int32_t x, int32_t y, int32_t *out_x,
@@ -39,6 +46,14 @@ void fptz_unwrap_pans(int32_t *values, int32_t count, int32_t stride);
 void fptz_fisheye_master_angles(const FPTZ_CONTEXT *c, int32_t x, int32_t y, int32_t *pair);
 
 int32_t fptz_locate(const FPTZ_FRAME *frame, const FPTZ_REQUEST *request, FPTZ_REPLY *reply);
+// The calibration of the request's pairs (pixels) into the given block
+// (fisheye: nine doubles and their size; fixed: the six values, with the
+// residual test's details when detail is not null), using the frame's
+// tables and solver arena. fptz_calibrate is this into the instance's
+// block slots; the result is the same wherever the block goes.
+int32_t fptz_calibrate_detached(const FPTZ_FRAME *frame, const FPTZ_REQUEST *request,
+                                double *fisheye_block, int32_t *fisheye_block_size,
+                                FPTZ_FIXED_CALIB *fixed_block, FPTZ_FIXED_FIT_DETAIL *detail);
 int32_t fptz_calibrate(const FPTZ_FRAME *frame, const FPTZ_REQUEST *request, FPTZ_REPLY *reply);
 
 #endif

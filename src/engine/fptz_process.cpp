@@ -16,10 +16,6 @@ constexpr int64_t kReserved3Size = 1600 + 400 + 2 * 400 + 100 * 800;
 constexpr int64_t kTableSize = 800;
 constexpr int64_t kReserved6Size = 4 * 400;
 
-bool lens_correction_on(const FPTZ_CONTEXT *c) {
-    return c->lens_radius != -1 && c->lens_scale != -1 && c->lens_kind != 0;
-}
-
 bool carve_scratch(FPTZ_CONTEXT *c, FPTZ_FRAME *f) {
     const uintptr_t start = reinterpret_cast<uintptr_t>(c->scratch);
     uintptr_t cursor = start;
@@ -60,6 +56,15 @@ bool fixed_block_usable(const void *block) {
 
 }  // namespace
 
+bool fptz_lens_correction_on(const FPTZ_CONTEXT *c) {
+    return c->lens_radius != -1 && c->lens_scale != -1 && c->lens_kind != 0;
+}
+
+int32_t fptz_reference_height(const FPTZ_CONTEXT *c) {
+    return fptz::saturate_int32(static_cast<int64_t>(c->video_height) * FPTZ_REFERENCE_WIDTH_PX /
+                                c->video_width);
+}
+
 void fptz_frame_to_reference(const FPTZ_FRAME *f, int32_t x, int32_t y, int32_t *out_x,
                              int32_t *out_y) {
     const FPTZ_CONTEXT *c = f->ctx;
@@ -95,7 +100,7 @@ int32_t fptz_request_is_answerable(void *memory, const FPTZ_REQUEST *r) {
     if (r->kind != FPTZ_REQ_LOCATE && r->kind != FPTZ_REQ_CALIBRATE) return 1;
     if (fisheye) return c->fisheye_radius > 0 ? 1 : -1;
     if (c->image_width <= 0 || c->image_height <= 0) return -1;
-    if (lens_correction_on(c) && c->lens_scale == 0) return -1;
+    if (fptz_lens_correction_on(c) && c->lens_scale == 0) return -1;
     return 1;
 }
 
@@ -107,9 +112,8 @@ int32_t fptz_process(void *memory, const FPTZ_REQUEST *request, FPTZ_REPLY *repl
     frame.ctx = fptz_context(memory);
     if (!carve_scratch(frame.ctx, &frame)) return -1;
     FPTZ_CONTEXT *c = frame.ctx;
-    frame.lens_correction = lens_correction_on(c);
-    frame.reference_height = fptz::saturate_int32(static_cast<int64_t>(c->video_height) *
-                                                  FPTZ_REFERENCE_WIDTH_PX / c->video_width);
+    frame.lens_correction = fptz_lens_correction_on(c);
+    frame.reference_height = fptz_reference_height(c);
 
     int32_t result = 1;
     if (request->kind == FPTZ_REQ_CALIBRATE) {

@@ -1,11 +1,13 @@
-// A host linked with libqzfptz.a that happens to define a function with the
-// name, signature and namespace of one inside the library. An archive that
-// left its internals global would fail to link ("multiple definition"), or
-// let one definition replace the other; here each side keeps its own.
+// A host linked with libqzfptz_ext.a and libqzfptz.a, each holding its own
+// copy of the engine, that also happens to define a function with the name
+// and signature of one inside them. Archives that left their internals
+// global would fail to link ("multiple definition"), or let one definition
+// replace another; here each keeps its own.
 #include <cstdint>
 #include <cstdio>
 
 #include <qzfptz.h>
+#include <qzfptz_ext.h>
 
 // The library's own nearest-zoom search has this signature; the host's
 // answers something no table holds.
@@ -28,6 +30,10 @@ int main() {
     QZFPTZ_LOCATE_RESULT r{};
     if (QZFPTZ_Locate(memory, &p, &r) != QZFPTZ_OK) return 1;
     const int32_t host = fptz_nearest_zoom(zooms, 50, 3);
+    // Any call into the extension brings its archive's engine in.
+    int32_t model = 0;
+    const unsigned char junk[8] = {0};
+    if (QZFPTZ_EXT_CheckBlock(junk, 8, &model, nullptr) == QZFPTZ_EXT_OK) return 1;
     std::printf("library zoom %d, host's function %d\n", r.zoom, host);
     // The zoom from the tilt at 29.9 degrees is the table's 50.
     return (r.pan == 3600 && r.tilt == 299 && r.zoom == 50 && host == -777) ? 0 : 1;

@@ -1,0 +1,50 @@
+#include "api/ext_instance.h"
+
+#include "common/fptz_numeric.h"
+#include "engine/fptz_frame.h"
+#include "engine/fptz_process.h"
+#include "geometry/ext_rays.h"
+
+namespace fptz_ext {
+
+int32_t check_config(void *memory) {
+    // A locate-free calibrate request with placeholder arrays asks the core
+    // only about the configuration: every division it would make.
+    int32_t placeholder = 0;
+    FPTZ_REQUEST r{};
+    r.kind = FPTZ_REQ_CALIBRATE;
+    r.count = 1;
+    r.master_x = &placeholder;
+    r.master_y = &placeholder;
+    r.dome_pan = &placeholder;
+    r.dome_tilt = &placeholder;
+    return fptz_request_is_answerable(memory, &r) == 1 ? QZFPTZ_EXT_OK : QZFPTZ_EXT_ERR_CONFIG;
+}
+
+Arena solver_arena(FPTZ_CONTEXT *ctx) {
+    return Arena{fptz::align16_ptr<unsigned char>(ctx->scratch),
+                 static_cast<size_t>(FPTZ_SOLVER_ARENA_SIZE)};
+}
+
+int32_t check_pairs(const QZFPTZ_EXT_CALI_PARAM *p) {
+    if (p->count < 1 || p->count > QZFPTZ_MAX_PAIRS) return QZFPTZ_EXT_ERR_PARAM;
+    if (!p->master_x || !p->master_y || !p->dome_pan || !p->dome_tilt) {
+        return QZFPTZ_EXT_ERR_PARAM;
+    }
+    if (p->image_width < 1 || p->image_height < 1) return QZFPTZ_EXT_ERR_PARAM;
+    return QZFPTZ_EXT_OK;
+}
+
+void pairs_as_rays(const FPTZ_CONTEXT *ctx, const QZFPTZ_EXT_CALI_PARAM *p, PairSet *out) {
+    const Optics o = optics_of(ctx);
+    out->count = p->count;
+    out->master_kind = o.master_kind;
+    for (int32_t i = 0; i < p->count; ++i) {
+        master_ray(o, norm_to_pixels_exact(p->master_x[i], p->image_width),
+                   norm_to_pixels_exact(p->master_y[i], p->image_height), out->master[i]);
+        dome_ray(p->dome_pan[i], p->dome_tilt[i], out->dome[i]);
+        dome_tangents(p->dome_pan[i], p->dome_tilt[i], out->e_pan[i], out->e_tilt[i]);
+    }
+}
+
+}  // namespace fptz_ext

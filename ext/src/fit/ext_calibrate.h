@@ -1,0 +1,59 @@
+// One extension calibration: both models fitted, judged by their
+// leave-one-out errors, a wrong pair left out, and the metric geometry
+// recovered when the mounting height is known.
+#ifndef QZFPTZ_EXT_CALIBRATE_H
+#define QZFPTZ_EXT_CALIBRATE_H
+
+#include <cstdint>
+
+#include "fit/ext_linear.h"
+#include "fit/ext_model.h"
+#include "fit/ext_pairs.h"
+
+namespace fptz_ext {
+
+struct CalibrationOptions {
+    int32_t model;  // QZFPTZ_EXT_MODEL_AUTO, _ROTATION, _PLANE or _LEVEL_PLANE
+    bool keep_all_pairs;
+    double mount_height;  // metres, 0 when unknown
+};
+
+struct Calibration {
+    int32_t model;   // QZFPTZ_EXT_MODEL_ROTATION, _PLANE or _LEVEL_PLANE
+    int32_t reason;  // QZFPTZ_EXT_REASON_*
+    double map[9];
+    int32_t used_count;
+    int32_t left_out;         // or -1
+    double rotation_loo_rms;  // -1 when not fitted
+    double level_loo_rms;
+    double plane_loo_rms;
+    double rms_residual;
+    double residual[kMaxPairs];
+    double loo[kMaxPairs];
+    // Metric geometry (fisheye master with a mounting height).
+    bool has_geometry;
+    double rotation[9];
+    double offset[3];  // metres, master frame
+    double normal[3];
+    double height;
+    double dome_height;
+};
+
+// Pairs each model needs to be fitted at all.
+int32_t min_pairs(int32_t model, int32_t master_kind);
+
+// QZFPTZ_EXT_OK, QZFPTZ_EXT_ERR_TOO_FEW_PAIRS or QZFPTZ_EXT_ERR_NO_FIT.
+int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena arena,
+                  Calibration *out);
+
+// Leave-one-out errors (degrees) of a fitted model over the selected pairs,
+// each refitted from the model without its pair; -1 where there are too
+// few pairs left; rest (may be null) the root mean square error of the
+// other pairs in each of those fits. Returns the errors' root mean square,
+// or -1.
+double leave_one_out(const PairSet &pairs, const Selection &sel, const Model &model,
+                     int32_t min_count, double *errors, double *rest);
+
+}  // namespace fptz_ext
+
+#endif

@@ -1,0 +1,47 @@
+// The fitted models as a state and a small increment vector: the
+// refinement moves the increments, then folds them into the state.
+#ifndef QZFPTZ_EXT_MODEL_H
+#define QZFPTZ_EXT_MODEL_H
+
+#include <cstdint>
+
+namespace fptz_ext {
+
+enum ModelKind : int32_t {
+    kRotationFisheye = 1,  // M = R                          increments: w(3)
+    kRotationFixed = 2,    // M = R A, A upper triangular     w(3), A's 4 entries
+    kPlane = 3,            // M = H                           9 entries of H
+    kMetricPlane = 4,      // M = R (I - t n^T), |n| = 1      w(3), t(3), n's 2 tangents
+    kLevelPlane = 5,       // the same with n = R^T z: a level dome, whose
+                           // pan axis is the ground's normal   w(3), t(3)
+};
+
+constexpr int32_t kMaxParams = 9;
+
+struct Model {
+    ModelKind kind;
+    double r[9];  // rotation (all but kPlane)
+    double h[9];  // kPlane: H, unit Frobenius norm
+    double a[4];  // kRotationFixed: A = [[a0, 0, a2], [0, a1, a3], [0, 0, 1]]
+    double t[3];  // kMetricPlane: dome position over the master's height
+    double n[3];  // kMetricPlane: unit ground normal
+};
+
+int32_t param_count(ModelKind kind);
+
+// The map of the model moved by increments p (null: none).
+void model_matrix(const Model &m, const double *p, double *out);
+
+// Folds increments into the state (rotations composed, H rescaled, the
+// normal renormalised).
+void model_apply(Model *m, const double *p);
+
+// For kMetricPlane: extra residuals of a weak prior that keeps the ground
+// normal near the dome's vertical when the pairs leave it undetermined (a
+// dome at the master's position sees the same map for any plane).
+int32_t prior_count(ModelKind kind);
+void prior_residuals(const Model &m, const double *p, double *out);
+
+}  // namespace fptz_ext
+
+#endif

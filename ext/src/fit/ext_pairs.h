@@ -1,0 +1,46 @@
+// The pairs of one calibration as rays: the master's ray and the dome's
+// read ray of every pair, with the read ray's pan and tilt tangents that
+// the angular residuals are measured along.
+#ifndef QZFPTZ_EXT_PAIRS_H
+#define QZFPTZ_EXT_PAIRS_H
+
+#include <cstdint>
+
+namespace fptz_ext {
+
+constexpr int32_t kMaxPairs = 100;
+
+struct PairSet {
+    int32_t count;
+    int32_t master_kind;
+    double master[kMaxPairs][3];  // unit master rays
+    double dome[kMaxPairs][3];    // unit dome rays
+    double e_pan[kMaxPairs][3];
+    double e_tilt[kMaxPairs][3];
+};
+
+// Which pairs a fit uses.
+struct Selection {
+    bool use[kMaxPairs];
+    int32_t count;
+};
+
+inline Selection select_all(int32_t n) {
+    Selection s{};
+    for (int32_t i = 0; i < n; ++i) s.use[i] = true;
+    s.count = n;
+    return s;
+}
+
+inline Selection select_without(const Selection &from, int32_t skip) {
+    Selection s = from;
+    if (s.use[skip]) {
+        s.use[skip] = false;
+        --s.count;
+    }
+    return s;
+}
+
+}  // namespace fptz_ext
+
+#endif

@@ -1,0 +1,115 @@
+#include "geometry/ext_rays.h"
+
+#include <cmath>
+
+#include "engine/fptz_frame.h"
+#include "geometry/ext_vec.h"
+#include "qzfptz.h"
+
+namespace fptz_ext {
+
+namespace {
+
+constexpr double kDecidegToRad = kPi / 1800.0;
+constexpr double kReferenceWidth = FPTZ_REFERENCE_WIDTH_PX;
+
+}  // namespace
+
+Optics optics_of(const FPTZ_CONTEXT *c) {
+    Optics o{};
+    o.master_kind = c->camera_kind == QZFPTZ_CAMERA_FISHEYE ? kMasterFisheye : kMasterFixed;
+    o.cx = c->fisheye_cx;
+    o.cy = c->fisheye_cy;
+    o.radius = c->fisheye_radius;
+    o.c2 = c->fisheye_c2;
+    o.c1 = c->fisheye_c1;
+    o.c0 = c->fisheye_c0;
+    o.picture_width = c->image_width;
+    o.picture_height = c->image_height;
+    o.lens_correction = fptz_lens_correction_on(c);
+    o.lens_scale = c->lens_scale;
+    o.lens_radius = c->lens_radius;
+    // The core's reference height, an integer.
+    o.reference_height = fptz_reference_height(c);
+    return o;
+}
+
+void fixed_reference_position(const Optics &o, double x, double y, double *rx, double *ry) {
+    if (!o.lens_correction) {
+        *rx = x * kReferenceWidth / o.picture_width;
+        *ry = y * o.reference_height / o.picture_height;
+        return;
+    }
+    // The core's correction: offsets from the picture's middle (whole
+    // pixels, as the core halves the size) pre-scaled and taken into the
+    // reference frame, then pushed out over a sphere of the lens radius.
+    const double hw = std::floor(o.picture_width / 2);
+    const double hh = std::floor(o.picture_height / 2);
+    const double rw = std::floor(kReferenceWidth / 2);
+    const double rh = std::floor(o.reference_height / 2);
+    const double mx = (x - hw) * 1024 / o.lens_scale * kReferenceWidth / o.picture_width;
+    const double my = (y - hh) * 1024 / o.lens_scale * o.reference_height / o.picture_height;
+    const double r = o.lens_radius;
+    const double q = r * r - mx * mx - my * my;
+    if (!(q > 0) || std::fabs(mx) > std::fabs(r) || std::fabs(my) > std::fabs(r)) {
+        // Outside the correction sphere the core hands the pixel on as it is.
+        *rx = x;
+        *ry = y;
+        return;
+    }
+    const double w = std::sqrt(q);
+    *rx = mx * r / w + rw;
+    *ry = my * r / w + rh;
+}
+
+void master_ray(const Optics &o, double x, double y, double *ray) {
+    if (o.master_kind == kMasterFisheye) {
+        const double dx = x - o.cx;
+        const double dy = y - o.cy;
+        const double rho = std::sqrt(dx * dx + dy * dy) / o.radius;
+        const double elevation = ((o.c2 * rho) * rho + o.c1 * rho + o.c0) / 100 * kDecidegToRad;
+        const double azimuth = std::atan2(dx, dy) + kPi;
+        ray[0] = std::cos(elevation) * std::cos(azimuth);
+        ray[1] = std::cos(elevation) * std::sin(azimuth);
+        ray[2] = std::sin(elevation);
+        return;
+    }
+    double rx = 0;
+    double ry = 0;
+    fixed_reference_position(o, x, y, &rx, &ry);
+    const double half = kReferenceWidth / 2;
+    ray[0] = (rx - half) / half;
+    ray[1] = (ry - std::floor(o.reference_height / 2)) / half;
+    ray[2] = 1;
+    normalize3(ray);
+}
+
+void dome_ray(double pan_decideg, double tilt_decideg, double *ray) {
+    const double p = pan_decideg * kDecidegToRad;
+    const double t = tilt_decideg * kDecidegToRad;
+    ray[0] = std::cos(t) * std::cos(p);
+    ray[1] = std::cos(t) * std::sin(p);
+    ray[2] = std::sin(t);
+}
+
+void dome_angles(const double *ray, double *pan_deg, double *tilt_deg) {
+    double p = std::atan2(ray[1], ray[0]) * kDegPerRad;
+    if (p < 0) p += 360;
+    if (p >= 360) p -= 360;
+    const double horizontal = std::sqrt(ray[0] * ray[0] + ray[1] * ray[1]);
+    *pan_deg = p;
+    *tilt_deg = std::atan2(ray[2], horizontal) * kDegPerRad;
+}
+
+void dome_tangents(double pan_decideg, double tilt_decideg, double *e_pan, double *e_tilt) {
+    const double p = pan_decideg * kDecidegToRad;
+    const double t = tilt_decideg * kDecidegToRad;
+    e_pan[0] = -std::sin(p);
+    e_pan[1] = std::cos(p);
+    e_pan[2] = 0;
+    e_tilt[0] = -std::sin(t) * std::cos(p);
+    e_tilt[1] = -std::sin(t) * std::sin(p);
+    e_tilt[2] = std::cos(t);
+}
+
+}  // namespace fptz_ext

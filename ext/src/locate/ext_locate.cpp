@@ -1,0 +1,129 @@
+#include "locate/ext_locate.h"
+
+#include <cmath>
+
+#include "common/fptz_numeric.h"
+#include "geometry/ext_vec.h"
+#include "geometry/fptz_zoom.h"
+
+namespace fptz_ext {
+
+namespace {
+
+// Above this zoom value the wanted zoom is clamped before it is rounded.
+constexpr double kZoomCeiling = 1e6;
+
+void centre_of(const Rect &r, double *x, double *y) {
+    *x = 0.5 * (r.left + r.right);
+    *y = 0.5 * (r.top + r.bottom);
+}
+
+}  // namespace
+
+void foot_point(const Optics &o, const Rect &r, double *x, double *y) {
+    double cx = 0, cy = 0;
+    centre_of(r, &cx, &cy);
+    if (o.master_kind == kMasterFixed) {
+        // An upright camera sees the feet at the rectangle's lower edge.
+        *x = cx;
+        *y = r.top > r.bottom ? r.top : r.bottom;
+        return;
+    }
+    // A fisheye looking down sees people lying along the radius, feet
+    // toward the lens centre: where the line to the centre leaves the
+    // rectangle (its centre when the lens centre lies inside).
+    const double dx = o.cx - cx;
+    const double dy = o.cy - cy;
+    const double half_w = 0.5 * std::fabs(r.right - r.left);
+    const double half_h = 0.5 * std::fabs(r.bottom - r.top);
+    double s = 1;
+    if (std::fabs(dx) > half_w) s = half_w / std::fabs(dx);
+    if (std::fabs(dy) > half_h && half_h / std::fabs(dy) < s) s = half_h / std::fabs(dy);
+    if (std::fabs(dx) <= half_w && std::fabs(dy) <= half_h) s = 0;
+    *x = cx + s * dx;
+    *y = cy + s * dy;
+}
+
+void aim_ray(const Optics &o, const BlockContents &b, const Rect &r, double target_height,
+             double *ray) {
+    double x = 0, y = 0;
+    centre_of(r, &x, &y);
+    double u[3];
+    if (target_height > 0 && b.has_geometry) {
+        foot_point(o, r, &x, &y);
+        master_ray(o, x, y, u);
+        const double along = dot3(b.normal, u);
+        if (along > 1e-9) {
+            // The foot on the ground, the aim half the target's height
+            // above it, both from the master; then seen from the dome.
+            double p[3];
+            for (int k = 0; k < 3; ++k) {
+                p[k] = b.height * u[k] / along - 0.5 * target_height * b.normal[k] - b.offset[k];
+            }
+            mat_vec3(b.rotation, p, ray);
+            return;
+        }
+        // A foot above the horizon never meets the ground: aim as without
+        // a height.
+        centre_of(r, &x, &y);
+    }
+    master_ray(o, x, y, u);
+    mat_vec3(b.map, u, ray);
+}
+
+double wanted_zoom(const Optics &o, const BlockContents &b, const Rect &r, const double *aim) {
+    double pan = 0, tilt = 0;
+    dome_angles(aim, &pan, &tilt);
+    double f[3], e_pan[3], e_tilt[3];
+    dome_ray(pan * 10, tilt * 10, f);
+    dome_tangents(pan * 10, tilt * 10, e_pan, e_tilt);
+    const double corners[4][2] = {
+        {r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}};
+    double half_x = 0;
+    double half_y = 0;
+    for (const auto &c : corners) {
+        double u[3], w[3];
+        master_ray(o, c[0], c[1], u);
+        mat_vec3(b.map, u, w);
+        const double along = dot3(w, f);
+        // A corner behind the dome: the widest view.
+        if (!(along > 0)) return 0;
+        const double tx = std::fabs(dot3(w, e_pan) / along);
+        const double ty = std::fabs(dot3(w, e_tilt) / along);
+        if (tx > half_x) half_x = tx;
+        if (ty > half_y) half_y = ty;
+    }
+    const double view_x = std::tan(0.5 * kViewWidthDeg / kDegPerRad);
+    const double view_y = std::tan(0.5 * kViewHeightDeg / kDegPerRad);
+    // The corners of a rectangle of no extent differ from the aim by
+    // rounding only.
+    if (half_x < 1e-9 && half_y < 1e-9) return 0;
+    double zoom = kZoomCeiling;
+    if (half_x > 0 && 10 * view_x / half_x < zoom) zoom = 10 * view_x / half_x;
+    if (half_y > 0 && 10 * view_y / half_y < zoom) zoom = 10 * view_y / half_y;
+    return zoom;
+}
+
+void rounded_angles(const double *ray, int32_t *pan, int32_t *tilt) {
+    double p = 0, t = 0;
+    dome_angles(ray, &p, &t);
+    int32_t pd = fptz::trunc_to_int32(std::floor(p * 10 + 0.5));
+    if (pd >= 3600) pd -= 3600;
+    if (pd < 0) pd += 3600;
+    *pan = pd;
+    *tilt = fptz::trunc_to_int32(std::floor(t * 10 + 0.5));
+}
+
+void locate(const FPTZ_CONTEXT *ctx, const Optics &o, const BlockContents &b, const Rect &r,
+            double target_height, int32_t *pan, int32_t *tilt, int32_t *zoom) {
+    double aim[3];
+    aim_ray(o, b, r, target_height, aim);
+    rounded_angles(aim, pan, tilt);
+    double z = wanted_zoom(o, b, r, aim);
+    if (!(z >= 0)) z = 0;
+    if (z > kZoomCeiling) z = kZoomCeiling;
+    *zoom = fptz_nearest_zoom(ctx->zoom_table, fptz::trunc_to_int32(std::floor(z + 0.5)),
+                              ctx->zoom_count);
+}
+
+}  // namespace fptz_ext

@@ -38,8 +38,8 @@ const int16_t *rect_rows(const I16Array &rects, py::ssize_t &n) {
 int32_t pair_count(const I32Array &x, const I32Array &y, const I32Array &pan,
                    const I32Array &tilt) {
     const py::ssize_t n = x.size();
-    if (x.ndim() != 1 || y.ndim() != 1 || pan.ndim() != 1 || tilt.ndim() != 1 ||
-        y.size() != n || pan.size() != n || tilt.size() != n) {
+    if (x.ndim() != 1 || y.ndim() != 1 || pan.ndim() != 1 || tilt.ndim() != 1 || y.size() != n ||
+        pan.size() != n || tilt.size() != n) {
         throw py::value_error("pair columns must be four 1-D arrays of one length");
     }
     if (n > QZFPTZ_MAX_PAIRS) throw py::value_error("more than 100 pairs");
@@ -169,8 +169,14 @@ public:
                                                               int16_t bottom, int32_t width,
                                                               int32_t height) {
         const std::string b = block;
-        QZFPTZ_LOCATE_PARAM p{b.empty() ? nullptr : b.data(), static_cast<int32_t>(b.size()),
-                              left, top, right, bottom, width, height};
+        QZFPTZ_LOCATE_PARAM p{b.empty() ? nullptr : b.data(),
+                              static_cast<int32_t>(b.size()),
+                              left,
+                              top,
+                              right,
+                              bottom,
+                              width,
+                              height};
         QZFPTZ_LOCATE_RESULT r{0, 0, -1};
         std::lock_guard<std::mutex> lock(mutex_);
         const int32_t status = QZFPTZ_Locate(live(), &p, &r);
@@ -179,8 +185,8 @@ public:
 
     // Arrays (pan, tilt, zoom, status), one entry a rectangle.
     std::tuple<I32Array, I32Array, I32Array, I32Array> locate(const py::bytes &block,
-                                                              const I16Array &rects,
-                                                              int32_t width, int32_t height) {
+                                                              const I16Array &rects, int32_t width,
+                                                              int32_t height) {
         py::ssize_t n = 0;
         const int16_t *rows = rect_rows(rects, n);
         const std::string b = block;
@@ -191,8 +197,14 @@ public:
             py::gil_scoped_release free_interpreter;
             std::lock_guard<std::mutex> lock(mutex_);
             void *memory = live();
-            QZFPTZ_LOCATE_PARAM p{b.empty() ? nullptr : b.data(), static_cast<int32_t>(b.size()),
-                                  0, 0, 0, 0, width, height};
+            QZFPTZ_LOCATE_PARAM p{b.empty() ? nullptr : b.data(),
+                                  static_cast<int32_t>(b.size()),
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  width,
+                                  height};
             for (py::ssize_t i = 0; i < n; ++i) {
                 p.left = rows[4 * i];
                 p.top = rows[4 * i + 1];
@@ -209,15 +221,20 @@ public:
     }
 
     // (status, block or None, report or None)
-    std::tuple<int32_t, py::object, py::object> ext_calibrate(const I32Array &x, const I32Array &y,
-                                                              const I32Array &pan,
-                                                              const I32Array &tilt, int32_t width,
-                                                              int32_t height, int32_t model,
-                                                              int32_t flags, double mount_height_m) {
+    std::tuple<int32_t, py::object, py::object> ext_calibrate(
+        const I32Array &x, const I32Array &y, const I32Array &pan, const I32Array &tilt,
+        int32_t width, int32_t height, int32_t model, int32_t flags, double mount_height_m) {
         const int32_t n = pair_count(x, y, pan, tilt);
-        QZFPTZ_EXT_CALI_PARAM param{n,     n ? x.data() : nullptr,   n ? y.data() : nullptr,
-                                    n ? pan.data() : nullptr,        n ? tilt.data() : nullptr,
-                                    width, height, model, flags, mount_height_m};
+        QZFPTZ_EXT_CALI_PARAM param{n,
+                                    n ? x.data() : nullptr,
+                                    n ? y.data() : nullptr,
+                                    n ? pan.data() : nullptr,
+                                    n ? tilt.data() : nullptr,
+                                    width,
+                                    height,
+                                    model,
+                                    flags,
+                                    mount_height_m};
         auto block = std::make_unique<QZFPTZ_EXT_BLOCK>();
         auto report = std::make_unique<QZFPTZ_EXT_REPORT>();
         int32_t status;
@@ -286,9 +303,8 @@ private:
 std::tuple<int32_t, int32_t, int32_t> ext_check_block(const py::bytes &block) {
     const std::string b = block;
     int32_t model = 0, master_kind = 0;
-    const int32_t status =
-        QZFPTZ_EXT_CheckBlock(b.empty() ? nullptr : b.data(), static_cast<int32_t>(b.size()),
-                              &model, &master_kind);
+    const int32_t status = QZFPTZ_EXT_CheckBlock(
+        b.empty() ? nullptr : b.data(), static_cast<int32_t>(b.size()), &model, &master_kind);
     return {status, model, master_kind};
 }
 

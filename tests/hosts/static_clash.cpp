@@ -11,7 +11,9 @@
 
 // The library's own nearest-zoom search has this signature; the host's
 // answers something no table holds.
-int32_t fptz_nearest_zoom(const int32_t *, int32_t, int32_t) { return -777; }
+int32_t fptz_nearest_zoom(const int32_t *, int32_t, int32_t) {
+    return -777;
+}
 
 int main() {
     static const int32_t zooms[] = {10, 50, 200};

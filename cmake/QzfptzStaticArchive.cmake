@@ -2,8 +2,9 @@
 # objects keep their hidden functions global, so a host defining a function
 # of the same name would clash with them, or silently take the library's
 # place. On ELF targets the objects are therefore merged into one
-# (ld -r) and every hidden symbol is made local (objcopy --localize-hidden):
-# the archive defines the exported names and nothing else.
+# (ld -r) and every hidden symbol is made local (objcopy, as
+# QzfptzLocalizeHidden.cmake tells): the archive defines the exported names
+# and nothing else.
 #
 #   qzfptz_add_static_library(<name>_static <object library>...)
 #
@@ -19,7 +20,11 @@ function(qzfptz_add_static_library name)
     list(APPEND object_files $<TARGET_OBJECTS:${o}>)
   endforeach()
   set(merge OFF)
-  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32 AND NOT APPLE AND CMAKE_OBJCOPY)
+  if(NOT CMAKE_READELF)
+    find_program(CMAKE_READELF readelf)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT WIN32 AND NOT APPLE AND CMAKE_OBJCOPY
+     AND CMAKE_READELF)
     set(merge ON)
   endif()
   if(merge)
@@ -29,8 +34,9 @@ function(qzfptz_add_static_library name)
     separate_arguments(driver_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
     add_custom_command(OUTPUT ${merged}
       COMMAND ${CMAKE_CXX_COMPILER} ${driver_flags} -r -nostdlib -o ${merged} ${object_files}
-      COMMAND ${CMAKE_OBJCOPY} --localize-hidden ${merged}
-      DEPENDS ${objects} ${object_files}
+      COMMAND ${CMAKE_COMMAND} -DOBJCOPY=${CMAKE_OBJCOPY} -DREADELF=${CMAKE_READELF}
+              -DOBJECT=${merged} -P ${PROJECT_SOURCE_DIR}/cmake/QzfptzLocalizeHidden.cmake
+      DEPENDS ${objects} ${object_files} ${PROJECT_SOURCE_DIR}/cmake/QzfptzLocalizeHidden.cmake
       COMMENT "Merging the objects of ${name} into one with only its exports global"
       COMMAND_EXPAND_LISTS VERBATIM)
     add_library(${name} STATIC ${merged})

@@ -18,7 +18,7 @@ actual=$(nm -g --defined-only "$archive" | awk 'NF == 3 {print $3}' | grep -Ev '
 if [[ "$actual" != "$expected" ]]; then
   echo "global symbols of $archive differ:"; echo " expected: $expected"; echo " actual:   $actual"; exit 1
 fi
-allowed=" asin atan atan2 cos sin sincos sqrt tan __divdi3 __moddi3 __udivdi3 __umoddi3 __divmoddi4 __udivmoddi4 memcpy memmove memset printf puts putchar __stack_chk_fail __stack_chk_fail_local __memcpy_chk __memmove_chk __memset_chk __printf_chk _GLOBAL_OFFSET_TABLE_ __x86.get_pc_thunk.bx __x86.get_pc_thunk.ax __x86.get_pc_thunk.cx __x86.get_pc_thunk.dx "
+allowed=" asin atan atan2 cos sin sincos sqrt tan floor ceil fabs round lround bcmp memcmp __divdi3 __moddi3 __udivdi3 __umoddi3 __divmoddi4 __udivmoddi4 memcpy memmove memset printf puts putchar __stack_chk_fail __stack_chk_fail_local __memcpy_chk __memmove_chk __memset_chk __printf_chk _GLOBAL_OFFSET_TABLE_ __x86.get_pc_thunk.bx __x86.get_pc_thunk.ax __x86.get_pc_thunk.cx __x86.get_pc_thunk.dx "
 bad=()
 for sym in $(nm -u "$archive" | awk 'NF == 2 {print $2}' | sort -u); do
   [[ "$allowed" == *" $sym "* ]] && continue
@@ -26,7 +26,8 @@ for sym in $(nm -u "$archive" | awk 'NF == 2 {print $2}' | sort -u); do
   # cleanups unwind through the C++ runtime.
   if [[ -n $sanitized ]]; then
     [[ "$sym" == __asan* || "$sym" == __ubsan* || "$sym" == __tsan* || "$sym" == __sanitizer* ||
-      "$sym" == __sancov* || "$sym" == _Unwind_Resume || "$sym" == __gxx_personality_v0 ]] && continue
+      "$sym" == __sancov* || "$sym" == _Unwind_Resume || "$sym" == __gxx_personality_v0 ||
+      "$sym" == __gcc_personality_v0 ]] && continue
   fi
   bad+=("$sym")
 done

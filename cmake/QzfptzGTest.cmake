@@ -18,7 +18,11 @@ if(QZFPTZ_GTEST_SOURCE_DIR)
   if(WIN32)
     set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   endif()
+  # Static, whatever BUILD_SHARED_LIBS says about qzfptz's own libraries.
+  set(_qzfptz_shared ${BUILD_SHARED_LIBS})
+  set(BUILD_SHARED_LIBS OFF)
   add_subdirectory(${QZFPTZ_GTEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(BUILD_SHARED_LIBS ${_qzfptz_shared})
   foreach(_t gtest gtest_main)
     # Headers of a foreign project: its warnings are not ours.
     get_target_property(_dirs ${_t} INTERFACE_INCLUDE_DIRECTORIES)

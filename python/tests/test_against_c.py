@@ -1,0 +1,109 @@
+"""The binding gives what the C interface gives: the same block bytes, the
+same pixel conversion, the same integers for every rectangle, on seeded
+installations of both master kinds; the extension likewise."""
+import threading
+
+import numpy as np
+import pytest
+
+import qzfptz
+from c_interface import CInstance
+import installations
+
+SEEDS = [1, 2, 3, 4, 5]
+KINDS = ["fisheye", "fixed"]
+
+
+@pytest.fixture
+def c_factory(c_libraries):
+    core, ext = c_libraries
+    return lambda w, h: CInstance(core, ext, w, h, installations.ZOOMS)
+
+
+def both(inst, c_factory):
+    py = qzfptz.Instance(inst.width, inst.height, installations.ZOOMS)
+    py.configure(**inst.fields)
+    c = c_factory(inst.width, inst.height)
+    installations.apply_fields(c, inst.fields)
+    return py, c
+
+
+@pytest.mark.parametrize("kind", KINDS)
+@pytest.mark.parametrize("seed", SEEDS)
+def test_calibrate_and_locate_match_the_c_interface(kind, seed, c_factory):
+    inst = installations.make(kind, seed, c_factory)
+    py, c = both(inst, c_factory)
+    assert list(py.config._to_words()) == c.config_words()
+
+    status, c_block, c_pixels = c.calibrate(inst.pairs, inst.width, inst.height)
+    assert status == qzfptz.OK, "the seeded pairs come from a camera the fit accepts"
+    cal = py.calibrate(inst.pairs)
+    assert cal.status == status
+    assert cal.block == c_block
+    np.testing.assert_array_equal(cal.pixels, c_pixels)
+
+    many = py.locate(cal.block, inst.rects)
+    expected = np.array([c.locate(c_block, r, inst.width, inst.height) for r in inst.rects])
+    np.testing.assert_array_equal(np.stack(many, axis=1), expected)
+    for r, want in zip(inst.rects[:20], expected[:20]):
+        assert tuple(py.locate(cal.block, r)) == tuple(want)
+
+
+@pytest.mark.parametrize("kind", KINDS)
+@pytest.mark.parametrize("seed", SEEDS[:3])
+def test_extension_matches_the_c_interface(kind, seed, c_factory):
+    inst = installations.make(kind, seed, c_factory)
+    py, c = both(inst, c_factory)
+    height = 5.0 if kind == "fisheye" else 0.0
+    for model, code in (("auto", 0), ("rotation", 1), ("plane", 2)):
+        status, c_block, c_report = c.ext_calibrate(inst.pairs, inst.width, inst.height, code, 0,
+                                                    height)
+        assert status == 1
+        cal = py.ext_calibrate(inst.pairs, model=model, mount_height_m=height)
+        assert cal.block == c_block
+        assert cal.report["model"] == c_report.model
+        assert cal.report["left_out"] == c_report.left_out
+        assert cal.report["used_count"] == c_report.used_count
+        np.testing.assert_array_equal(cal.report["residual_deg"],
+                                      np.array(c_report.residual_deg[:len(inst.pairs)]))
+        got = np.stack(py.ext_locate(cal.block, inst.rects, check=False), axis=1)
+        want = np.array([c.ext_locate(c_block, r, inst.width, inst.height, 0.0)
+                         for r in inst.rects])
+        np.testing.assert_array_equal(got, want)
+
+
+def test_a_refused_fit_is_refused_by_both_with_its_code(c_factory):
+    # A dome counting pan the other way over a fixed master fails the fit.
+    inst = installations.make("fixed", 7, c_factory)
+    mirrored = inst.pairs.copy()
+    mirrored[:, 2] = (3600 - mirrored[:, 2]) % 3600
+    py, c = both(inst, c_factory)
+    status, _, _ = c.calibrate(mirrored, inst.width, inst.height)
+    assert status == qzfptz.ERR_CALIBRATION
+    with pytest.raises(qzfptz.CalibrationError) as e:
+        py.calibrate(mirrored)
+    assert e.value.code == qzfptz.ERR_CALIBRATION
+    assert "pan and tilt sense" in str(e.value)
+
+
+def test_threads_sharing_one_instance_get_what_one_thread_gets(c_factory):
+    # Fixed-master locates copy the block into the instance: overlapping
+    # calls with the GIL released would mix two blocks.
+    a = installations.make("fixed", 11, c_factory, n_rects=20000)
+    b = installations.make("fixed", 12, c_factory, n_rects=20000)
+    py = qzfptz.Instance(a.width, a.height, installations.ZOOMS)
+    py.configure(**a.fields)
+    alone = {k: np.stack(py.locate(i.true_block, i.rects), axis=1) for k, i in (("a", a), ("b", b))}
+    results = {}
+
+    def run(key, inst):
+        results[key] = [np.stack(py.locate(inst.true_block, inst.rects), axis=1) for _ in range(5)]
+
+    threads = [threading.Thread(target=run, args=(k, i)) for k, i in (("a", a), ("b", b))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for key in ("a", "b"):
+        for got in results[key]:
+            np.testing.assert_array_equal(got, alone[key])

@@ -11,8 +11,10 @@ static const int32_t zooms[] = {10, 20, 30, 40, 50, 60, 80, 100, 120, 150, 200};
 
 /* A ceiling fisheye in a 2048 x 2048 picture and the dome's readings on
  * twelve floor points (master x, y in norm units; pan, tilt in decidegrees). */
-static const int32_t xs[] = {4782, 1413, 4856, 3297, 3843, 7153, 3501, 2325, 6006, 4969, 4943, 3528};
-static const int32_t ys[] = {3362, 4620, 1040, 4636, 5844, 3485, 3242, 4549, 6478, 4634, 2457, 6890};
+static const int32_t xs[] = {4782, 1413, 4856, 3297, 3843, 7153,
+                             3501, 2325, 6006, 4969, 4943, 3528};
+static const int32_t ys[] = {3362, 4620, 1040, 4636, 5844, 3485,
+                             3242, 4549, 6478, 4634, 2457, 6890};
 static const int32_t pans[] = {221, 1565, 436, 1724, 2258, 3393, 917, 1580, 2761, 2993, 329, 2242};
 static const int32_t tilts[] = {659, 240, 130, 678, 515, 178, 622, 459, 213, 696, 452, 252};
 

@@ -16,9 +16,13 @@ lib=$(ls "$prefix"/lib*/libqzfptz.so.1)
 readelf -d "$lib" | grep -q 'SONAME.*libqzfptz.so.1' || { echo "SONAME missing"; exit 1; }
 
 export PKG_CONFIG_PATH=$(dirname "$lib")/pkgconfig
-cc -std=c99 -Wall -Werror $(pkg-config --cflags qzfptz) "$here/tests/consumers/c-pkgconfig/consumer.c" \
-  -o "$dir/c-consumer" $(pkg-config --libs qzfptz)
+# The extension's .pc brings the core's; it finds its prefix from its own folder.
+cc -std=c99 -Wall -Werror $(pkg-config --cflags qzfptz_ext) "$here/tests/consumers/c-pkgconfig/consumer.c" \
+  -o "$dir/c-consumer" $(pkg-config --libs qzfptz_ext)
 LD_LIBRARY_PATH=$(dirname "$lib") "$dir/c-consumer"
+[[ $(pkg-config --variable=prefix qzfptz_ext) -ef $prefix ]] || { echo "qzfptz_ext.pc: wrong prefix"; exit 1; }
+readelf -d "$(dirname "$lib")/libqzfptz_ext.so.1" | grep -q 'SONAME.*libqzfptz_ext.so.1' ||
+  { echo "ext SONAME missing"; exit 1; }
 
 cmake -S "$here/tests/consumers/cpp-cmake" -B "$dir/cpp-consumer" -DCMAKE_PREFIX_PATH="$prefix"
 cmake --build "$dir/cpp-consumer"

@@ -1,8 +1,10 @@
-/* Builds against an installed qzfptz through pkg-config alone. */
+/* Builds against an installed qzfptz and qzfptz_ext through pkg-config
+ * alone (pkg-config qzfptz_ext brings qzfptz). */
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <qzfptz.h>
+#include <qzfptz_ext.h>
 
 int main(void) {
     static const int32_t zooms[] = {10, 50, 200};
@@ -22,5 +24,8 @@ int main(void) {
     if (QZFPTZ_Locate(mem, &p, &r) != 1) return 1;
     printf("c consumer: pan %d tilt %d zoom %d\n", (int)r.pan, (int)r.tilt, (int)r.zoom);
     free(mem);
+    /* The extension refuses a core block as not its own. */
+    if (QZFPTZ_EXT_CheckBlock(block, 24, NULL, NULL) != QZFPTZ_EXT_ERR_BLOCK_FOREIGN) return 1;
+    printf("c consumer: ext block format %d\n", (int)QZFPTZ_EXT_get_version());
     return (r.pan == 3600 && r.tilt == 299) ? 0 : 1;
 }

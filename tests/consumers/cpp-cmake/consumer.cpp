@@ -1,6 +1,7 @@
 // Builds against an installed qzfptz through find_package and the C++ header.
 #include <cstdio>
 
+#include <qzfptz_ext.h>
 #include <qzfptz.hpp>
 
 int main() {
@@ -16,5 +17,10 @@ int main() {
     const auto aim = dome.locate(block, {4096, 4096, 4096, 4096}, 1280, 720);
     std::printf("c++ consumer: pan %d tilt %d zoom %d\n", aim.value.pan, aim.value.tilt,
                 aim.value.zoom);
+    // The extension refuses a core block as not its own.
+    const int32_t ext =
+        QZFPTZ_EXT_CheckBlock(block.data(), static_cast<int32_t>(block.size()), nullptr, nullptr);
+    std::printf("c++ consumer: ext check of a core block %d\n", ext);
+    if (ext != QZFPTZ_EXT_ERR_BLOCK_FOREIGN) return 1;
     return (aim.ok() && aim.value.pan == 3600 && aim.value.tilt == 299) ? 0 : 1;
 }

@@ -673,7 +673,9 @@ int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
     }
     FUZZ_CHECK(result->pan >= 0 && result->pan <= 3599, "pan outside 0..3599");
     FUZZ_CHECK(result->tilt >= -900 && result->tilt <= 900, "tilt outside -900..900");
-    FUZZ_CHECK(std::find(host.zoom.begin(), host.zoom.end(), result->zoom) != host.zoom.end(),
+    // An entry below 10 answers as 10, as in the core's locate.
+    FUZZ_CHECK(std::any_of(host.zoom.begin(), host.zoom.end(),
+                           [&](int32_t e) { return std::max(e, 10) == result->zoom; }),
                "zoom not an entry of the zoom table");
     if (out != nullptr) *out = *result;
     return rc;

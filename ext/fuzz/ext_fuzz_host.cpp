@@ -493,7 +493,8 @@ BlockVerdict documented_verdict(const unsigned char *p, int32_t size) {
     }
     bool any = false;
     for (int i = 0; i < 9; ++i) any = any || le_double(p + 16 + 8 * i) != 0;
-    for (int i = 0; i < 24; ++i) {
+    // The map, R, d, n and h: 25 doubles from byte 16, all finite.
+    for (int i = 0; i < 25; ++i) {
         if (!std::isfinite(le_double(p + 16 + 8 * i))) return v;
     }
     const bool geometry = (flags & 1) != 0;

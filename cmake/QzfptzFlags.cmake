@@ -28,8 +28,7 @@ endfunction()
 function(qzfptz_strict_flags target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE
-      -Wall -Wextra -Wpedantic -Wshadow -Wcast-align -Wnon-virtual-dtor
-      -fno-math-errno)
+      -Wall -Wextra -Wpedantic -Wshadow -Wcast-align -Wnon-virtual-dtor)
     if(QZFPTZ_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
@@ -37,6 +36,12 @@ function(qzfptz_strict_flags target)
     target_compile_options(${target} PRIVATE /W4)
   endif()
   qzfptz_float_flags(${target} PRIVATE)
+  # After the float flags: -fno-fast-math turns errno handling back on, and
+  # with it a call to the library's sqrt behind every square root. Setting
+  # errno changes no result.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE -fno-math-errno)
+  endif()
 endfunction()
 
 # Only the names a version script (ELF) or module definition file

@@ -43,24 +43,33 @@
  *   Models
  *     rotation  dome ray = R * master ray, R orthogonal (mirrored when
  *               the dome's pan turns against the master's azimuth). For a
- *               fixed master R * K^-1 with K the master's focal lengths
- *               and centre (7 parameters). Exact for a dome co-located
- *               with the master, wherever the targets are.
+ *               fixed master R * K^-1 with K the master's focal length
+ *               (square pixels) and principal point (6 parameters). Exact
+ *               for a dome co-located with the master, wherever the
+ *               targets are.
  *     plane     dome ray ~ H * master ray, H a 3x3 matrix up to scale
  *               (8 parameters). Exact for targets on the ground plane,
  *               wherever the dome is: H = R (h I - d n^T) for a metric ray,
  *               d the dome's position from the master, n the ground's
  *               unit normal and h the master's height above the ground.
- *     level plane  (fisheye) the plane map of a level dome, whose pan
- *               axis is the ground's normal: n = R^T (0, 0, 1), 6
- *               parameters (R and d / h).
+ *     level plane  the plane map of a level dome, whose pan axis is the
+ *               ground's normal: n = R^T (0, 0, 1), 6 parameters (R and
+ *               d / h); for a fixed master times K^-1 as above (9).
+ *   A fixed master's principal point is held near the picture's middle by
+ *   a weak prior (1.5 % of the width): few pairs pin it down only through
+ *   the picture's corners, and one plane's map cannot tell it from the
+ *   dome's offset.
  *   AUTO keeps the simpler model unless another's root mean square
  *   leave-one-out error is below 0.7 of it. A fixed master's mounting
  *   height gives no metric geometry: its unknown focal lengths and centre
  *   cannot be told apart from the offset by one plane's map.
  *   All are fitted by minimising the angles between predicted and read
  *   dome rays (a deterministic Levenberg-Marquardt with a fixed iteration
- *   cap), started from a normalised linear fit.
+ *   cap), started from a normalised linear fit. Each pair's two angles are
+ *   weighed by how much they are expected to scatter: a click good to
+ *   about 2 picture pixels carried through the map to the dome, and the
+ *   reading's 0.1 degree step; so pairs where a pixel moves the dome ray
+ *   less count for more.
  *
  * Extension block (QZFPTZ_EXT_BLOCK_SIZE = 224 bytes, every platform)
  *   offset size  field
@@ -176,6 +185,18 @@ extern "C" {
 #define QZFPTZ_EXT_REASON_FEW_PAIRS 3 /**< too few pairs for the plane */
 #define QZFPTZ_EXT_REASON_SPECIFIED 4 /**< the core's fit, by request */
 
+/** Flagging pairs to click again from a QZFPTZ_EXT_Calibrate report (the
+ *  rule this library's wrong-pair search follows, for tools to show): flag
+ *  the pair left_out, and every other pair whose loo_deg exceeds both
+ *  QZFPTZ_EXT_FLAG_MIN_DEG and QZFPTZ_EXT_FLAG_OVER_MEDIAN times the median
+ *  loo_deg of the pairs the block was fitted to (left_out excluded). With
+ *  one wrong pair among 8 or more it is left out and is then the only pair
+ *  flagged; on clean pairs, whose leave-one-out errors are a few tenths of
+ *  a degree, nothing is. Use the report of the model the block was made
+ *  with (loo_deg is the chosen model's). */
+#define QZFPTZ_EXT_FLAG_MIN_DEG 1.0
+#define QZFPTZ_EXT_FLAG_OVER_MEDIAN 6.0
+
 /** QZFPTZ_EXT_CALI_PARAM.flags */
 /** Never leave a pair out, even with 8 or more pairs. */
 #define QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS 1
@@ -193,7 +214,7 @@ typedef struct QZFPTZ_EXT_CALI_PARAM {
     int32_t image_width;      /**< [in] pixel width that master_x is scaled to */
     int32_t image_height;     /**< [in] pixel height that master_y is scaled to */
     int32_t model;            /**< [in] QZFPTZ_EXT_MODEL_AUTO, _ROTATION, _PLANE or
-                                    _LEVEL_PLANE (fisheye only);
+                                    _LEVEL_PLANE;
                                    ignored by QZFPTZ_EXT_CalibrateSpecified */
     int32_t flags;            /**< [in] 0 or QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS */
     double mount_height_m;    /**< [in] master's height above the ground,
@@ -275,7 +296,9 @@ typedef struct QZFPTZ_EXT_LOCATE_PARAM {
  *  QZFPTZ_EXT_MODEL_AUTO, the one with the smaller leave-one-out error.
  *  With 8 or more pairs (and no QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS) a pair whose
  *  leave-one-out error stands far out from the others' is found, left out
- *  and the model refitted; report->left_out names it. With a mounting
+ *  and the model refitted; report->left_out names it (when even the best
+ *  model misses the pairs by over a degree, the search refits every model
+ *  afresh without each pair). With a mounting
  *  height and a fisheye master the dome's offset, its height and the ground
  *  plane are recovered in metres (report and block).
  *  [in]  memory: a configured core instance.

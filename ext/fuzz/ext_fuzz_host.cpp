@@ -237,8 +237,6 @@ void check_calibrated(const ExtCalibration &k, const QZFPTZ_CONFIG &config,
             r.reason == QZFPTZ_EXT_REASON_LOWER_LOO || r.reason == QZFPTZ_EXT_REASON_FEW_PAIRS,
             "automatic choice without its reason");
     }
-    FUZZ_CHECK(fisheye || r.model != QZFPTZ_EXT_MODEL_LEVEL_PLANE,
-               "level plane for a fixed master");
     FUZZ_CHECK(r.count == n, "report count");
     if (r.left_out == -1) {
         FUZZ_CHECK(r.used_count == n, "all pairs kept but used_count differs");
@@ -326,8 +324,6 @@ int32_t calibrate_checked(const Host &host, const ExtCalibration &k, CaliNull nu
     } else {
         FUZZ_CHECK(rc == QZFPTZ_EXT_OK || rc == QZFPTZ_EXT_ERR_NO_FIT,
                    "calibrate returned an undocumented code");
-        FUZZ_CHECK(fisheye || m != QZFPTZ_EXT_MODEL_LEVEL_PLANE || rc != QZFPTZ_EXT_OK,
-                   "level plane fitted for a fixed master");
     }
     if (rc != QZFPTZ_EXT_OK) {
         FUZZ_CHECK(all_pattern(block, sizeof *block), "refused calibrate wrote its block");

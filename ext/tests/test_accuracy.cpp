@@ -57,14 +57,16 @@ Outcome study(const Cell &cell, int32_t installations, uint64_t seed) {
 }
 
 TEST(Accuracy, MeetsTheTargetsCoLocatedAndOffset) {
-    // The fisheye cells are the targets asked for, but for the 95th
-    // percentile at 2 m (0.32 asked). The fixed master does not reach its
-    // (0.06 / 0.12 co-located, 0.07 / 0.15 offset) yet: its cells hold what
-    // it reaches, so that a loss shows.
+    // The fisheye cells are the targets asked for. The fixed master does not
+    // reach its (0.06 / 0.12 co-located, 0.07 / 0.15 offset): clicks of 2 px
+    // at a focal length near 1200 px leave about 0.1 degree on every pair,
+    // and a perfect calibration already loses 0.04 degree to the rounding
+    // of rectangles and output. Co-located it holds the offset target; the
+    // offset cells hold what it reaches, so that a loss shows.
     const Cell cells[] = {
-        {true, 0, 0.11, 0.22},   {true, 0.3, 0.15, 0.32}, {true, 1, 0.15, 0.32},
-        {true, 2, 0.15, 0.34},   {false, 0, 0.075, 0.17}, {false, 0.3, 0.085, 0.19},
-        {false, 1, 0.085, 0.19}, {false, 2, 0.085, 0.19},
+        {true, 0, 0.11, 0.22},  {true, 0.3, 0.15, 0.32}, {true, 1, 0.15, 0.32},
+        {true, 2, 0.15, 0.32},  {false, 0, 0.07, 0.15},  {false, 0.3, 0.08, 0.18},
+        {false, 1, 0.08, 0.18}, {false, 2, 0.08, 0.18},
     };
     uint64_t seed = 1000;
     for (const Cell &cell : cells) {

@@ -5,6 +5,7 @@
 // metric geometry recovered, rounding and target heights in the locate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -315,6 +316,53 @@ TEST(Robust, OneWrongPairAmongTwelveIsLeftOut) {
     EXPECT_GE(found, planted * 95 / 100);
 }
 
+// The pairs a tool flags by the header's rule.
+std::vector<int32_t> flagged_by_rule(const QZFPTZ_EXT_REPORT &r) {
+    std::vector<double> used;
+    for (int32_t i = 0; i < r.count; ++i) {
+        if (i != r.left_out) used.push_back(r.loo_deg[i]);
+    }
+    std::sort(used.begin(), used.end());
+    const double median = used[used.size() / 2];
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < r.count; ++i) {
+        if (i == r.left_out || (r.loo_deg[i] > QZFPTZ_EXT_FLAG_MIN_DEG &&
+                                r.loo_deg[i] > QZFPTZ_EXT_FLAG_OVER_MEDIAN * median)) {
+            out.push_back(i);
+        }
+    }
+    return out;
+}
+
+TEST(Robust, SwapThatTurnsTheDomeRayAroundIsLeftOutAndAloneFlagged) {
+    // Swapping a pan beyond 90 degrees into the tilt points that pair's dome
+    // ray behind the dome: it drags every model so far that refits started
+    // from the dragged fit do not get away from it.
+    for (bool fisheye : {true, false}) {
+        for (double offset : {0.0, 1.0}) {
+            for (uint64_t seed = 0; seed < 25; ++seed) {
+                Rng rng(300 + seed);
+                Installation inst = ext_test::random_installation(rng, fisheye, Vec3{offset, 0, 0});
+                Host host(inst);
+                Pairs pairs = ext_test::spread_pairs(inst, 12, 2, rng);
+                const ext_test::CalibrationRun clean = host.calibrate(pairs);
+                ASSERT_EQ(clean.status, QZFPTZ_EXT_OK);
+                EXPECT_TRUE(flagged_by_rule(clean.report).empty());
+                int32_t wrong = 0;
+                for (int32_t i = 1; i < pairs.count(); ++i) {
+                    if (pairs.pan[i] > pairs.pan[wrong]) wrong = i;
+                }
+                if (pairs.pan[wrong] <= 900) continue;  // the swap keeps the ray in front
+                std::swap(pairs.pan[wrong], pairs.tilt[wrong]);
+                const ext_test::CalibrationRun bad = host.calibrate(pairs);
+                ASSERT_EQ(bad.status, QZFPTZ_EXT_OK);
+                EXPECT_EQ(bad.report.left_out, wrong) << fisheye << " " << offset << " " << seed;
+                EXPECT_EQ(flagged_by_rule(bad.report), std::vector<int32_t>{wrong});
+            }
+        }
+    }
+}
+
 TEST(LeaveOneOut, EqualsAnExplicitRefitWithoutThePair) {
     for (bool fisheye : {true, false}) {
         Installation inst = fisheye ? fisheye_at({0.7, 0, 0}) : fixed_at({0.7, 0, 0});
@@ -340,6 +388,8 @@ TEST(LeaveOneOut, EqualsAnExplicitRefitWithoutThePair) {
                     fewer.dome[k][a] = set.dome[j][a];
                     fewer.e_pan[k][a] = set.e_pan[j][a];
                     fewer.e_tilt[k][a] = set.e_tilt[j][a];
+                    fewer.d_master_x[k][a] = set.d_master_x[j][a];
+                    fewer.d_master_y[k][a] = set.d_master_y[j][a];
                 }
             }
             fptz_ext::Calibration refit;

@@ -78,8 +78,7 @@ TEST(CalibrateRefusals, RowsBesideTheFirstTable) {
                  p.count = 3;
                  p.model = QZFPTZ_EXT_MODEL_ROTATION;
              }},
-            {"level plane", fisheye ? QZFPTZ_EXT_OK : QZFPTZ_EXT_ERR_NO_FIT,
-             [](auto &p) { p.model = QZFPTZ_EXT_MODEL_LEVEL_PLANE; }},
+            {"level plane", QZFPTZ_EXT_OK, [](auto &p) { p.model = QZFPTZ_EXT_MODEL_LEVEL_PLANE; }},
         };
         for (const Row &row : rows) {
             QZFPTZ_EXT_CALI_PARAM p = good;

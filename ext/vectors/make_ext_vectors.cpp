@@ -44,6 +44,11 @@ Fields common(const Installation &inst, bool lens_correction) {
     qzfptz_test::Instance memory(kZoom, inst.width, inst.height);
     ext_test::configure(memory.memory(), inst);
     QZFPTZ_CONFIG c = memory.config();
+    // The lens circle is given in norm units and reported in pixels: the
+    // record to give is the one configure gave.
+    c.fisheye_cx = static_cast<int32_t>(std::lround(inst.lens_cx * 8192 / inst.width));
+    c.fisheye_cy = static_cast<int32_t>(std::lround(inst.lens_cy * 8192 / inst.height));
+    c.fisheye_radius = static_cast<int32_t>(std::lround(inst.lens_radius * 8192 / inst.height));
     if (lens_correction) {
         c.lens_kind = 2;
         c.lens_radius = 900;

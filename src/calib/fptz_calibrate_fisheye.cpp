@@ -36,7 +36,7 @@ int32_t fptz_calibrate_fisheye(const int32_t *master_angles, const int32_t *dome
     double *dome_rays = cursor.take<double>(38 * 100);
 
     FPTZ_SVD_WORK_PARAM param{rows, 9, svd_arena, 9000 * rows};
-    FPTZ_SVD_WORK *work = fptz_svd_workspace(param);
+    FPTZ_SVD_WORK *work = fptz_svd_workspace_unfilled(param);
 
     for (int32_t i = 0; i < n; ++i) {
         double u[3];

@@ -59,9 +59,13 @@ int32_t fptz_fit_fixed_camera_detailed(const int32_t *x, const int32_t *y, const
     // A region of 14 doubles for each pair the tables hold; the two
     // residuals of each pair use its start.
     double *residuals = cursor.take<double>(14 * 100);
+    // The sine and cosine of each pair's tilt are the same in every
+    // iteration: taken once, into the work arrays after the residuals.
+    double *tilt_sin = residuals + 2 * 100;
+    double *tilt_cos = residuals + 3 * 100;
 
     FPTZ_SVD_WORK_PARAM param{rows, PARAM_COUNT, svd_arena, 6000 * rows};
-    FPTZ_SVD_WORK *work = fptz_svd_workspace(param);
+    FPTZ_SVD_WORK *work = fptz_svd_workspace_unfilled(param);
     const FPTZ_MAT jac{j_data, rows, PARAM_COUNT};
     const FPTZ_MAT pinv{pinv_data, PARAM_COUNT, rows};
 
@@ -80,17 +84,22 @@ int32_t fptz_fit_fixed_camera_detailed(const int32_t *x, const int32_t *y, const
     p[CX] = reference_width / 2;   // NOLINT(bugprone-integer-division)
     p[CY] = reference_height / 2;  // NOLINT(bugprone-integer-division)
 
+    for (int32_t i = 0; i < n; ++i) {
+        const double b = (tilt[i] / 10.0) * FPTZ_PI / 180;
+        tilt_sin[i] = std::sin(b);
+        tilt_cos[i] = std::cos(b);
+    }
+
     for (int iteration = 0; iteration < kIterations; ++iteration) {
         const double tau = p[TILT] * FPTZ_PI / 180;
         const double st = std::sin(tau);
         const double ct = std::cos(tau);
         for (int32_t i = 0; i < n; ++i) {
             const double a = (pan[i] / 10.0 - p[PAN]) * FPTZ_PI / 180;
-            const double b = (tilt[i] / 10.0) * FPTZ_PI / 180;
             const double sa = std::sin(a);
             const double ca = std::cos(a);
-            const double sb = std::sin(b);
-            const double cb = std::cos(b);
+            const double sb = tilt_sin[i];
+            const double cb = tilt_cos[i];
             const double forward = st * sb + cb * ct * ca;
             const double down = sb * ct - cb * st * ca;
             const double dx = x[i] - p[CX];

@@ -38,6 +38,12 @@ struct FPTZ_SVD_WORK_PARAM {
 // for a non-positive side, a null arena or an arena that is too small.
 FPTZ_SVD_WORK *fptz_svd_workspace(FPTZ_SVD_WORK_PARAM param);
 
+// The same carve with only the record and the headers zero-filled: for
+// fptz_pinv, which writes every value of the buffer and of u, v and w that
+// it reads. A fisheye fit of 100 pairs is spared filling 1.45 MB of which
+// it uses a few kilobytes, and leaves those pages untouched.
+FPTZ_SVD_WORK *fptz_svd_workspace_unfilled(FPTZ_SVD_WORK_PARAM param);
+
 // dst(i, j) = src(j, i). 0 on success; -1 and "ERROR!\n" on stdout when the
 // shapes do not match or src has no data, dst left untouched.
 int32_t fptz_transpose(FPTZ_MAT src, FPTZ_MAT dst);

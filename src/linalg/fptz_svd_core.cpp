@@ -12,6 +12,8 @@ namespace {
 
 const double kEpsilon = 2.220446049250313e-16;
 const int32_t kMaxSweeps = 30;
+// Rotations of one sweep collected before they are applied.
+const int32_t kChainLength = 16;
 
 // sqrt(a^2 + b^2) without overflow or underflow of the squares.
 double hypot_safe(double a, double b) {
@@ -115,8 +117,7 @@ void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w, doub
         }
         if (scale != 0.0) {
             h = householder(hv, col_len, scale, &w[j]);
-            std::memset(temp, 0, static_cast<size_t>(cols_rest) * sizeof(double));
-            fptz_axpy_rows(col_len, cols_rest - 1, corner + 1, lda, hv, temp + 1, 0);
+            fptz_column_dots(col_len, cols_rest - 1, corner + 1, lda, hv, temp + 1);
             for (int32_t k = 1; k < cols_rest; ++k) temp[k] = temp[k] * h;
             fptz_axpy_rows(col_len, cols_rest - 1, temp + 1, 0, hv, corner + 1, lda);
         }
@@ -221,9 +222,14 @@ void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w, doub
             if (f < 0.0) g = -g;
             f = x - (z / x) * z + (h / x) * (y / (f + g) - h);
 
-            // Implicit QR sweep over l..k.
+            // Implicit QR sweep over l..k. The rotations of the left factor
+            // form a chain down its rows; they are collected and applied
+            // together, a few columns at a time.
             double c = 1.0;
             double s = 1.0;
+            double chain[2 * kChainLength];
+            int32_t chained = 0;
+            int32_t chain_top = l;
             for (int32_t i = l + 1; i <= k; ++i) {
                 g = e[i];
                 y = w[i];
@@ -247,8 +253,16 @@ void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w, doub
                 }
                 f = c * g + s * y;
                 x = c * y - s * g;
-                rotate_rows(m, row_at(ut, i - 1, ldut), row_at(ut, i, ldut), c, s);
+                if (chained == kChainLength) {
+                    fptz_rotate_chain(m, row_at(ut, chain_top, ldut), ldut, chained, chain);
+                    chain_top += chained;
+                    chained = 0;
+                }
+                chain[2 * chained] = c;
+                chain[2 * chained + 1] = s;
+                ++chained;
             }
+            fptz_rotate_chain(m, row_at(ut, chain_top, ldut), ldut, chained, chain);
             e[l] = 0.0;
             e[k] = f;
             w[k] = x;

@@ -13,21 +13,20 @@ struct Carver {
     int64_t remaining;
 };
 
-// Takes `size` bytes at the next 16-byte boundary, zero-filled; 0 when they
-// do not fit (a chunk that uses up the last byte still fits).
-uintptr_t take(Carver &c, int64_t size) {
+// Takes `size` bytes at the next 16-byte boundary, zero-filled when `fill`
+// is set; 0 when they do not fit (a chunk that uses up the last byte still
+// fits).
+uintptr_t take(Carver &c, int64_t size, bool fill = true) {
     const uintptr_t aligned = (c.cursor + 15u) & ~static_cast<uintptr_t>(15u);
     c.remaining -= static_cast<int64_t>(aligned - c.cursor);
     c.remaining -= size;
     if (c.remaining < 0) return 0;
-    std::memset(reinterpret_cast<void *>(aligned), 0, static_cast<size_t>(size));
+    if (fill) std::memset(reinterpret_cast<void *>(aligned), 0, static_cast<size_t>(size));
     c.cursor = aligned + static_cast<uintptr_t>(size);
     return aligned;
 }
 
-}  // namespace
-
-FPTZ_SVD_WORK *fptz_svd_workspace(FPTZ_SVD_WORK_PARAM param) {
+FPTZ_SVD_WORK *carve(FPTZ_SVD_WORK_PARAM param, bool fill_storage) {
     if (param.cols <= 0 || param.rows <= 0) return nullptr;
     if (param.arena == nullptr) return nullptr;
 
@@ -53,16 +52,16 @@ FPTZ_SVD_WORK *fptz_svd_workspace(FPTZ_SVD_WORK_PARAM param) {
     if (v == 0) return nullptr;
     const uintptr_t w = take(c, static_cast<int64_t>(sizeof(FPTZ_MAT)));
     if (w == 0) return nullptr;
-    const uintptr_t buffer = take(c, 16 * buffer_pairs);
+    const uintptr_t buffer = take(c, 16 * buffer_pairs, fill_storage);
     if (buffer == 0) return nullptr;
-    const uintptr_t u_data = take(c, 8 * u_count);
+    const uintptr_t u_data = take(c, 8 * u_count, fill_storage);
     if (u_data == 0) return nullptr;
-    const uintptr_t v_data = take(c, 8 * v_count);
+    const uintptr_t v_data = take(c, 8 * v_count, fill_storage);
     if (v_data == 0) return nullptr;
-    const uintptr_t w_data = take(c, 8 * lo);
+    const uintptr_t w_data = take(c, 8 * lo, fill_storage);
     if (w_data == 0) return nullptr;
 
-    // The chunks are zero-filled, so the headers start with rows = cols = 0;
+    // The headers are zero-filled, so they start with rows = cols = 0;
     // fptz_pinv gives them their shapes before each use.
     FPTZ_SVD_WORK *work = reinterpret_cast<FPTZ_SVD_WORK *>(record);
     work->u = reinterpret_cast<FPTZ_MAT *>(u);
@@ -73,4 +72,14 @@ FPTZ_SVD_WORK *fptz_svd_workspace(FPTZ_SVD_WORK_PARAM param) {
     work->v->data = reinterpret_cast<double *>(v_data);
     work->w->data = reinterpret_cast<double *>(w_data);
     return work;
+}
+
+}  // namespace
+
+FPTZ_SVD_WORK *fptz_svd_workspace(FPTZ_SVD_WORK_PARAM param) {
+    return carve(param, true);
+}
+
+FPTZ_SVD_WORK *fptz_svd_workspace_unfilled(FPTZ_SVD_WORK_PARAM param) {
+    return carve(param, false);
 }

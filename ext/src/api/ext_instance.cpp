@@ -40,8 +40,10 @@ void pairs_as_rays(const FPTZ_CONTEXT *ctx, const QZFPTZ_EXT_CALI_PARAM *p, Pair
     out->count = p->count;
     out->master_kind = o.master_kind;
     for (int32_t i = 0; i < p->count; ++i) {
-        master_ray(o, norm_to_pixels_exact(p->master_x[i], p->image_width),
-                   norm_to_pixels_exact(p->master_y[i], p->image_height), out->master[i]);
+        const double x = norm_to_pixels_exact(p->master_x[i], p->image_width);
+        const double y = norm_to_pixels_exact(p->master_y[i], p->image_height);
+        master_ray(o, x, y, out->master[i]);
+        master_ray_derivatives(o, x, y, out->d_master_x[i], out->d_master_y[i]);
         dome_ray(p->dome_pan[i], p->dome_tilt[i], out->dome[i]);
         dome_tangents(p->dome_pan[i], p->dome_tilt[i], out->e_pan[i], out->e_tilt[i]);
     }

@@ -40,10 +40,12 @@ bool fit_rotation(const PairSet &pairs, const Selection &sel, Arena arena, Model
     return refine(pairs, sel, m, kFullIterations) >= 0;
 }
 
+// Started from the rotation: the dome at the master's place.
 bool fit_level(const PairSet &pairs, const Selection &sel, const Model &rotation, Model *m) {
     *m = Model{};
-    m->kind = kLevelPlane;
+    m->kind = rotation.kind == kRotationFixed ? kLevelPlaneFixed : kLevelPlane;
     for (int k = 0; k < 9; ++k) m->r[k] = rotation.r[k];
+    for (int k = 0; k < 4; ++k) m->a[k] = rotation.a[k];
     for (int k = 0; k < 3; ++k) m->n[k] = m->r[6 + k];
     return refine(pairs, sel, m, kFullIterations) >= 0;
 }
@@ -77,8 +79,7 @@ void fit_all(const PairSet &pairs, const Selection &sel, Arena arena, Fits *f) {
     const ModelKind rotation_kind = fisheye ? kRotationFisheye : kRotationFixed;
     f->ok[kCandRotation] = sel.count >= model_min_pairs(rotation_kind) &&
                            fit_rotation(pairs, sel, arena, &f->model[kCandRotation]);
-    // A level dome's plane needs the metric rays of a fisheye.
-    f->ok[kCandLevel] = fisheye && sel.count >= 4 && f->ok[kCandRotation] &&
+    f->ok[kCandLevel] = sel.count >= 4 && f->ok[kCandRotation] &&
                         fit_level(pairs, sel, f->model[kCandRotation], &f->model[kCandLevel]);
     f->ok[kCandPlane] = sel.count >= 4 && fit_plane(pairs, sel, arena, &f->model[kCandPlane]);
     for (int c = 0; c < kCandidates; ++c) {
@@ -110,6 +111,54 @@ int32_t find_wrong_pair(const PairSet &pairs, const Selection &sel, const Fits &
     const double others = f.rest[best_model][best];
     if (own > kOutlierFloorDeg && own > kOutlierOverMedian * others) return best;
     return -1;
+}
+
+// The same search with every model fitted afresh without each pair, for a
+// fit that one far-off pair has dragged so far that refits started from it
+// stay near it (a swapped pan and tilt can turn a dome ray around).
+int32_t find_wrong_pair_afresh(const PairSet &pairs, const Selection &sel, Arena arena) {
+    int32_t best = -1;
+    double best_rest = 0, best_own = 0;
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        if (!sel.use[i]) continue;
+        const Selection without = select_without(sel, i);
+        Model m[kCandidates];
+        bool ok[kCandidates];
+        ok[kCandRotation] = fit_rotation(pairs, without, arena, &m[kCandRotation]);
+        ok[kCandLevel] =
+            ok[kCandRotation] && fit_level(pairs, without, m[kCandRotation], &m[kCandLevel]);
+        ok[kCandPlane] = fit_plane(pairs, without, arena, &m[kCandPlane]);
+        for (int c = 0; c < kCandidates; ++c) {
+            if (!ok[c]) continue;
+            double map[9];
+            model_matrix(m[c], nullptr, map);
+            double s2 = 0;
+            for (int32_t j = 0; j < pairs.count; ++j) {
+                if (!without.use[j]) continue;
+                const double e = pair_error_deg(pairs, j, map);
+                s2 += e * e;
+            }
+            const double rest = std::sqrt(s2 / without.count);
+            if (best < 0 || rest < best_rest) {
+                best = i;
+                best_rest = rest;
+                best_own = pair_error_deg(pairs, i, map);
+            }
+        }
+    }
+    if (best >= 0 && best_own > kOutlierFloorDeg && best_own > kOutlierOverMedian * best_rest) {
+        return best;
+    }
+    return -1;
+}
+
+// Whether even the best model misses the pairs by more than a wrong pair's
+// floor: then the refits of the leave-one-out started from it prove little.
+bool fits_poorly(const Fits &f) {
+    for (int c = 0; c < kCandidates; ++c) {
+        if (f.rms[c] >= 0 && f.rms[c] <= kOutlierFloorDeg) return false;
+    }
+    return true;
 }
 
 // The candidate for QZFPTZ_EXT_MODEL_AUTO, or -1 when none was fitted.
@@ -212,6 +261,7 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
     int32_t left_out = -1;
     if (!options.keep_all_pairs && n >= kRobustMinPairs) {
         left_out = find_wrong_pair(pairs, sel, f);
+        if (left_out < 0 && fits_poorly(f)) left_out = find_wrong_pair_afresh(pairs, sel, arena);
         if (left_out >= 0) {
             sel = select_without(sel, left_out);
             fit_all(pairs, sel, arena, &f);

@@ -187,8 +187,9 @@ bool rotation_fixed_from_plane(const double *h, Arena arena, Model *model) {
     mat_mul3(hh, inv, m);
     if (!nearest_rotation(m, arena, model->r)) return false;
     model->kind = kRotationFixed;
-    model->a[0] = a0;
-    model->a[1] = a1;
+    // Square pixels: one scale for both axes.
+    model->a[0] = std::sqrt(a0 * a1);
+    model->a[1] = model->a[0];
     model->a[2] = a2;
     model->a[3] = a3;
     return std::isfinite(a0) && std::isfinite(a1) && std::isfinite(a2) && std::isfinite(a3);

@@ -9,8 +9,13 @@ namespace fptz_ext {
 namespace {
 
 // One degree of the normal's direction weighs like this many degrees of
-// pointing: the prior decides only where the pairs do not.
-constexpr double kNormalPriorWeight = 0.01;
+// pointing: the prior decides only where the pairs do not. A pair's
+// residual scatters by about 0.1 degree in the whitened units.
+constexpr double kNormalPriorWeight = 0.01 / (0.1 * kPi / 180);
+// The principal point's spread about the picture's middle, in the ray's
+// units (half the reference frame's width): 0.03 is 1.5 % of the width,
+// what lens mounts and sensor placement commonly leave.
+constexpr double kCentreSigma = 0.03;
 
 // Two unit tangents of a unit vector, chosen the same way every time.
 void tangents_of(const double *n, double *e1, double *e2) {
@@ -27,6 +32,14 @@ void moved_rotation(const double *r, const double *w, double *out) {
     mat_mul3(d, r, out);
 }
 
+// A = K^-1 of a camera with square pixels: scale 1/f and principal point
+// (c_x, c_y) = -(a2, a3) / a0, moved by (ds, da2, da3).
+void moved_intrinsics(const double *a, const double *p, double *out) {
+    const double s = a[0] + p[0];
+    const double m[9] = {s, 0, a[2] + p[1], 0, s, a[3] + p[2], 0, 0, 1};
+    for (int k = 0; k < 9; ++k) out[k] = m[k];
+}
+
 void moved_normal(const double *n, const double *p, double *out) {
     double e1[3], e2[3];
     tangents_of(n, e1, e2);
@@ -41,13 +54,15 @@ int32_t param_count(ModelKind kind) {
         case kRotationFisheye:
             return 3;
         case kRotationFixed:
-            return 7;
+            return 6;
         case kPlane:
             return 9;
         case kMetricPlane:
             return 8;
         case kLevelPlane:
             return 6;
+        case kLevelPlaneFixed:
+            return 9;
     }
     return 0;
 }
@@ -60,10 +75,9 @@ void model_matrix(const Model &m, const double *p, double *out) {
             moved_rotation(m.r, p, out);
             return;
         case kRotationFixed: {
-            double r[9];
+            double r[9], a[9];
             moved_rotation(m.r, p, r);
-            const double a[9] = {
-                m.a[0] + p[3], 0, m.a[2] + p[5], 0, m.a[1] + p[4], m.a[3] + p[6], 0, 0, 1};
+            moved_intrinsics(m.a, p + 3, a);
             mat_mul3(r, a, out);
             return;
         }
@@ -71,10 +85,11 @@ void model_matrix(const Model &m, const double *p, double *out) {
             for (int k = 0; k < 9; ++k) out[k] = m.h[k] + p[k];
             return;
         case kMetricPlane:
-        case kLevelPlane: {
+        case kLevelPlane:
+        case kLevelPlaneFixed: {
             double r[9], n[3];
             moved_rotation(m.r, p, r);
-            if (m.kind == kLevelPlane) {
+            if (m.kind != kMetricPlane) {
                 n[0] = r[6];
                 n[1] = r[7];
                 n[2] = r[8];
@@ -86,7 +101,14 @@ void model_matrix(const Model &m, const double *p, double *out) {
             for (int i = 0; i < 3; ++i) {
                 for (int j = 0; j < 3; ++j) s[3 * i + j] = (i == j ? 1.0 : 0.0) - t[i] * n[j];
             }
-            mat_mul3(r, s, out);
+            if (m.kind != kLevelPlaneFixed) {
+                mat_mul3(r, s, out);
+                return;
+            }
+            double a[9], rs[9];
+            moved_intrinsics(m.a, p + 6, a);
+            mat_mul3(r, s, rs);
+            mat_mul3(rs, a, out);
             return;
         }
     }
@@ -99,14 +121,19 @@ void model_apply(Model *m, const double *p) {
         case kRotationFixed:
         case kMetricPlane:
         case kLevelPlane:
+        case kLevelPlaneFixed:
             moved_rotation(m->r, p, r);
             for (int k = 0; k < 9; ++k) m->r[k] = r[k];
             break;
         case kPlane:
             break;
     }
-    if (m->kind == kRotationFixed) {
-        for (int k = 0; k < 4; ++k) m->a[k] += p[3 + k];
+    if (m->kind == kRotationFixed || m->kind == kLevelPlaneFixed) {
+        const double *q = p + (m->kind == kRotationFixed ? 3 : 6);
+        m->a[0] += q[0];
+        m->a[1] = m->a[0];
+        m->a[2] += q[1];
+        m->a[3] += q[2];
     }
     if (m->kind == kPlane) {
         double s = 0;
@@ -119,7 +146,7 @@ void model_apply(Model *m, const double *p) {
             for (double &v : m->h) v /= s;
         }
     }
-    if (m->kind == kLevelPlane) {
+    if (m->kind == kLevelPlane || m->kind == kLevelPlaneFixed) {
         for (int k = 0; k < 3; ++k) {
             m->t[k] += p[3 + k];
             m->n[k] = m->r[6 + k];
@@ -136,10 +163,17 @@ void model_apply(Model *m, const double *p) {
 }
 
 int32_t prior_count(ModelKind kind) {
-    return kind == kMetricPlane ? 2 : 0;
+    return kind == kMetricPlane || kind == kRotationFixed || kind == kLevelPlaneFixed ? 2 : 0;
 }
 
 void prior_residuals(const Model &m, const double *p, double *out) {
+    if (m.kind == kRotationFixed || m.kind == kLevelPlaneFixed) {
+        double a[9];
+        moved_intrinsics(m.a, p + (m.kind == kRotationFixed ? 3 : 6), a);
+        out[0] = a[2] / a[0] / kCentreSigma;
+        out[1] = a[5] / a[0] / kCentreSigma;
+        return;
+    }
     double r[9], n[3];
     moved_rotation(m.r, p, r);
     moved_normal(m.n, p + 6, n);

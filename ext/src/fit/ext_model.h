@@ -9,11 +9,13 @@ namespace fptz_ext {
 
 enum ModelKind : int32_t {
     kRotationFisheye = 1,  // M = R                          increments: w(3)
-    kRotationFixed = 2,    // M = R A, A upper triangular     w(3), A's 4 entries
+    kRotationFixed = 2,    // M = R A, A = K^-1 of square pixels  w(3), 1/f, centre(2)
     kPlane = 3,            // M = H                           9 entries of H
     kMetricPlane = 4,      // M = R (I - t n^T), |n| = 1      w(3), t(3), n's 2 tangents
     kLevelPlane = 5,       // the same with n = R^T z: a level dome, whose
                            // pan axis is the ground's normal   w(3), t(3)
+    kLevelPlaneFixed = 6,  // M = R (I - t n^T) A, n = R^T z, A as in
+                           // kRotationFixed            w(3), t(3), 1/f, centre(2)
 };
 
 constexpr int32_t kMaxParams = 9;
@@ -22,7 +24,7 @@ struct Model {
     ModelKind kind;
     double r[9];  // rotation (all but kPlane)
     double h[9];  // kPlane: H, unit Frobenius norm
-    double a[4];  // kRotationFixed: A = [[a0, 0, a2], [0, a1, a3], [0, 0, 1]]
+    double a[4];  // fixed master: A = [[a0, 0, a2], [0, a1, a3], [0, 0, 1]], a0 = a1
     double t[3];  // kMetricPlane: dome position over the master's height
     double n[3];  // kMetricPlane: unit ground normal
 };
@@ -36,9 +38,13 @@ void model_matrix(const Model &m, const double *p, double *out);
 // normal renormalised).
 void model_apply(Model *m, const double *p);
 
-// For kMetricPlane: extra residuals of a weak prior that keeps the ground
-// normal near the dome's vertical when the pairs leave it undetermined (a
-// dome at the master's position sees the same map for any plane).
+// Extra residuals of weak priors, in the units of the whitened pair
+// residuals (expected scatter 1). kMetricPlane: the ground normal near the
+// dome's vertical when the pairs leave it undetermined (a dome at the
+// master's position sees the same map for any plane). Fixed master: the
+// principal point near the picture's middle, as lenses are mounted; few
+// pairs pin it down only through the picture's corners, and the plane map
+// cannot tell it from the dome's offset at all.
 int32_t prior_count(ModelKind kind);
 void prior_residuals(const Model &m, const double *p, double *out);
 

@@ -1,6 +1,7 @@
 // The pairs of one calibration as rays: the master's ray and the dome's
 // read ray of every pair, with the read ray's pan and tilt tangents that
-// the angular residuals are measured along.
+// the angular residuals are measured along, and how the master's ray moves
+// with the click (which says how much a click's error weighs at the dome).
 #ifndef QZFPTZ_EXT_PAIRS_H
 #define QZFPTZ_EXT_PAIRS_H
 
@@ -17,6 +18,8 @@ struct PairSet {
     double dome[kMaxPairs][3];    // unit dome rays
     double e_pan[kMaxPairs][3];
     double e_tilt[kMaxPairs][3];
+    double d_master_x[kMaxPairs][3];  // change of the master ray per picture pixel in x
+    double d_master_y[kMaxPairs][3];  // ... and in y
 };
 
 // Which pairs a fit uses.

@@ -11,14 +11,69 @@ namespace {
 constexpr int32_t kMaxResiduals = 2 * kMaxPairs + 2;
 constexpr double kStep = 1e-7;  // central-difference step of every increment
 
-double residuals_of(const PairSet &pairs, const Selection &sel, const Model &m, const double *p,
-                    double *out) {
+// What a pair's two angular residuals are expected to scatter by: an
+// installer's click good to about 2 picture pixels, seen through the map at
+// the dome, and the dome's reading rounded to 0.1 degree.
+constexpr double kClickSigmaPx = 2.0;
+constexpr double kReadingSigmaRad = 0.1 * kPi / 180 / 3.4641016151377544;  // step / sqrt(12)
+
+// Per pair, the Cholesky factor (l00, l10, l11) of its residuals' expected
+// covariance under map; the residuals are divided by it, so that each pair
+// weighs by how well its click and reading pin the map down.
+struct Whitening {
+    double l[kMaxPairs][3];
+};
+
+void whitening_of(const PairSet &pairs, const Selection &sel, const double *map, Whitening *out) {
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        if (!sel.use[i]) continue;
+        double w[3];
+        mat_vec3(map, pairs.master[i], w);
+        const double b = dot3(pairs.dome[i], w);
+        const double a[2] = {dot3(pairs.e_pan[i], w), dot3(pairs.e_tilt[i], w)};
+        // Rows: pan and tilt residual; columns: a pixel in x and in y.
+        double j[2][2];
+        const double *moved[2] = {pairs.d_master_x[i], pairs.d_master_y[i]};
+        for (int c = 0; c < 2; ++c) {
+            double dw[3];
+            mat_vec3(map, moved[c], dw);
+            const double db = dot3(pairs.dome[i], dw);
+            const double da[2] = {dot3(pairs.e_pan[i], dw), dot3(pairs.e_tilt[i], dw)};
+            for (int r = 0; r < 2; ++r) {
+                const double q = a[r] * a[r] + b * b;
+                j[r][c] = q > 0 ? (b * da[r] - a[r] * db) / q : 0;
+            }
+        }
+        const double s2 = kClickSigmaPx * kClickSigmaPx;
+        const double q2 = kReadingSigmaRad * kReadingSigmaRad;
+        const double cos_tilt2 =
+            pairs.dome[i][0] * pairs.dome[i][0] + pairs.dome[i][1] * pairs.dome[i][1];
+        const double c00 = s2 * (j[0][0] * j[0][0] + j[0][1] * j[0][1]) + q2 * cos_tilt2;
+        const double c10 = s2 * (j[1][0] * j[0][0] + j[1][1] * j[0][1]);
+        const double c11 = s2 * (j[1][0] * j[1][0] + j[1][1] * j[1][1]) + q2;
+        double l00 = std::sqrt(c00);
+        if (!(l00 > 0)) l00 = kReadingSigmaRad;
+        const double l10 = c10 / l00;
+        double d = c11 - l10 * l10;
+        if (!(d > q2 * 1e-6)) d = q2 * 1e-6;
+        out->l[i][0] = l00;
+        out->l[i][1] = l10;
+        out->l[i][2] = std::sqrt(d);
+    }
+}
+
+double residuals_of(const PairSet &pairs, const Selection &sel, const Whitening &white,
+                    const Model &m, const double *p, double *out) {
     double map[9];
     model_matrix(m, p, map);
     int32_t k = 0;
     for (int32_t i = 0; i < pairs.count; ++i) {
         if (!sel.use[i]) continue;
-        pair_residuals(pairs, i, map, out + k);
+        double r[2];
+        pair_residuals(pairs, i, map, r);
+        const double *l = white.l[i];
+        out[k] = r[0] / l[0];
+        out[k + 1] = (r[1] - l[1] * out[k]) / l[2];
         k += 2;
     }
     if (prior_count(m.kind) > 0) {
@@ -83,17 +138,28 @@ double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t 
     double plus[kMaxResiduals];
     double minus[kMaxResiduals];
     const double zero[kMaxParams] = {};
-    double cost = residuals_of(pairs, sel, *model, zero, r);
+    Whitening white;
+    double map[9];
+    model_matrix(*model, nullptr, map);
+    whitening_of(pairs, sel, map, &white);
+    double cost = residuals_of(pairs, sel, white, *model, zero, r);
     if (!std::isfinite(cost)) return -1;
     double lambda = 1e-3;
 
     for (int32_t it = 0; it < iterations; ++it) {
+        if (it > 0) {
+            // The weights follow the map: where it stands now decides how
+            // far each pair's click moves its dome ray.
+            model_matrix(*model, nullptr, map);
+            whitening_of(pairs, sel, map, &white);
+            cost = residuals_of(pairs, sel, white, *model, zero, r);
+        }
         for (int32_t k = 0; k < np; ++k) {
             double p[kMaxParams] = {};
             p[k] = kStep;
-            residuals_of(pairs, sel, *model, p, plus);
+            residuals_of(pairs, sel, white, *model, p, plus);
             p[k] = -kStep;
-            residuals_of(pairs, sel, *model, p, minus);
+            residuals_of(pairs, sel, white, *model, p, minus);
             for (int32_t j = 0; j < nr; ++j) jac[j * np + k] = (plus[j] - minus[j]) / (2 * kStep);
         }
         double jtj[kMaxParams * kMaxParams] = {};
@@ -115,13 +181,13 @@ double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t 
             double step[kMaxParams];
             if (solve_spd(damped, jtr, np, step)) {
                 double trial[kMaxResiduals];
-                const double c = residuals_of(pairs, sel, *model, step, trial);
+                const double c = residuals_of(pairs, sel, white, *model, step, trial);
                 if (std::isfinite(c) && c < cost) {
                     model_apply(model, step);
                     // Residuals of the folded state, which equal the trial's
                     // up to rounding.
                     const double before = cost;
-                    cost = residuals_of(pairs, sel, *model, zero, r);
+                    cost = residuals_of(pairs, sel, white, *model, zero, r);
                     lambda = lambda * 0.1 > 1e-12 ? lambda * 0.1 : 1e-12;
                     improved = before - cost > 1e-14 * before;
                     break;

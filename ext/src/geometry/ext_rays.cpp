@@ -84,6 +84,17 @@ void master_ray(const Optics &o, double x, double y, double *ray) {
     normalize3(ray);
 }
 
+void master_ray_derivatives(const Optics &o, double x, double y, double *dx, double *dy) {
+    constexpr double h = 0.5;
+    double a[3], b[3];
+    master_ray(o, x + h, y, a);
+    master_ray(o, x - h, y, b);
+    for (int k = 0; k < 3; ++k) dx[k] = (a[k] - b[k]) / (2 * h);
+    master_ray(o, x, y + h, a);
+    master_ray(o, x, y - h, b);
+    for (int k = 0; k < 3; ++k) dy[k] = (a[k] - b[k]) / (2 * h);
+}
+
 void dome_ray(double pan_decideg, double tilt_decideg, double *ray) {
     const double p = pan_decideg * kDecidegToRad;
     const double t = tilt_decideg * kDecidegToRad;

@@ -39,6 +39,10 @@ inline double norm_to_pixels_exact(double v, int32_t size) {
 // The master's ray of a pixel position: a unit vector.
 void master_ray(const Optics &o, double x, double y, double *ray);
 
+// How the master's ray of a pixel position moves per pixel in x and in y
+// (central differences of master_ray over half a pixel).
+void master_ray_derivatives(const Optics &o, double x, double y, double *dx, double *dy);
+
 // The fixed master's lens-corrected reference-frame position of a pixel:
 // the core's conversion carried out in double precision.
 void fixed_reference_position(const Optics &o, double x, double y, double *rx, double *ry);

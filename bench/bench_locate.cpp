@@ -1,0 +1,60 @@
+// QZFPTZ_Locate for each camera kind, zoom mode and lens-correction
+// setting, beside the floor of the math-library calls it makes.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "locate_floor.h"
+#include "pages_touched.h"
+#include "scenes.h"
+
+namespace {
+
+const bench::Setup kSetups[] = {
+    {bench::Camera::Fisheye, 1, false}, {bench::Camera::Fisheye, 4, false},
+    {bench::Camera::Fisheye, 0, false}, {bench::Camera::Fisheye, 1, true},
+    {bench::Camera::Fisheye, 4, true},  {bench::Camera::Fisheye, 0, true},
+    {bench::Camera::Fixed, 1, false},   {bench::Camera::Fixed, 4, false},
+    {bench::Camera::Fixed, 0, false},   {bench::Camera::Fixed, 1, true},
+    {bench::Camera::Fixed, 4, true},    {bench::Camera::Fixed, 0, true},
+};
+
+std::string setup_name(const bench::Setup &s) {
+    std::string name = s.camera == bench::Camera::Fisheye ? "fisheye" : "fixed";
+    name += s.zoom_mode == 1 ? "/extent" : s.zoom_mode == 4 ? "/tilt" : "/nozoom";
+    name += s.lens_correction ? "/lens" : "/nolens";
+    return name;
+}
+
+void run_locate(benchmark::State &state, bench::Setup setup) {
+    bench::Host host(setup);
+    const std::vector<unsigned char> block = bench::make_block(setup);
+    const QZFPTZ_LOCATE_PARAM param = bench::locate_param(block);
+    QZFPTZ_LOCATE_RESULT r{};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(QZFPTZ_Locate(host.memory(), &param, &r));
+        benchmark::DoNotOptimize(r);
+    }
+    const bench::PageCount pages = bench::pages_touched(
+        host.memory(), host.size(), [&] { QZFPTZ_Locate(host.memory(), &param, &r); });
+    state.counters["pages"] = static_cast<double>(pages.touched);
+}
+
+void run_floor(benchmark::State &state, bench::Setup setup) {
+    const std::vector<unsigned char> block = bench::make_block(setup);
+    const bench::LocateFloor floor(setup, block, bench::locate_param(block));
+    for (auto _ : state) benchmark::DoNotOptimize(floor.run());
+}
+
+bool register_all() {
+    for (const bench::Setup &s : kSetups) {
+        benchmark::RegisterBenchmark(("locate/" + setup_name(s) + "/qzfptz").c_str(), run_locate,
+                                     s);
+        benchmark::RegisterBenchmark(("locate/" + setup_name(s) + "/floor").c_str(), run_floor, s);
+    }
+    return true;
+}
+
+const bool registered = register_all();
+
+}  // namespace

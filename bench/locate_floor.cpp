@@ -1,0 +1,136 @@
+#include "locate_floor.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "geometry/fptz_fixed.h"
+
+namespace bench {
+
+namespace {
+
+// The library's constants, repeated.
+constexpr double kPi = 3.1415926;
+constexpr double kAzimuthPi = 3.14;
+constexpr int32_t kLensCx = 640, kLensCy = 360, kLensRadius = 351;
+constexpr int32_t kC2 = -4453, kC1 = -88750, kC0 = 90000;
+
+int32_t px(int32_t norm, int32_t size) {
+    return static_cast<int32_t>(static_cast<int64_t>(norm) * size / 8192);
+}
+
+// sqrt, atan2, sincos of the elevation and of the azimuth, atan2, asin.
+std::vector<double> fisheye_args(int32_t x, int32_t y, const double *rot) {
+    const double fdx = static_cast<double>(x - kLensCx);
+    const double fdy = static_cast<double>(y - kLensCy);
+    const double s = fdx * fdx + fdy * fdy;
+    const double rho = std::sqrt(s) / kLensRadius;
+    double elevation = ((kC2 * rho) * rho + kC1 * rho + kC0) / 100;
+    const double azimuth = std::atan2(fdx, fdy) * 10 * 180 / kAzimuthPi;
+    if (elevation < 0) elevation = 0;
+    if (elevation > 900) elevation = 900;
+    double a = azimuth + 1800;
+    if (a < 0) a += 3600;
+    if (a > 3600) a -= 3600;
+    const double az = a * kPi / 1800;
+    const double el = elevation * kPi / 1800;
+    const double ux = std::cos(el) * std::cos(az);
+    const double uy = std::cos(el) * std::sin(az);
+    const double uz = std::sin(el);
+    const double wx = rot[0] * ux + rot[1] * uy + rot[2] * uz;
+    const double wy = rot[3] * ux + rot[4] * uy + rot[5] * uz;
+    double wz = rot[6] * ux + rot[7] * uy + rot[8] * uz;
+    if (wz > 1) wz = 1;
+    if (wz < -1) wz = -1;
+    return {s, fdx, fdy, el, az, wy, wx, wz};
+}
+
+// atan twice, tan, atan, sincos of alpha, delta and beta, asin.
+std::vector<double> fixed_args(int32_t x, int32_t y, const FPTZ_FIXED_CALIB &b) {
+    const double u = (x - b.center_x) / (b.focal_x / 10.0);
+    const double v = (y - b.center_y) / (b.focal_y / 10.0);
+    const double alpha = std::atan(u);
+    const double gamma = std::atan(v);
+    const double beta = (b.tilt_offset / 10.0) * kPi / 180;
+    const double t = std::tan(gamma) * std::cos(alpha);
+    const double delta = std::atan(t);
+    double z =
+        std::cos(delta) * std::sin(beta) * std::cos(alpha) + std::sin(delta) * std::cos(beta);
+    if (z > 1) z = 1;
+    if (z < -1) z = -1;
+    return {u, v, gamma, t, alpha, delta, beta, z};
+}
+
+double fisheye_calls(const std::vector<double> &a) {
+    return std::sqrt(a[0]) + std::atan2(a[1], a[2]) + std::cos(a[3]) + std::sin(a[3]) +
+           std::cos(a[4]) + std::sin(a[4]) + std::atan2(a[5], a[6]) + std::asin(a[7]);
+}
+
+double fixed_calls(const std::vector<double> &a) {
+    return std::atan(a[0]) + std::atan(a[1]) + std::tan(a[2]) + std::atan(a[3]) + std::cos(a[4]) +
+           std::sin(a[4]) + std::cos(a[5]) + std::sin(a[5]) + std::cos(a[6]) + std::sin(a[6]) +
+           std::atan2(a[4], a[5]) + std::asin(a[7]);
+}
+
+}  // namespace
+
+LocateFloor::LocateFloor(const Setup &setup, const std::vector<unsigned char> &block,
+                         const QZFPTZ_LOCATE_PARAM &t)
+    : setup_(setup) {
+    const int32_t left = px(t.left, kImageWidth), right = px(t.right, kImageWidth);
+    const int32_t top = px(t.top, kImageHeight), bottom = px(t.bottom, kImageHeight);
+    int32_t corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
+    if (setup.camera == Camera::Fisheye) {
+        double rot[9];
+        std::memcpy(rot, block.data(), sizeof rot);
+        points_.push_back(fisheye_args((left + right) / 2, (top + bottom) / 2, rot));
+        if (setup.zoom_mode == 1) {
+            for (auto &c : corners) points_.push_back(fisheye_args(c[0], c[1], rot));
+        }
+    } else {
+        FPTZ_FIXED_CALIB b;
+        std::memcpy(&b, block.data(), sizeof b);
+        int32_t ref[2][2];
+        const int32_t ends[2][2] = {{left, top}, {right, bottom}};
+        for (int i = 0; i < 2; ++i) {
+            if (setup.lens_correction) {
+                fptz_to_reference_frame_corrected(ends[i][0], ends[i][1], kImageHeight, kImageWidth,
+                                                  &ref[i][0], &ref[i][1], kImageHeight, 1280, 1250,
+                                                  1000);
+                // One square root per end whose offset lies inside the
+                // correction circle: all of this target's do.
+                lens_.push_back(static_cast<double>(1000 * 1000 - 100 * i));
+            } else {
+                ref[i][0] = ends[i][0];
+                ref[i][1] = ends[i][1];
+            }
+        }
+        points_.push_back(fixed_args((ref[0][0] + ref[1][0]) / 2, (ref[0][1] + ref[1][1]) / 2, b));
+        const int32_t rc[4][2] = {{ref[0][0], ref[0][1]},
+                                  {ref[1][0], ref[0][1]},
+                                  {ref[0][0], ref[1][1]},
+                                  {ref[1][0], ref[1][1]}};
+        if (setup.zoom_mode == 1) {
+            for (const auto &c : rc) points_.push_back(fixed_args(c[0], c[1], b));
+        }
+    }
+    // The zoom from the tilt: the sines of the reference tilt and of the
+    // target's, each as a cosine of a single-precision angle.
+    if (setup.zoom_mode == 4) {
+        tilt_.push_back(static_cast<double>(static_cast<float>((90 - 28) * kPi / 180)));
+        tilt_.push_back(static_cast<double>(static_cast<float>((90 - 40) * kPi / 180)));
+    }
+}
+
+double LocateFloor::run() const {
+    double sum = 0;
+    for (double q : lens_) sum += std::sqrt(q);
+    for (const auto &p : points_) {
+        sum += setup_.camera == Camera::Fisheye ? fisheye_calls(p) : fixed_calls(p);
+    }
+    for (double a : tilt_) sum += std::cos(a);
+    return sum;
+}
+
+}  // namespace bench

@@ -151,7 +151,9 @@ extern "C" {
 /** An extension block of a format version this library does not read. */
 #define QZFPTZ_EXT_ERR_BLOCK_VERSION (-10411)
 /** A damaged extension block: size other than the recorded one, checksum
- *  mismatch, unknown model or master kind, or a payload that is not finite. */
+ *  mismatch, unknown model, master kind or flag, a field of the layout that
+ *  must be zero and is not, a payload that is not finite, a map of zeros,
+ *  or metric geometry without a positive height. */
 #define QZFPTZ_EXT_ERR_BLOCK_DAMAGED (-10412)
 /** The block was calibrated for the other master kind (fisheye or fixed)
  *  than the instance is configured for. */
@@ -340,7 +342,8 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateSpecified(void *memory,
  *  The zoom is the zoom table entry nearest to the value at which the
  *  rectangle's four corners, seen from the dome, just fill the dome's view
  *  (60 x 33.7 degrees at zoom value 10, narrowing as 10 / zoom in
- *  tangent); a rectangle of no extent takes the widest entry.
+ *  tangent); a rectangle of no extent takes the widest entry. An entry
+ *  below 10 answers as 10, as in QZFPTZ_Locate.
  *  [in]  memory: a configured core instance.
  *  [in]  param:  the rectangle, the block and the target height.
  *  [out] result: pan, tilt, zoom.

@@ -4,9 +4,10 @@
 # UndefinedBehaviorSanitizer) and fuzzes each for a bounded time, starting
 # from its seed corpus and regression inputs. A crash or a failed check
 # fails the stage and leaves the input under $dir/artifacts: add it to
-# tests/fuzz/regressions/<target>/ with the fix.
+# tests/fuzz/regressions/<target>/ (ext/fuzz/regressions/ for an ext_
+# target) with the fix.
 # QZFPTZ_FUZZ_SECONDS scales the time per target (default 30; the slow
-# calibration target gets twice that).
+# calibration target and the extension's targets get twice that).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 dir=${QZFPTZ_STAGE_DIR:-$here/build/fuzz}
@@ -18,22 +19,29 @@ cmake --build "$dir" -j "${QZFPTZ_JOBS:-2}"
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$dir/artifacts"
-for target in config locate calibrate; do
-  time=$seconds
-  [[ $target == calibrate ]] && time=$((2 * seconds))
+# The core's targets under tests/fuzz, the extension's under ext/fuzz; the
+# extension's run twice the base time (about a minute each by default).
+fuzz() {
+  local target=$1 folder=$2 time=$3
   # New inputs go to a scratch corpus; the committed ones are only read.
-  work="$dir/corpus/$target"
+  local work="$dir/corpus/$target"
   mkdir -p "$work"
   echo "== fuzz $target for ${time}s"
-  log="$dir/$target.log"
-  if ! "$dir/tests/fuzz/qzfptz_fuzz_$target" -max_total_time="$time" -timeout=60 \
+  local log="$dir/$target.log"
+  if ! "$dir/$folder/qzfptz_fuzz_$target" -max_total_time="$time" -timeout=60 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" \
-      "$work" "$here/tests/fuzz/corpus/$target" "$here/tests/fuzz/regressions/$target" \
+      "$work" "$here/$folder/corpus/$target" "$here/$folder/regressions/$target" \
       >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "fuzz $target: failing input(s):"; ls -l "$dir/artifacts/"
     exit 1
   fi
   grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units' "$log"
+}
+fuzz config tests/fuzz "$seconds"
+fuzz locate tests/fuzz "$seconds"
+fuzz calibrate tests/fuzz $((2 * seconds))
+for target in ext_calibrate ext_specified ext_locate ext_check_block; do
+  fuzz "$target" ext/fuzz $((2 * seconds))
 done
 echo "fuzz: no findings"

@@ -84,28 +84,6 @@ int32_t zoom_entry(FuzzInput &in, uint32_t style, int32_t i, int32_t start, int3
     }
 }
 
-double special_double(FuzzInput &in) {
-    static const double kValues[] = {std::numeric_limits<double>::quiet_NaN(),
-                                     -std::numeric_limits<double>::quiet_NaN(),
-                                     std::numeric_limits<double>::infinity(),
-                                     -std::numeric_limits<double>::infinity(),
-                                     DBL_MAX,
-                                     -DBL_MAX,
-                                     1e308,
-                                     -1e300,
-                                     DBL_MIN,
-                                     4.9e-324,
-                                     0.0,
-                                     -0.0,
-                                     1.0,
-                                     -1.0,
-                                     1e10,
-                                     9.3e18};
-    const uint32_t n = sizeof kValues / sizeof kValues[0];
-    const uint32_t k = in.pick(n + 1);
-    return k < n ? kValues[k] : in.f64();
-}
-
 int32_t i8_offset(FuzzInput &in) {
     return static_cast<int8_t>(in.byte());
 }
@@ -144,6 +122,28 @@ GuardedArena &arena() {
 int32_t norm_to_pixels(int32_t v, int32_t size) {
     const int64_t p = static_cast<int64_t>(v) * size / 8192;
     return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(p, INT32_MIN), INT32_MAX));
+}
+
+double special_double(FuzzInput &in) {
+    static const double kValues[] = {std::numeric_limits<double>::quiet_NaN(),
+                                     -std::numeric_limits<double>::quiet_NaN(),
+                                     std::numeric_limits<double>::infinity(),
+                                     -std::numeric_limits<double>::infinity(),
+                                     DBL_MAX,
+                                     -DBL_MAX,
+                                     1e308,
+                                     -1e300,
+                                     DBL_MIN,
+                                     4.9e-324,
+                                     0.0,
+                                     -0.0,
+                                     1.0,
+                                     -1.0,
+                                     1e10,
+                                     9.3e18};
+    const uint32_t n = sizeof kValues / sizeof kValues[0];
+    const uint32_t k = in.pick(n + 1);
+    return k < n ? kValues[k] : in.f64();
 }
 
 void start_instance(FuzzInput &in, Host *host) {

@@ -88,6 +88,10 @@ bool lens_correction_on(const QZFPTZ_CONFIG &c);
 // v * size / 8192 truncated toward zero, clamped to int32.
 int32_t norm_to_pixels(int32_t v, int32_t size);
 
+// A double that is often one a library must survive: NaN, infinities, the
+// extremes, subnormals, signed zeros, or raw bits.
+double special_double(FuzzInput &in);
+
 // A calibration block as a host would hand it to a locate.
 struct BlockChoice {
     unsigned char bytes[QZFPTZ_FISHEYE_BLOCK_SIZE] = {};

@@ -1,0 +1,681 @@
+#include "ext_fuzz_host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "common/fptz_context.h"
+#include "engine/fptz_frame.h"
+
+namespace qzfptz_ext_fuzz {
+
+using qzfptz_fuzz::arena;
+using qzfptz_fuzz::current_config;
+using qzfptz_fuzz::divides_by_zero;
+using qzfptz_fuzz::GuardedArena;
+using qzfptz_fuzz::Snapshot;
+using qzfptz_fuzz::special_double;
+
+namespace {
+
+constexpr unsigned char kPattern = 0xA7;
+constexpr int32_t kFisheyeKind = 1;
+constexpr int32_t kFixedKind = 2;
+
+int32_t kind_of(const QZFPTZ_CONFIG &c) {
+    return c.camera_kind == QZFPTZ_CAMERA_FISHEYE ? kFisheyeKind : kFixedKind;
+}
+
+template <typename T>
+T *patterned(const char *name) {
+    T *p = arena().make<T>(name);
+    std::memset(static_cast<void *>(p), kPattern, sizeof(T));
+    return p;
+}
+
+bool all_pattern(const void *p, size_t size) {
+    const auto *b = static_cast<const unsigned char *>(p);
+    return std::all_of(b, b + size, [](unsigned char v) { return v == kPattern; });
+}
+
+// CRC-32 as zlib computes it, table-driven (the library loops bit by bit).
+uint32_t crc32_of(const unsigned char *data, size_t size) {
+    static const struct Table {
+        uint32_t v[256];
+        Table() {
+            for (uint32_t n = 0; n < 256; ++n) {
+                uint32_t c = n;
+                for (int k = 0; k < 8; ++k) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+                v[n] = c;
+            }
+        }
+    } table;
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) c = table.v[(c ^ data[i]) & 0xFFu] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+uint32_t le32(const unsigned char *p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+double le_double(const unsigned char *p) {
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | p[i];
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+void put_le_double(unsigned char *p, double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+void seal(unsigned char *b) {
+    const uint32_t crc = crc32_of(b, 220);
+    for (int i = 0; i < 4; ++i) b[220 + i] = static_cast<unsigned char>(crc >> (8 * i));
+}
+
+bool is_model(int32_t m) {
+    return m == QZFPTZ_EXT_MODEL_ROTATION || m == QZFPTZ_EXT_MODEL_PLANE ||
+           m == QZFPTZ_EXT_MODEL_LEVEL_PLANE;
+}
+
+// Pairs a model needs, as the header lists them.
+int32_t pairs_needed(int32_t model, bool fisheye) {
+    if (model == QZFPTZ_EXT_MODEL_PLANE || model == QZFPTZ_EXT_MODEL_LEVEL_PLANE) return 4;
+    return fisheye ? 2 : 4;
+}
+
+bool finite_angle(double v) {
+    return std::isfinite(v) && v >= 0 && v <= 180;
+}
+
+struct HostArrays {
+    std::vector<int32_t> x, y, pan, tilt;
+    explicit HostArrays(const qzfptz_fuzz::Pairs &p)
+        : x(p.x, p.x + p.length),
+          y(p.y, p.y + p.length),
+          pan(p.pan, p.pan + p.length),
+          tilt(p.tilt, p.tilt + p.length) {}
+    bool same(const qzfptz_fuzz::Pairs &p) const {
+        return std::equal(x.begin(), x.end(), p.x) && std::equal(y.begin(), y.end(), p.y) &&
+               std::equal(pan.begin(), pan.end(), p.pan) &&
+               std::equal(tilt.begin(), tilt.end(), p.tilt);
+    }
+};
+
+// Report entries at and past count must be 0.
+void check_report_tail(const QZFPTZ_EXT_REPORT &r, int32_t count) {
+    for (int32_t i = count; i < QZFPTZ_MAX_PAIRS; ++i) {
+        FUZZ_CHECK(r.residual_deg[i] == 0 && r.loo_deg[i] == 0 && r.fixed_share[i] == 0,
+                   "report entry past count not 0");
+    }
+}
+
+bool loo_or_none(double v) {
+    return v == -1 || (std::isfinite(v) && v >= 0);
+}
+
+}  // namespace
+
+InstanceSnapshot::InstanceSnapshot(const Host &host) {
+    const auto *base = static_cast<const unsigned char *>(host.memory);
+    FPTZ_CONTEXT *ctx = fptz_context(host.memory);
+    const auto *solver = fptz::align16_ptr<unsigned char>(ctx->scratch);
+    arena_from_ = static_cast<size_t>(solver - base);
+    arena_to_ = arena_from_ + static_cast<size_t>(FPTZ_SOLVER_ARENA_SIZE);
+    FUZZ_CHECK(arena_to_ <= static_cast<size_t>(host.size), "solver arena outside the instance");
+    bytes_.assign(base, base + host.size);
+}
+
+bool InstanceSnapshot::unchanged(const Host &host) const {
+    const auto *base = static_cast<const unsigned char *>(host.memory);
+    return std::memcmp(base, bytes_.data(), arena_from_) == 0 &&
+           std::memcmp(base + arena_to_, bytes_.data() + arena_to_, bytes_.size() - arena_to_) == 0;
+}
+
+ExtCalibration decode_ext_calibration(FuzzInput &in, Host *host) {
+    ExtCalibration k;
+    k.base = qzfptz_fuzz::decode_calibration(in, host);
+    static const int32_t kModels[] = {QZFPTZ_EXT_MODEL_AUTO, QZFPTZ_EXT_MODEL_ROTATION,
+                                      QZFPTZ_EXT_MODEL_PLANE, QZFPTZ_EXT_MODEL_LEVEL_PLANE};
+    const uint32_t m = in.pick(8);
+    if (m < 6) {
+        k.model = kModels[m % 4];
+    } else if (m == 6) {
+        k.model = in.edgy_i32();
+    } else {
+        k.model =
+            in.one_in(2) ? QZFPTZ_EXT_MODEL_SPECIFIED_FISHEYE : QZFPTZ_EXT_MODEL_SPECIFIED_FIXED;
+    }
+    const uint32_t f = in.pick(8);
+    k.flags = f < 5 ? 0 : f < 7 ? QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS : in.edgy_i32();
+    const uint32_t h = in.pick(8);
+    if (h < 4) {
+        k.mount_height_m = 0;
+    } else if (h < 6) {
+        k.mount_height_m = 2 + in.byte() / 16.0;
+    } else if (h == 6) {
+        k.mount_height_m = special_double(in);
+    } else {
+        k.mount_height_m = -static_cast<double>(in.byte());
+    }
+    return k;
+}
+
+QZFPTZ_EXT_CALI_PARAM *param_slot(const ExtCalibration &k) {
+    auto *p = arena().make<QZFPTZ_EXT_CALI_PARAM>("ext cali record");
+    p->count = k.base.pairs.count;
+    p->master_x = k.base.pairs.x;
+    p->master_y = k.base.pairs.y;
+    p->dome_pan = k.base.pairs.pan;
+    p->dome_tilt = k.base.pairs.tilt;
+    p->image_width = k.base.image_width;
+    p->image_height = k.base.image_height;
+    p->model = k.model;
+    p->flags = k.flags;
+    p->mount_height_m = k.mount_height_m;
+    return p;
+}
+
+CaliNull decode_null(FuzzInput &in, int choices) {
+    if (!in.one_in(24)) return kNoNull;
+    return static_cast<CaliNull>(1 + in.pick(static_cast<uint32_t>(choices)));
+}
+
+namespace {
+
+// Nulls one of the four arrays, chosen by the pair count (any is fine).
+void null_an_array(QZFPTZ_EXT_CALI_PARAM *p) {
+    switch (static_cast<uint32_t>(p->count) % 4) {
+        case 0:
+            p->master_x = nullptr;
+            break;
+        case 1:
+            p->master_y = nullptr;
+            break;
+        case 2:
+            p->dome_pan = nullptr;
+            break;
+        default:
+            p->dome_tilt = nullptr;
+            break;
+    }
+}
+
+bool pairs_refused(const ExtCalibration &k) {
+    const int32_t n = k.base.pairs.count;
+    return n < 1 || n > QZFPTZ_MAX_PAIRS || k.base.image_width < 1 || k.base.image_height < 1;
+}
+
+void check_calibrated(const ExtCalibration &k, const QZFPTZ_CONFIG &config,
+                      const QZFPTZ_EXT_BLOCK &b, const QZFPTZ_EXT_REPORT &r) {
+    const int32_t n = k.base.pairs.count;
+    const bool fisheye = config.camera_kind == QZFPTZ_CAMERA_FISHEYE;
+    FUZZ_CHECK(b.size == QZFPTZ_EXT_BLOCK_SIZE, "block size not 224");
+    for (int i = QZFPTZ_EXT_BLOCK_SIZE; i < QZFPTZ_EXT_BLOCK_MAX; ++i) {
+        FUZZ_CHECK(b.bytes[i] == 0, "block bytes past its size not 0");
+    }
+    const BlockVerdict v = documented_verdict(b.bytes, b.size);
+    FUZZ_CHECK(v.code == QZFPTZ_EXT_OK, "calibrated block breaks the documented rules");
+    FUZZ_CHECK(QZFPTZ_EXT_CheckBlock(b.bytes, b.size, nullptr, nullptr) == QZFPTZ_EXT_OK,
+               "calibrated block refused by CheckBlock");
+    FUZZ_CHECK(v.model == r.model, "block and report name different models");
+    FUZZ_CHECK(v.master_kind == kind_of(config), "block of the other master kind");
+    FUZZ_CHECK(v.geometry == (r.has_offset == 1), "geometry flag and report disagree");
+
+    FUZZ_CHECK(is_model(r.model), "report names no extension model");
+    if (k.model != QZFPTZ_EXT_MODEL_AUTO) {
+        FUZZ_CHECK(r.model == k.model && r.reason == QZFPTZ_EXT_REASON_ASKED,
+                   "asked model not kept");
+    } else {
+        FUZZ_CHECK(
+            r.reason == QZFPTZ_EXT_REASON_LOWER_LOO || r.reason == QZFPTZ_EXT_REASON_FEW_PAIRS,
+            "automatic choice without its reason");
+    }
+    FUZZ_CHECK(r.count == n, "report count");
+    if (r.left_out == -1) {
+        FUZZ_CHECK(r.used_count == n, "all pairs kept but used_count differs");
+    } else {
+        FUZZ_CHECK(r.left_out >= 0 && r.left_out < n && r.used_count == n - 1,
+                   "left-out pair out of range");
+        FUZZ_CHECK(n >= 8 && (k.flags & QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS) == 0,
+                   "a pair left out with fewer than 8 or when all were to be kept");
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        FUZZ_CHECK(finite_angle(r.residual_deg[i]), "residual not an angle");
+        FUZZ_CHECK(r.loo_deg[i] == -1 || finite_angle(r.loo_deg[i]), "leave-one-out not an angle");
+        FUZZ_CHECK(r.fixed_share[i] == 0, "fixed share outside a specified fit");
+    }
+    check_report_tail(r, n);
+    FUZZ_CHECK(loo_or_none(r.rotation_loo_deg) && loo_or_none(r.plane_loo_deg) &&
+                   loo_or_none(r.level_loo_deg),
+               "model leave-one-out errors");
+    FUZZ_CHECK(std::isfinite(r.rms_residual_deg) && r.rms_residual_deg >= 0, "rms residual");
+    FUZZ_CHECK(r.fixed_passed == 0 && r.fixed_residual_sum == 0 && r.reserved_0 == 0 &&
+                   r.fisheye_orthogonality == 0 && r.fisheye_det == 0,
+               "specified-fit fields set");
+    for (int32_t value : r.fixed_values) FUZZ_CHECK(value == 0, "fixed values set");
+    if (r.has_offset == 1) {
+        FUZZ_CHECK(fisheye && k.mount_height_m > 0, "geometry without a fisheye and a height");
+        double norm = 0;
+        for (int a = 0; a < 3; ++a) {
+            FUZZ_CHECK(std::isfinite(r.offset_m[a]), "offset not finite");
+            FUZZ_CHECK(le_double(b.bytes + 160 + 8 * a) == r.offset_m[a], "block offset differs");
+            FUZZ_CHECK(le_double(b.bytes + 184 + 8 * a) == r.ground_normal[a],
+                       "block normal differs");
+            norm += r.ground_normal[a] * r.ground_normal[a];
+        }
+        FUZZ_CHECK(std::fabs(norm - 1) < 1e-9, "ground normal not a unit vector");
+        FUZZ_CHECK(std::isfinite(r.dome_height_m), "dome height not finite");
+        FUZZ_CHECK(le_double(b.bytes + 208) == k.mount_height_m, "block height not the given");
+    } else {
+        FUZZ_CHECK(r.has_offset == 0, "has_offset neither 0 nor 1");
+        for (int a = 0; a < 3; ++a) {
+            FUZZ_CHECK(r.offset_m[a] == 0 && r.ground_normal[a] == 0, "geometry without offset");
+        }
+        FUZZ_CHECK(r.dome_height_m == 0, "dome height without offset");
+    }
+}
+
+}  // namespace
+
+int32_t calibrate_checked(const Host &host, const ExtCalibration &k, CaliNull null_pointer,
+                          QZFPTZ_EXT_BLOCK *out_block, QZFPTZ_EXT_REPORT *out_report) {
+    GuardedArena &a = arena();
+    const QZFPTZ_CONFIG config = current_config(host.memory);
+    QZFPTZ_EXT_CALI_PARAM *param = param_slot(k);
+    if (null_pointer == kNullArray) null_an_array(param);
+    const Snapshot<QZFPTZ_EXT_CALI_PARAM> param_before(param);
+    const HostArrays arrays(k.base.pairs);
+    auto *block = patterned<QZFPTZ_EXT_BLOCK>("ext block");
+    auto *report = patterned<QZFPTZ_EXT_REPORT>("ext report");
+    const InstanceSnapshot instance(host);
+
+    const int32_t rc = QZFPTZ_EXT_Calibrate(null_pointer == kNullMemory ? nullptr : host.memory,
+                                            null_pointer == kNullParam ? nullptr : param,
+                                            null_pointer == kNullBlock ? nullptr : block,
+                                            null_pointer == kNullReport ? nullptr : report);
+    a.verify();
+    FUZZ_CHECK(param_before.unchanged(param), "calibrate changed its record");
+    FUZZ_CHECK(arrays.same(k.base.pairs), "calibrate changed the host's arrays");
+    FUZZ_CHECK(instance.unchanged(host), "calibrate changed the instance outside its workspace");
+
+    const bool fisheye = config.camera_kind == QZFPTZ_CAMERA_FISHEYE;
+    const int32_t m = k.model;
+    const bool param_refused = null_pointer != kNoNull || pairs_refused(k) ||
+                               !(m == QZFPTZ_EXT_MODEL_AUTO || is_model(m)) ||
+                               (k.flags & ~QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS) != 0 ||
+                               !std::isfinite(k.mount_height_m) || k.mount_height_m < 0;
+    int32_t expected = 0;  // 0: a fit or QZFPTZ_EXT_ERR_NO_FIT
+    if (param_refused) {
+        expected = QZFPTZ_EXT_ERR_PARAM;
+    } else if (divides_by_zero(config)) {
+        expected = QZFPTZ_EXT_ERR_CONFIG;
+    } else if (k.base.pairs.count < pairs_needed(m, fisheye)) {
+        expected = QZFPTZ_EXT_ERR_TOO_FEW_PAIRS;
+    }
+    if (expected != 0) {
+        FUZZ_CHECK(rc == expected, "calibrate refused other than documented");
+    } else {
+        FUZZ_CHECK(rc == QZFPTZ_EXT_OK || rc == QZFPTZ_EXT_ERR_NO_FIT,
+                   "calibrate returned an undocumented code");
+    }
+    if (rc != QZFPTZ_EXT_OK) {
+        FUZZ_CHECK(all_pattern(block, sizeof *block), "refused calibrate wrote its block");
+        FUZZ_CHECK(all_pattern(report, sizeof *report), "refused calibrate wrote its report");
+        return rc;
+    }
+    check_calibrated(k, config, *block, *report);
+    if (out_block != nullptr) *out_block = *block;
+    if (out_report != nullptr) *out_report = *report;
+    return rc;
+}
+
+int32_t specified_checked(const Host &host, const ExtCalibration &k, const uint8_t *mask,
+                          CaliNull null_pointer) {
+    GuardedArena &a = arena();
+    const QZFPTZ_CONFIG config = current_config(host.memory);
+    const bool fisheye = config.camera_kind == QZFPTZ_CAMERA_FISHEYE;
+    QZFPTZ_EXT_CALI_PARAM *param = param_slot(k);
+    if (null_pointer == kNullArray) null_an_array(param);
+    const Snapshot<QZFPTZ_EXT_CALI_PARAM> param_before(param);
+    const HostArrays arrays(k.base.pairs);
+    const size_t mask_length = mask == nullptr ? 0 : k.base.pairs.length;
+    const std::vector<uint8_t> mask_before(mask, mask + mask_length);
+    auto *block = static_cast<unsigned char *>(a.slot(QZFPTZ_FISHEYE_BLOCK_SIZE, 0, "core block"));
+    std::memset(block, kPattern, QZFPTZ_FISHEYE_BLOCK_SIZE);
+    auto *size = patterned<int32_t>("core block size");
+    auto *report = patterned<QZFPTZ_EXT_REPORT>("ext report");
+    const InstanceSnapshot instance(host);
+
+    const int32_t rc = QZFPTZ_EXT_CalibrateSpecified(
+        null_pointer == kNullMemory ? nullptr : host.memory,
+        null_pointer == kNullParam ? nullptr : param, mask,
+        null_pointer == kNullBlock ? nullptr : block, null_pointer == kNullSize ? nullptr : size,
+        null_pointer == kNullReport ? nullptr : report);
+    a.verify();
+    FUZZ_CHECK(param_before.unchanged(param), "specified changed its record");
+    FUZZ_CHECK(arrays.same(k.base.pairs), "specified changed the host's arrays");
+    FUZZ_CHECK(std::equal(mask_before.begin(), mask_before.end(), mask),
+               "specified changed the mask");
+    FUZZ_CHECK(instance.unchanged(host), "specified changed the instance outside its workspace");
+
+    // The pairs the mask keeps, for the core's own fit below.
+    const int32_t n = k.base.pairs.count;
+    int32_t kept = 0;
+    if (!pairs_refused(k)) {
+        for (int32_t i = 0; i < n; ++i) kept += mask == nullptr || mask[i] == 0 ? 1 : 0;
+    }
+    int32_t expected = 0;
+    if (null_pointer != kNoNull || pairs_refused(k)) {
+        expected = QZFPTZ_EXT_ERR_PARAM;
+    } else if (divides_by_zero(config)) {
+        expected = QZFPTZ_EXT_ERR_CONFIG;
+    } else if (kept == 0) {
+        expected = QZFPTZ_EXT_ERR_TOO_FEW_PAIRS;
+    }
+    if (expected != 0) {
+        FUZZ_CHECK(rc == expected, "specified refused other than documented");
+        FUZZ_CHECK(all_pattern(block, QZFPTZ_FISHEYE_BLOCK_SIZE) && all_pattern(size, 4) &&
+                       all_pattern(report, sizeof *report),
+                   "refused specified wrote something");
+        return rc;
+    }
+    FUZZ_CHECK(rc == QZFPTZ_EXT_OK || (rc == QZFPTZ_EXT_ERR_REFUSED && !fisheye),
+               "specified returned an undocumented code");
+
+    const QZFPTZ_EXT_REPORT &r = *report;
+    FUZZ_CHECK(r.model == (fisheye ? QZFPTZ_EXT_MODEL_SPECIFIED_FISHEYE
+                                   : QZFPTZ_EXT_MODEL_SPECIFIED_FIXED) &&
+                   r.reason == QZFPTZ_EXT_REASON_SPECIFIED,
+               "specified report's model or reason");
+    FUZZ_CHECK(r.count == n && r.used_count == kept && r.left_out == -1 && r.has_offset == 0,
+               "specified report's counts");
+    int64_t shares = 0;
+    bool saturated = false;
+    for (int32_t i = 0; i < n; ++i) {
+        const bool masked = mask != nullptr && mask[i] != 0;
+        FUZZ_CHECK(finite_angle(r.residual_deg[i]), "specified residual not an angle");
+        if (fisheye) {
+            FUZZ_CHECK(masked || kept == 1 ? r.loo_deg[i] == -1 : finite_angle(r.loo_deg[i]),
+                       "specified fisheye leave-one-out");
+            FUZZ_CHECK(r.fixed_share[i] == 0, "fixed share of a fisheye fit");
+        } else {
+            FUZZ_CHECK(r.loo_deg[i] == -1, "specified fixed fit has leave-one-out errors");
+            FUZZ_CHECK(masked ? r.fixed_share[i] == -1 : r.fixed_share[i] >= 0, "fixed share");
+            if (!masked) shares += r.fixed_share[i];
+            saturated = saturated || r.fixed_share[i] == INT32_MAX;
+        }
+    }
+    check_report_tail(r, n);
+    if (fisheye) {
+        FUZZ_CHECK(std::isfinite(r.fisheye_orthogonality) && r.fisheye_orthogonality >= 0 &&
+                       std::isfinite(r.fisheye_det),
+                   "fisheye distance from a rotation");
+        FUZZ_CHECK(r.fixed_passed == 0 && r.fixed_residual_sum == 0, "fixed fields of a fisheye");
+    } else {
+        FUZZ_CHECK(r.fixed_passed == (rc == QZFPTZ_EXT_OK ? 1 : 0), "fixed_passed and the code");
+        FUZZ_CHECK(saturated || shares == r.fixed_residual_sum, "shares do not add up to the sum");
+        FUZZ_CHECK(r.fisheye_orthogonality == 0 && r.fisheye_det == 0, "fisheye fields of fixed");
+    }
+    if (rc == QZFPTZ_EXT_OK) {
+        FUZZ_CHECK(*size == (fisheye ? QZFPTZ_FISHEYE_BLOCK_SIZE : QZFPTZ_FIXED_BLOCK_SIZE),
+                   "specified block size");
+        FUZZ_CHECK(
+            all_pattern(block + *size, static_cast<size_t>(QZFPTZ_FISHEYE_BLOCK_SIZE - *size)),
+            "specified wrote past its block");
+        if (!fisheye) {
+            FUZZ_CHECK(std::memcmp(r.fixed_values, block, 24) == 0, "fixed values not the block");
+        }
+    } else {
+        FUZZ_CHECK(all_pattern(block, QZFPTZ_FISHEYE_BLOCK_SIZE) && all_pattern(size, 4),
+                   "refused fit wrote its block");
+    }
+
+    // The core's own fit of the kept pairs gives the same outcome and block.
+    const auto slot = [&](const char *name) {
+        return static_cast<int32_t *>(a.slot(4 * static_cast<size_t>(kept), 0, name));
+    };
+    int32_t *x = slot("kept x"), *y = slot("kept y"), *pan = slot("kept pan"),
+            *tilt = slot("kept tilt");
+    int32_t j = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (mask != nullptr && mask[i] != 0) continue;
+        x[j] = k.base.pairs.x[i];
+        y[j] = k.base.pairs.y[i];
+        pan[j] = k.base.pairs.pan[i];
+        tilt[j] = k.base.pairs.tilt[i];
+        ++j;
+    }
+    QZFPTZ_CALI_PARAM cp{kept, x, y, pan, tilt, k.base.image_width, k.base.image_height};
+    QZFPTZ_CALI_RESULT cr{};
+    const int32_t core = QZFPTZ_Cali(host.memory, &cp, &cr);
+    a.verify();
+    FUZZ_CHECK((core == 1) == (rc == QZFPTZ_EXT_OK), "the core's fit decided otherwise");
+    if (core == 1) {
+        FUZZ_CHECK(
+            cr.block_size == *size && std::memcmp(cr.block, block, static_cast<size_t>(*size)) == 0,
+            "specified block differs from the core's");
+    } else {
+        FUZZ_CHECK(core == QZFPTZ_ERR_CALIBRATION, "the core refused the kept pairs");
+    }
+    return rc;
+}
+
+BlockVerdict documented_verdict(const unsigned char *p, int32_t size) {
+    BlockVerdict v;
+    v.code = QZFPTZ_EXT_ERR_BLOCK_DAMAGED;
+    if (size == QZFPTZ_FIXED_BLOCK_SIZE || size == QZFPTZ_FISHEYE_BLOCK_SIZE || size < 4 ||
+        std::memcmp(p, "QZXB", 4) != 0) {
+        v.code = QZFPTZ_EXT_ERR_BLOCK_FOREIGN;
+        return v;
+    }
+    if (size < 12) return v;
+    if ((p[4] | p[5] << 8) != QZFPTZ_EXT_FORMAT_VERSION) {
+        v.code = QZFPTZ_EXT_ERR_BLOCK_VERSION;
+        return v;
+    }
+    if (size != QZFPTZ_EXT_BLOCK_SIZE || (p[8] | p[9] << 8) != QZFPTZ_EXT_BLOCK_SIZE) return v;
+    if (le32(p + 220) != crc32_of(p, 220)) return v;
+    const int32_t flags = p[10] | p[11] << 8;
+    if (!is_model(p[6]) || (p[7] != kFisheyeKind && p[7] != kFixedKind) || (flags & ~1) != 0 ||
+        le32(p + 12) != 0 || le32(p + 216) != 0) {
+        return v;
+    }
+    bool any = false;
+    for (int i = 0; i < 9; ++i) any = any || le_double(p + 16 + 8 * i) != 0;
+    // The map, R, d, n and h: 25 doubles from byte 16, all finite.
+    for (int i = 0; i < 25; ++i) {
+        if (!std::isfinite(le_double(p + 16 + 8 * i))) return v;
+    }
+    const bool geometry = (flags & 1) != 0;
+    if (!any || (geometry && !(le_double(p + 208) > 0))) return v;
+    v.code = QZFPTZ_EXT_OK;
+    v.model = p[6];
+    v.master_kind = p[7];
+    v.geometry = geometry;
+    return v;
+}
+
+namespace {
+
+double payload_double(FuzzInput &in, double sane) {
+    const uint32_t k = in.pick(8);
+    if (k < 5) return sane;
+    if (k == 5) return sane + static_cast<int8_t>(in.byte()) / 64.0;
+    return special_double(in);
+}
+
+// A block written here, field by field, from decoded contents; its
+// checksum is right unless the input says otherwise.
+void encode_decoded(FuzzInput &in, unsigned char *b) {
+    std::memset(b, 0, QZFPTZ_EXT_BLOCK_MAX);
+    std::memcpy(b, "QZXB", 4);
+    const uint16_t version = in.one_in(16) ? in.u16() : QZFPTZ_EXT_FORMAT_VERSION;
+    b[4] = static_cast<unsigned char>(version & 0xFFu);
+    b[5] = static_cast<unsigned char>(version >> 8);
+    static const unsigned char kModels[] = {1, 2, 5, 1, 2, 5, 0, 3};
+    b[6] = in.one_in(16) ? in.byte() : kModels[in.pick(8)];
+    b[7] = in.one_in(16) ? in.byte() : static_cast<unsigned char>(1 + in.pick(2));
+    b[8] = QZFPTZ_EXT_BLOCK_SIZE & 0xFF;
+    b[9] = QZFPTZ_EXT_BLOCK_SIZE >> 8;
+    const bool geometry = in.one_in(2);
+    b[10] = geometry ? 1 : 0;
+    if (in.one_in(32)) b[10 + in.pick(2)] = in.byte();
+    if (in.one_in(32)) b[12 + in.pick(4)] = in.byte();
+    if (in.one_in(32)) b[216 + in.pick(4)] = in.byte();
+    // A rotation-like map (the identity with a decoded twist), R alike.
+    const double turn = in.byte() * (6.283185307179586 / 256);
+    const double c = std::cos(turn), s = std::sin(turn);
+    const double rot[9] = {c, -s, 0, s, c, 0, 0, 0, in.one_in(4) ? -1.0 : 1.0};
+    for (int i = 0; i < 9; ++i) put_le_double(b + 16 + 8 * i, payload_double(in, rot[i]));
+    if (geometry || in.one_in(16)) {
+        const double rest[15] = {c, -s, 0, s, c, 0, 0, 0, 1, 0.5, -0.3, 0.1, 0, 0, 1};
+        for (int i = 0; i < 15; ++i) put_le_double(b + 88 + 8 * i, payload_double(in, rest[i]));
+        put_le_double(b + 208, payload_double(in, 2 + in.byte() / 16.0));
+    }
+    seal(b);
+}
+
+}  // namespace
+
+ExtBlockChoice decode_ext_block(FuzzInput &in, const QZFPTZ_EXT_BLOCK *calibrated) {
+    ExtBlockChoice b;
+    b.declared = QZFPTZ_EXT_BLOCK_SIZE;
+    uint32_t mode = in.pick(8);
+    if (mode < 2 && calibrated == nullptr) mode = 2;
+    if (mode < 2) {
+        std::memcpy(b.bytes, calibrated->bytes, QZFPTZ_EXT_BLOCK_MAX);
+    } else if (mode == 5) {
+        // A core block: the core fuzzer's sane ones, at their own sizes.
+        const qzfptz_fuzz::BlockChoice core = qzfptz_fuzz::sane_block(in, in.one_in(2));
+        std::memcpy(b.bytes, core.bytes, sizeof core.bytes);
+        b.declared = core.declared;
+        if (in.one_in(4)) std::memcpy(b.bytes, "QZXB", 4);
+    } else if (mode == 6) {
+        for (int i = 0; i < QZFPTZ_EXT_BLOCK_MAX; ++i) b.bytes[i] = in.byte();
+        if (in.one_in(2)) std::memcpy(b.bytes, "QZXB", 4);
+    } else if (mode != 2 && calibrated != nullptr && in.one_in(2)) {
+        std::memcpy(b.bytes, calibrated->bytes, QZFPTZ_EXT_BLOCK_MAX);
+    } else {
+        encode_decoded(in, b.bytes);
+    }
+    if (mode == 3 || mode == 4) {
+        // One to three bytes changed; mode 4 seals them with a right
+        // checksum, so that the payload checks are what must refuse them.
+        const uint32_t n = 1 + in.pick(3);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t at = in.pick(QZFPTZ_EXT_BLOCK_SIZE);
+            b.bytes[at] ^= static_cast<unsigned char>(1 + in.pick(255));
+        }
+        if (mode == 4) seal(b.bytes);
+    }
+    if (mode == 7 || in.one_in(16)) {
+        static const int32_t kSizes[] = {0,  -1,  3,   4,   11,        12,       24,
+                                         72, 223, 225, 256, INT32_MAX, INT32_MIN};
+        b.declared = kSizes[in.pick(sizeof kSizes / sizeof kSizes[0])];
+    }
+    // The host has exactly what it declares (a longer read hits a guard).
+    b.length = static_cast<size_t>(
+        std::min<int64_t>(std::max<int32_t>(b.declared, 0), QZFPTZ_EXT_BLOCK_MAX));
+    b.null = in.one_in(32);
+    return b;
+}
+
+int32_t check_block_checked(const ExtBlockChoice &b, size_t misalign, bool null_model,
+                            bool null_kind) {
+    GuardedArena &a = arena();
+    auto *copy = static_cast<unsigned char *>(a.slot(b.length, misalign, "ext block copy"));
+    std::memcpy(copy, b.bytes, b.length);
+    auto *model = patterned<int32_t>("model out");
+    auto *kind = patterned<int32_t>("kind out");
+    const int32_t rc =
+        QZFPTZ_EXT_CheckBlock(b.null ? nullptr : copy, b.declared, null_model ? nullptr : model,
+                              null_kind ? nullptr : kind);
+    a.verify();
+    FUZZ_CHECK(std::memcmp(copy, b.bytes, b.length) == 0, "check block changed the block");
+    const BlockVerdict v = b.null ? BlockVerdict{QZFPTZ_EXT_ERR_PARAM, 0, 0, false}
+                                  : documented_verdict(b.bytes, b.declared);
+    FUZZ_CHECK(rc == v.code, "check block's verdict differs from the documented rules");
+    if (rc == QZFPTZ_EXT_OK) {
+        FUZZ_CHECK(null_model || *model == v.model, "check block's model");
+        FUZZ_CHECK(null_kind || *kind == v.master_kind, "check block's master kind");
+    } else {
+        FUZZ_CHECK(all_pattern(model, 4) && all_pattern(kind, 4),
+                   "refused check wrote its outputs");
+    }
+    return rc;
+}
+
+double decode_target_height(FuzzInput &in) {
+    const uint32_t k = in.pick(8);
+    if (k < 4) return 0;
+    if (k < 6) return 0.5 + in.byte() / 64.0;
+    if (k == 6) return special_double(in);
+    return -static_cast<double>(in.byte());
+}
+
+int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
+                       const qzfptz_fuzz::RectChoice &rect, double target_height, int null_pointer,
+                       size_t misalign, QZFPTZ_LOCATE_RESULT *out) {
+    GuardedArena &a = arena();
+    const QZFPTZ_CONFIG config = current_config(host.memory);
+    auto *copy = static_cast<unsigned char *>(a.slot(b.length, misalign, "ext block copy"));
+    std::memcpy(copy, b.bytes, b.length);
+    auto *param = a.make<QZFPTZ_EXT_LOCATE_PARAM>("ext locate record");
+    param->block = b.null || null_pointer == 4 ? nullptr : copy;
+    param->block_size = b.declared;
+    param->left = rect.left;
+    param->top = rect.top;
+    param->right = rect.right;
+    param->bottom = rect.bottom;
+    param->image_width = rect.image_width;
+    param->image_height = rect.image_height;
+    param->target_height_m = target_height;
+    const Snapshot<QZFPTZ_EXT_LOCATE_PARAM> param_before(param);
+    auto *result = patterned<QZFPTZ_LOCATE_RESULT>("ext locate result");
+    const InstanceSnapshot instance(host);
+
+    const int32_t rc = QZFPTZ_EXT_Locate(null_pointer == 1 ? nullptr : host.memory,
+                                         null_pointer == 2 ? nullptr : param,
+                                         null_pointer == 3 ? nullptr : result);
+    a.verify();
+    FUZZ_CHECK(param_before.unchanged(param), "locate changed its record");
+    FUZZ_CHECK(std::memcmp(copy, b.bytes, b.length) == 0, "locate changed the block");
+    FUZZ_CHECK(instance.unchanged(host), "locate changed the instance outside its workspace");
+
+    int32_t expected = QZFPTZ_EXT_OK;
+    const BlockVerdict v = documented_verdict(b.bytes, b.declared);
+    if (null_pointer != 0 || b.null || rect.image_width < 1 || rect.image_height < 1 ||
+        !std::isfinite(target_height) || target_height < 0) {
+        expected = QZFPTZ_EXT_ERR_PARAM;
+    } else if (divides_by_zero(config)) {
+        expected = QZFPTZ_EXT_ERR_CONFIG;
+    } else if (v.code != QZFPTZ_EXT_OK) {
+        expected = v.code;
+    } else if (v.master_kind != kind_of(config)) {
+        expected = QZFPTZ_EXT_ERR_BLOCK_CAMERA;
+    } else if (target_height > 0 && !v.geometry) {
+        expected = QZFPTZ_EXT_ERR_NO_GEOMETRY;
+    }
+    FUZZ_CHECK(rc == expected, "locate's code differs from the documented one");
+    if (rc != QZFPTZ_EXT_OK) {
+        FUZZ_CHECK(all_pattern(result, sizeof *result), "refused locate wrote its result");
+        return rc;
+    }
+    FUZZ_CHECK(result->pan >= 0 && result->pan <= 3599, "pan outside 0..3599");
+    FUZZ_CHECK(result->tilt >= -900 && result->tilt <= 900, "tilt outside -900..900");
+    // An entry below 10 answers as 10, as in the core's locate.
+    FUZZ_CHECK(std::any_of(host.zoom.begin(), host.zoom.end(),
+                           [&](int32_t e) { return std::max(e, 10) == result->zoom; }),
+               "zoom not an entry of the zoom table");
+    if (out != nullptr) *out = *result;
+    return rc;
+}
+
+}  // namespace qzfptz_ext_fuzz

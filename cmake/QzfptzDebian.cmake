@@ -56,8 +56,9 @@ set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME qzfptz-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
 # dpkg-shlibdeps reads the tool's other needs; the library it finds in the
 # build tree and the dependency on its package is named here.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
-set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${QZFPTZ_DEB_RUNTIME} ${QZFPTZ_DEB_EXACT}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR} ${PROJECT_BINARY_DIR}/ext)
+set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS
+  "${QZFPTZ_DEB_RUNTIME} ${QZFPTZ_DEB_EXACT}, ${QZFPTZ_DEB_EXT_RUNTIME} ${QZFPTZ_DEB_EXACT}")
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION "PTZ dome steering from a master camera - fptz tool
 fptz calibrates, reports on and locates with qzfptz from CSV and JSON
 files; with example installations.")

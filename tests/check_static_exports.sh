@@ -12,8 +12,11 @@ sanitized=${3:-}
 expected=$(sed -n '/global:/,/local:/p' "$map" | sed -n 's/^ *\([A-Za-z_][A-Za-z0-9_]*\);.*/\1/p' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')
 [[ -n $expected ]] || { echo "no names in $map"; exit 1; }
 # (The compiler's one-per-program helpers stay global: the 32-bit x86
-# __x86.get_pc_thunk functions and, where code unwinds, DW.ref.__gxx_personality_v0.)
-actual=$(nm -g --defined-only "$archive" | awk 'NF == 3 {print $3}' | grep -Ev '^(__x86\.get_pc_thunk\.|DW\.ref\.)' |
+# __x86.get_pc_thunk functions and, where code unwinds, DW.ref.__gxx_personality_v0.
+# So do the weak copies of inline functions that an unoptimised build emits
+# in COMDAT groups: the linker keeps one copy of each group, so they cannot
+# be made local, and a release build inlines them all.)
+actual=$(nm -g --defined-only "$archive" | awk 'NF == 3 && $2 != "W" {print $3}' | grep -Ev '^(__x86\.get_pc_thunk\.|DW\.ref\.)' |
   LC_ALL=C sort -u | tr '\n' ' ' | sed 's/ $//')
 if [[ "$actual" != "$expected" ]]; then
   echo "global symbols of $archive differ:"; echo " expected: $expected"; echo " actual:   $actual"; exit 1

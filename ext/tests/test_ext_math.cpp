@@ -133,6 +133,32 @@ const TrueValue kTrueValues[] = {
     {kAtan2, -0.25, -0.5, -0x1.56c6e7397f5aep+1},            // -2.677945044588987122248
     {kAtan2, 0.001, -1.0, 0x1.91fef0a9542ebp+1},             // 3.140592653923126371775
     {kAtan2, -7.0, 0.01, -0x1.91c215d4de84dp+0},             // -1.569367756338141298999
+    // Next to multiples of pi/2, where the reduction must keep the tiny
+    // remainder's digits.
+    {kSin, 1.5707963267948968, 0.0, 0x1.0000000000000p+0},  // 1.0
+    {kCos, 1.5707963267948968, 0.0, -0x1.72cece675d1fdp-53},  // -1.608122649676636492234e-16
+    {kSin, 3.1415926535897936, 0.0, -0x1.72cece675d1fdp-52},  // -3.216245299353272984468e-16
+    {kCos, 3.1415926535897936, 0.0, -0x1.0000000000000p+0},  // -1.0
+    {kSin, 4.712388980384691, 0.0, -0x1.0000000000000p+0},  // -1.0
+    {kCos, 4.712388980384691, 0.0, 0x1.961b1acd85d7dp-51},  // 7.04481399828022255755e-16
+    {kSin, 6.283185307179587, 0.0, 0x1.72cece675d1fdp-51},  // 6.432490598706545968937e-16
+    {kCos, 6.283185307179587, 0.0, 0x1.0000000000000p+0},  // 1.0
+    {kSin, 10.995574287564276, 0.0, -0x1.0000000000000p+0},  // -1.0
+    {kCos, 10.995574287564276, 0.0, -0x1.ee2c2d963a10cp-52},  // -4.286263797015736120291e-16
+    {kSin, 10.995574287564278, 0.0, -0x1.0000000000000p+0},  // -1.0
+    {kCos, 10.995574287564278, 0.0, 0x1.8474f49a717bdp-50},  // 1.347730459698676852649e-15
+    {kSin, -14.137166941154069, 0.0, -0x1.0000000000000p+0},  // -1.0
+    {kCos, -14.137166941154069, 0.0, 0x1.3daeaf976e788p-51},  // 5.510910596163089297517e-16
+    {kSin, -14.137166941154067, 0.0, -0x1.0000000000000p+0},  // -1.0
+    {kCos, -14.137166941154067, 0.0, 0x1.4f6babe5db9e2p-49},  // 2.32744789901655939443e-15
+    {kSin, 48.69468613064179, 0.0, -0x1.0000000000000p+0},  // -1.0
+    {kCos, 48.69468613064179, 0.0, -0x1.08c7a80bddc93p-48},  // -3.674559378078647889378e-15
+    {kSin, 48.6946861306418, 0.0, -0x1.0000000000000p+0},  // -1.0
+    {kCos, 48.6946861306418, 0.0, 0x1.ee70afe8446d9p-49},  // 3.430867979522353969333e-15
+    {kSin, 100.53096491487338, 0.0, -0x1.1a62633145c07p-48},  // -3.918869757271530167123e-15
+    {kCos, 100.53096491487338, 0.0, 0x1.0000000000000p+0},  // 1.0
+    {kSin, 100.5309649148734, 0.0, 0x1.72cece675d1fdp-47},  // 1.02919849579304735503e-14
+    {kCos, 100.5309649148734, 0.0, 0x1.0000000000000p+0},  // 1.0
 };
 
 TEST(PortableMath, WithinAnUlpOfTheTrueValue) {
@@ -142,9 +168,19 @@ TEST(PortableMath, WithinAnUlpOfTheTrueValue) {
     }
 }
 
-// The C library is within about half an ulp of the truth on these ranges,
-// the portable functions within 1.4 (tan: 2, the quotient of two).
+// glibc is within about an ulp of the truth on these ranges, the portable
+// functions within 1.4 (tan: 2, the quotient of two). Other C libraries
+// are no reference: the one the Windows builds run under wine is millions
+// of ulps off next to multiples of pi/2 (the 200-bit values above are
+// checked on every build instead).
+#if defined(__GLIBC__)
+constexpr bool kAccurateCLibrary = true;
+#else
+constexpr bool kAccurateCLibrary = false;
+#endif
+
 TEST(PortableMath, CloseToTheCLibrary) {
+    if (!kAccurateCLibrary) GTEST_SKIP() << "the C library here is not accurate enough to compare";
     struct Sweep {
         Function f;
         double scale;  // arguments in [-scale, scale] (atan: magnitudes 1e-8..1e8)
@@ -179,6 +215,7 @@ TEST(PortableMath, CloseToTheCLibrary) {
 // Next to multiples of pi/2 the reduction must keep the tiny remainder's
 // digits: sin and cos there are within an ulp of the C library's.
 TEST(PortableMath, NextToMultiplesOfHalfPi) {
+    if (!kAccurateCLibrary) GTEST_SKIP() << "the C library here is not accurate enough to compare";
     for (int k = -64; k <= 64; ++k) {
         double x = k * 1.5707963267948966;
         for (int step = 0; step < 3; ++step, x = std::nextafter(x, 1e300)) {
@@ -274,7 +311,7 @@ TEST(PortableMath, LargeAnglesStayOnTheCircle) {
             EXPECT_LE(std::fabs(s), 1.0) << v;
             EXPECT_LE(std::fabs(c), 1.0) << v;
             EXPECT_NEAR(s * s + c * c, 1.0, 1e-15) << v;
-            if (x < 1e12) {
+            if (kAccurateCLibrary && x < 1e12) {
                 EXPECT_NEAR(s, std::sin(v), x * 2.5e-16 + 1e-15) << v;
                 EXPECT_NEAR(c, std::cos(v), x * 2.5e-16 + 1e-15) << v;
             }

@@ -92,6 +92,17 @@
  *   host's byte order. R, d, n and h are set only when flag bit 0 is (a
  *   fisheye calibration given the mounting height); otherwise zero.
  *   Blocks are compared and copied as bytes; alignment does not matter.
+ *   From the same pairs and configuration QZFPTZ_EXT_Calibrate gives the
+ *   same block, byte for byte, and the same report on every platform and
+ *   build made with the library's build files: the extension computes with
+ *   IEEE-754 basic operations only (its sines, cosines and arctangents are
+ *   its own, not the C library's) in strict double precision, without
+ *   fused multiply-adds and, on 32-bit x86, with SSE2. The golden vectors
+ *   check it on x86_64 and i386 Linux and on the 64- and 32-bit Windows
+ *   DLLs (under wine).
+ *   A build with other floating-point settings (x87 extended precision,
+ *   contraction, fast-math) may give other low bits; a block, once made,
+ *   locates the same everywhere.
  */
 #ifndef QZFPTZ_EXT_H
 #define QZFPTZ_EXT_H
@@ -247,13 +258,19 @@ typedef struct QZFPTZ_EXT_REPORT {
     int64_t fixed_residual_sum;            /**< [out] specified fixed fit: the residual
                                            test's sum (passes at 100 or less); else 0 */
     double rotation_loo_deg;               /**< [out] root mean square leave-one-out error
-                                              of the rotation model, -1 when not fitted */
+                                              of the rotation model, -1 when not fitted or
+                                              when it cannot be fitted to one pair fewer
+                                              than were used (see loo_deg) */
     double plane_loo_deg;                  /**< [out] the same of the plane model, -1 when not
-                                                fitted */
+                                                fitted or with 4 pairs used */
     double level_loo_deg;                  /**< [out] the same of the level-plane model, -1 when
-                                                not fitted */
+                                                not fitted or with 4 pairs used */
     double rms_residual_deg;               /**< [out] root mean square of residual_deg over
-                                              the pairs used */
+                                              the pairs used. With as few pairs as the
+                                              model needs (4 for the plane: 8 parameters
+                                              for 8 angles) the map passes through them and
+                                              this is 0 to rounding (about 1e-14), which
+                                              says nothing of its accuracy */
     double offset_m[3];                    /**< [out] dome position from the master, metres,
                                                 in the master's ray frame */
     double dome_height_m;                  /**< [out] dome's height above the ground, metres */
@@ -266,8 +283,17 @@ typedef struct QZFPTZ_EXT_REPORT {
                                 and the predicted dome ray, every pair (also
                                 the one left out or masked) */
     double loo_deg[QZFPTZ_MAX_PAIRS];      /**< [out] the same, predicted by the
-                                     chosen model fitted without that pair; -1 for
-                                     a specified fixed fit (1000 iterations a fit) */
+                                     chosen model fitted without that pair; for
+                                     the pair left out its residual_deg. -1 where
+                                     it is not computed: every pair of a specified
+                                     fixed fit (1000 iterations a fit), a masked
+                                     pair of a specified fit, every pair of a
+                                     specified fisheye fit of one pair, and every
+                                     pair when the chosen model cannot be fitted
+                                     to one pair fewer than were used (it needs 2
+                                     for a fisheye master's rotation, 4 for the
+                                     others: so with 2 pairs and a fisheye
+                                     rotation, and with 4 and any other model) */
     int32_t fixed_share[QZFPTZ_MAX_PAIRS]; /**< [out] specified fixed fit: each
                                 pair's part of fixed_residual_sum (saturated),
                                 -1 for a masked pair; else 0 */

@@ -266,7 +266,7 @@ Fields run_case(const Case &c) {
     return {{"error", "unknown kind " + c.kind}};
 }
 
-std::string compare(const Fields &expected, const Fields &got) {
+std::string compare(const Fields &expected, const Fields &got, double tolerance) {
     if (expected.size() != got.size()) {
         return "fields differ: expected " + std::to_string(expected.size()) + ", got " +
                std::to_string(got.size()) + " (rc " + field(got, "rc") + ")";
@@ -280,13 +280,17 @@ std::string compare(const Fields &expected, const Fields &got) {
         const std::vector<double> a = doubles(e.second), b = doubles(g.second);
         if (a.size() != b.size()) return e.first + ": lengths differ";
         for (size_t k = 0; k < a.size(); ++k) {
-            if (!(std::fabs(a[k] - b[k]) <= 1e-9)) {
+            if (!(std::fabs(a[k] - b[k]) <= tolerance)) {
                 return e.first + "[" + std::to_string(k) + "]: expected " + num(a[k]) + ", got " +
                        num(b[k]);
             }
         }
     }
     return "";
+}
+
+double report_tolerance(const Case &c) {
+    return c.kind == "C" ? 0 : 1e-9;
 }
 
 std::string to_hex(const unsigned char *p, size_t n) {

@@ -33,8 +33,14 @@ Fields run_case(const Case &c);
 
 // The first difference between an outcome and an expectation, or "".
 // Block bytes, codes and integers must match exactly; the report's doubles
-// (degrees, metres) within 1e-9.
-std::string compare(const Fields &expected, const Fields &got);
+// (degrees, metres) within the tolerance (0: the same value).
+std::string compare(const Fields &expected, const Fields &got, double tolerance);
+
+// The tolerance of a case's report doubles: none for the extension's own
+// calibrations, whose arithmetic is the same on every platform; 1e-9 for
+// the specified fits, measured through the core's pointing, which uses the
+// C library's sines.
+double report_tolerance(const Case &c);
 
 // Lower-case hex of bytes and back.
 std::string to_hex(const unsigned char *p, size_t n);

@@ -101,10 +101,11 @@ int main(int argc, char **argv) {
     for (const auto &entry : cases) {
         const Case &c = entry.second;
         const Fields got = run_case(c);
-        std::string diff = compare(c.expected, got);
+        const double tolerance = report_tolerance(c);
+        std::string diff = compare(c.expected, got, tolerance);
         if (!diff.empty()) {
             for (const Case &a : alternatives[c.name]) {
-                if (compare(a.expected, got).empty()) {
+                if (compare(a.expected, got, tolerance).empty()) {
                     diff.clear();
                     ++by_alternative;
                     break;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geometry/ext_math.h"
 #include "geometry/ext_vec.h"
 
 namespace fptz_ext {
@@ -181,8 +182,8 @@ void prior_residuals(const Model &m, const double *p, double *out) {
     const double up[3] = {r[6], r[7], r[8]};
     double e1[3], e2[3];
     tangents_of(up, e1, e2);
-    out[0] = kNormalPriorWeight * std::atan2(dot3(e1, n), dot3(up, n));
-    out[1] = kNormalPriorWeight * std::atan2(dot3(e2, n), dot3(up, n));
+    out[0] = kNormalPriorWeight * portable::atan2(dot3(e1, n), dot3(up, n));
+    out[1] = kNormalPriorWeight * portable::atan2(dot3(e2, n), dot3(up, n));
 }
 
 }  // namespace fptz_ext

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "geometry/ext_math.h"
 #include "geometry/ext_vec.h"
 
 namespace fptz_ext {
@@ -120,8 +121,8 @@ void pair_residuals(const PairSet &pairs, int32_t i, const double *map, double *
     double w[3];
     mat_vec3(map, pairs.master[i], w);
     const double along = dot3(pairs.dome[i], w);
-    out[0] = std::atan2(dot3(pairs.e_pan[i], w), along);
-    out[1] = std::atan2(dot3(pairs.e_tilt[i], w), along);
+    out[0] = portable::atan2(dot3(pairs.e_pan[i], w), along);
+    out[1] = portable::atan2(dot3(pairs.e_tilt[i], w), along);
 }
 
 double pair_error_deg(const PairSet &pairs, int32_t i, const double *map) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/fptz_frame.h"
+#include "geometry/ext_math.h"
 #include "geometry/ext_vec.h"
 #include "qzfptz.h"
 
@@ -68,10 +69,13 @@ void master_ray(const Optics &o, double x, double y, double *ray) {
         const double dy = y - o.cy;
         const double rho = std::sqrt(dx * dx + dy * dy) / o.radius;
         const double elevation = ((o.c2 * rho) * rho + o.c1 * rho + o.c0) / 100 * kDecidegToRad;
-        const double azimuth = std::atan2(dx, dy) + kPi;
-        ray[0] = std::cos(elevation) * std::cos(azimuth);
-        ray[1] = std::cos(elevation) * std::sin(azimuth);
-        ray[2] = std::sin(elevation);
+        const double azimuth = portable::atan2(dx, dy) + kPi;
+        double se = 0, ce = 0, sa = 0, ca = 0;
+        portable::sincos(elevation, &se, &ce);
+        portable::sincos(azimuth, &sa, &ca);
+        ray[0] = ce * ca;
+        ray[1] = ce * sa;
+        ray[2] = se;
         return;
     }
     double rx = 0;
@@ -98,29 +102,35 @@ void master_ray_derivatives(const Optics &o, double x, double y, double *dx, dou
 void dome_ray(double pan_decideg, double tilt_decideg, double *ray) {
     const double p = pan_decideg * kDecidegToRad;
     const double t = tilt_decideg * kDecidegToRad;
-    ray[0] = std::cos(t) * std::cos(p);
-    ray[1] = std::cos(t) * std::sin(p);
-    ray[2] = std::sin(t);
+    double sp = 0, cp = 0, st = 0, ct = 0;
+    portable::sincos(p, &sp, &cp);
+    portable::sincos(t, &st, &ct);
+    ray[0] = ct * cp;
+    ray[1] = ct * sp;
+    ray[2] = st;
 }
 
 void dome_angles(const double *ray, double *pan_deg, double *tilt_deg) {
-    double p = std::atan2(ray[1], ray[0]) * kDegPerRad;
+    double p = portable::atan2(ray[1], ray[0]) * kDegPerRad;
     if (p < 0) p += 360;
     if (p >= 360) p -= 360;
     const double horizontal = std::sqrt(ray[0] * ray[0] + ray[1] * ray[1]);
     *pan_deg = p;
-    *tilt_deg = std::atan2(ray[2], horizontal) * kDegPerRad;
+    *tilt_deg = portable::atan2(ray[2], horizontal) * kDegPerRad;
 }
 
 void dome_tangents(double pan_decideg, double tilt_decideg, double *e_pan, double *e_tilt) {
     const double p = pan_decideg * kDecidegToRad;
     const double t = tilt_decideg * kDecidegToRad;
-    e_pan[0] = -std::sin(p);
-    e_pan[1] = std::cos(p);
+    double sp = 0, cp = 0, st = 0, ct = 0;
+    portable::sincos(p, &sp, &cp);
+    portable::sincos(t, &st, &ct);
+    e_pan[0] = -sp;
+    e_pan[1] = cp;
     e_pan[2] = 0;
-    e_tilt[0] = -std::sin(t) * std::cos(p);
-    e_tilt[1] = -std::sin(t) * std::sin(p);
-    e_tilt[2] = std::cos(t);
+    e_tilt[0] = -st * cp;
+    e_tilt[1] = -st * sp;
+    e_tilt[2] = ct;
 }
 
 }  // namespace fptz_ext

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "geometry/ext_math.h"
+
 namespace fptz_ext {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -80,8 +82,8 @@ inline void rotation_from_vector(const double *w, double *r) {
         k[1] = w[1] / theta;
         k[2] = w[2] / theta;
     }
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
+    double s = 0, c = 0;
+    portable::sincos(theta, &s, &c);
     const double t = 1 - c;
     r[0] = c + t * k[0] * k[0];
     r[1] = t * k[0] * k[1] - s * k[2];
@@ -99,7 +101,7 @@ inline void rotation_from_vector(const double *w, double *r) {
 inline double angle_deg(const double *a, const double *b) {
     double c[3];
     cross3(a, b, c);
-    return std::atan2(norm3(c), dot3(a, b)) * kDegPerRad;
+    return portable::atan2(norm3(c), dot3(a, b)) * kDegPerRad;
 }
 
 }  // namespace fptz_ext

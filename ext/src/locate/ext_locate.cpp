@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/fptz_numeric.h"
+#include "geometry/ext_math.h"
 #include "geometry/ext_vec.h"
 #include "geometry/fptz_zoom.h"
 
@@ -93,8 +94,8 @@ double wanted_zoom(const Optics &o, const BlockContents &b, const Rect &r, const
         if (tx > half_x) half_x = tx;
         if (ty > half_y) half_y = ty;
     }
-    const double view_x = std::tan(0.5 * kViewWidthDeg / kDegPerRad);
-    const double view_y = std::tan(0.5 * kViewHeightDeg / kDegPerRad);
+    const double view_x = portable::tan(0.5 * kViewWidthDeg / kDegPerRad);
+    const double view_y = portable::tan(0.5 * kViewHeightDeg / kDegPerRad);
     // The corners of a rectangle of no extent differ from the aim by
     // rounding only.
     if (half_x < 1e-9 && half_y < 1e-9) return 0;

@@ -27,6 +27,11 @@ struct FPTZ_KERNELS {
     // element just before the row becomes s * x[-1], and the row gains s * x.
     void (*reflect_rows)(int32_t count, int32_t len, const double *x, int32_t step, double *y,
                          double h);
+    // reflect_rows that also hands on the next column: the first element of
+    // each updated row i (len >= 1) goes to first[i - 1], and *abs_sum gains
+    // their absolute values, one row after another.
+    void (*reflect_rows_collect)(int32_t count, int32_t len, const double *x, int32_t step,
+                                 double *y, double h, double *first, double *abs_sum);
     // The chain of rotations t = 0..count-1, each on rows t and t+1 of rows
     // (stride ld, len values): the pairs (a, b) become (a c + b s, b c - a s)
     // with c = cs[2t], s = cs[2t+1], as rotating one pair of rows at a time.

@@ -8,11 +8,22 @@
 #ifndef FPTZ_KERNELS_LANES_H
 #define FPTZ_KERNELS_LANES_H
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "linalg/fptz_pair.h"
+
 #ifndef FPTZ_LANES_TARGET
 #error "define FPTZ_LANES_TARGET before including fptz_kernels_lanes.h"
+#endif
+
+// The helpers below are the loop bodies of the kernels; a call per row
+// would cost more than the row.
+#if defined(__GNUC__) || defined(__clang__)
+#define FPTZ_LANES_INLINE __attribute__((always_inline)) inline
+#else
+#define FPTZ_LANES_INLINE inline
 #endif
 
 namespace fptz {
@@ -20,11 +31,17 @@ namespace lanes {
 
 // y[j] = y[j] + s * x[j] for j < len.
 template <class V>
-FPTZ_LANES_TARGET void axpy(int32_t len, double s, const double *x, double *y) {
+FPTZ_LANES_TARGET FPTZ_LANES_INLINE void axpy(int32_t len, double s, const double *x, double *y) {
     constexpr int W = V::kLanes;
     const V sv = V::splat(s);
     int32_t j = 0;
     for (; j + W <= len; j += W) (V::load(y + j) + sv * V::load(x + j)).store(y + j);
+    if constexpr (W > 2) {
+        if (j + 2 <= len) {
+            (Pair::load(y + j) + Pair::splat(s) * Pair::load(x + j)).store(y + j);
+            j += 2;
+        }
+    }
     for (; j < len; ++j) y[j] = y[j] + s * x[j];
 }
 
@@ -40,8 +57,9 @@ FPTZ_LANES_TARGET void axpy_rows(int32_t count, int32_t len, const double *x, in
 // and R single columns after them; the running sums stay in registers
 // instead of going to memory on every row.
 template <class V, int P, int R>
-FPTZ_LANES_TARGET void column_dots_block(int32_t count, const double *x, int32_t dx,
-                                         const double *a, double *out) {
+FPTZ_LANES_TARGET FPTZ_LANES_INLINE void column_dots_block(int32_t count, const double *x,
+                                                           int32_t dx, const double *a,
+                                                           double *out) {
     constexpr int W = V::kLanes;
     V acc[P > 0 ? P : 1];
     double single[R > 0 ? R : 1];
@@ -85,8 +103,8 @@ FPTZ_LANES_TARGET void column_dots(int32_t count, int32_t len, const double *x, 
 // in index order from +0: blocks of kLanes elements are loaded row-wise
 // and transposed, the tail gathered.
 template <class V, int P>
-FPTZ_LANES_TARGET void row_dots(int32_t len, const double *x, const double *const *rows,
-                                double *dots) {
+FPTZ_LANES_TARGET FPTZ_LANES_INLINE void row_dots(int32_t len, const double *x,
+                                                  const double *const *rows, double *dots) {
     constexpr int W = V::kLanes;
     V acc[P];
     for (int p = 0; p < P; ++p) acc[p] = V::splat(0.0);
@@ -120,9 +138,11 @@ FPTZ_LANES_TARGET void row_dots_upto(int32_t vectors, int32_t len, const double 
     }
 }
 
-template <class V>
-FPTZ_LANES_TARGET void reflect_rows(int32_t count, int32_t len, const double *x, int32_t step,
-                                    double *y, double h) {
+// With Collect, the first element of each updated row i also goes to
+// first[i - 1] and its absolute value is summed into *abs_sum, in row order.
+template <class V, bool Collect>
+FPTZ_LANES_TARGET void reflect_rows_impl(int32_t count, int32_t len, const double *x, int32_t step,
+                                         double *y, double h, double *first, double *abs_sum) {
     // Row 0 is the one the reflector was built from; it is left alone, and
     // no row overlaps another, so the rows may be taken in any grouping:
     // up to eight at once, their dot products side by side. A last group
@@ -131,6 +151,7 @@ FPTZ_LANES_TARGET void reflect_rows(int32_t count, int32_t len, const double *x,
     constexpr int W = V::kLanes;
     constexpr int kGroup = 8;
     static_assert(kGroup % W == 0, "a group is whole vectors");
+    double sum = Collect ? *abs_sum : 0.0;
     int32_t i = 1;
     while (i < count) {
         double *rows[kGroup];
@@ -145,15 +166,35 @@ FPTZ_LANES_TARGET void reflect_rows(int32_t count, int32_t len, const double *x,
             const double s = h * dots[r];
             rows[r][-1] = s * x[-1];
             axpy<V>(len, s, x, rows[r]);
+            if (Collect) {
+                const double t = rows[r][0];
+                first[i + r - 1] = t;
+                sum = sum + std::fabs(t);
+            }
         }
         i += group;
     }
+    if (Collect) *abs_sum = sum;
+}
+
+template <class V>
+FPTZ_LANES_TARGET void reflect_rows(int32_t count, int32_t len, const double *x, int32_t step,
+                                    double *y, double h) {
+    reflect_rows_impl<V, false>(count, len, x, step, y, h, nullptr, nullptr);
+}
+
+template <class V>
+FPTZ_LANES_TARGET void reflect_rows_collect(int32_t count, int32_t len, const double *x,
+                                            int32_t step, double *y, double h, double *first,
+                                            double *abs_sum) {
+    reflect_rows_impl<V, true>(count, len, x, step, y, h, first, abs_sum);
 }
 
 // The chain of rotations on B vectors of columns from p on; the row carried
 // from one rotation to the next stays in registers.
 template <class V, int B>
-FPTZ_LANES_TARGET void rotate_block(double *p, int32_t ld, int32_t count, const double *cs) {
+FPTZ_LANES_TARGET FPTZ_LANES_INLINE void rotate_block(double *p, int32_t ld, int32_t count,
+                                                      const double *cs) {
     constexpr int W = V::kLanes;
     V a[B];
     for (int b = 0; b < B; ++b) a[b] = V::load(p + W * b);
@@ -200,9 +241,10 @@ FPTZ_LANES_TARGET void rotate_chain(int32_t len, double *rows, int32_t ld, int32
 // their order, of vt[i][k] times the scaled row i, from +0; the sums stay
 // in registers instead of going through x once per value.
 template <class V, int P>
-FPTZ_LANES_TARGET void backsub_columns(int32_t m, int32_t nm, const double *w, double thr,
-                                       const double *vt, int32_t ldvt, int32_t k,
-                                       const double *scaled, int32_t j, double *xk) {
+FPTZ_LANES_TARGET FPTZ_LANES_INLINE void backsub_columns(int32_t m, int32_t nm, const double *w,
+                                                         double thr, const double *vt, int32_t ldvt,
+                                                         int32_t k, const double *scaled, int32_t j,
+                                                         double *xk) {
     constexpr int W = V::kLanes;
     V acc[P];
     for (int p = 0; p < P; ++p) acc[p] = V::splat(0.0);
@@ -268,8 +310,9 @@ FPTZ_LANES_TARGET void backsub(int32_t m, int32_t n, const double *w, const doub
 // The table of the kernels over V.
 template <class V>
 constexpr FPTZ_KERNELS table() {
-    return FPTZ_KERNELS{&axpy_rows<V>, &column_dots<V>, &reflect_rows<V>, &rotate_chain<V>,
-                        &backsub<V>};
+    return FPTZ_KERNELS{&axpy_rows<V>,    &column_dots<V>,
+                        &reflect_rows<V>, &reflect_rows_collect<V>,
+                        &rotate_chain<V>, &backsub<V>};
 }
 
 }  // namespace lanes

@@ -102,6 +102,10 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
     // accumulated (row j of ut, row j+1 of vt) with its h just before it,
     // so no storage beyond ut, vt, w and scratch is needed.
     double h_first_left = 0.0;
+    // Whether the right reflection of the previous step already copied this
+    // column into its row of ut and summed its absolute values.
+    bool column_ready = false;
+    double ready_scale = 0.0;
     for (int32_t j = 0; j < n; ++j) {
         const int32_t col_len = m - j;    // rows j..m-1
         const int32_t cols_rest = n - j;  // columns j..n-1
@@ -111,11 +115,16 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
         double *hv = row_at(ut, j, ldut) + j;
         double scale = 0.0;
         double h = 0.0;
-        for (int32_t i = 0; i < col_len; ++i) {
-            const double t = corner[static_cast<ptrdiff_t>(i) * lda];
-            hv[i] = t;
-            scale = scale + std::fabs(t);
+        if (column_ready) {
+            scale = ready_scale;
+        } else {
+            for (int32_t i = 0; i < col_len; ++i) {
+                const double t = corner[static_cast<ptrdiff_t>(i) * lda];
+                hv[i] = t;
+                scale = scale + std::fabs(t);
+            }
         }
+        column_ready = false;
         if (scale != 0.0) {
             h = householder(hv, col_len, scale, &w[j]);
             kern->column_dots(col_len, cols_rest - 1, corner + 1, lda, hv, temp + 1);
@@ -146,7 +155,12 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
             // With x[-1] = 0 the kernel also clears column j below the
             // diagonal, which the left reflection left in place.
             hr[-1] = 0.0;
-            kern->reflect_rows(col_len, row_len, hr, lda, row, h);
+            // The rows' first elements are the next column below its
+            // diagonal, final once their row is reflected: taken on the way.
+            double *next = row_at(ut, j + 1, ldut) + j + 1;
+            ready_scale = 0.0;
+            kern->reflect_rows_collect(col_len, row_len, hr, lda, row, h, next, &ready_scale);
+            column_ready = true;
         }
         hr[-1] = h;
     }

@@ -8,6 +8,7 @@
 #ifndef FPTZ_KERNELS_LANES_H
 #define FPTZ_KERNELS_LANES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -61,8 +62,8 @@ FPTZ_LANES_TARGET FPTZ_LANES_INLINE void column_dots_block(int32_t count, const 
                                                            int32_t dx, const double *a,
                                                            double *out) {
     constexpr int W = V::kLanes;
-    V acc[P > 0 ? P : 1];
-    double single[R > 0 ? R : 1];
+    V acc[std::max(P, 1)];
+    double single[std::max(R, 1)];
     for (int p = 0; p < P; ++p) acc[p] = V::splat(0.0);
     for (int r = 0; r < R; ++r) single[r] = 0.0;
     for (int32_t i = 0; i < count; ++i) {

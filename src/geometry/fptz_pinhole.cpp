@@ -24,36 +24,23 @@ int32_t wrap_pan(int32_t pan) {
     return pan;
 }
 
-}  // namespace
-
-int32_t fptz_fixed_point_to_dome(const FPTZ_FIXED_CALIB *block, const int32_t *point,
-                                 int32_t *result) {
-    fptz_fixed_points_to_dome(block, 1, point, result);
-    return 1;
-}
-
-void fptz_fixed_points_to_dome(const FPTZ_FIXED_CALIB *block, int32_t count, const int32_t *points,
-                               int32_t *results) {
-    FPTZ_FIXED_CALIB b;
-    std::memcpy(&b, static_cast<const void *>(block), sizeof b);
-
-    // Stage by stage across the points: each point's math-library calls
-    // depend on each other, those of different points do not, so the
-    // processor overlaps them. Every point gets the same operations.
-    double alpha[FPTZ_FIXED_BATCH];
-    double gamma[FPTZ_FIXED_BATCH];
-    double delta[FPTZ_FIXED_BATCH];
-    for (int32_t i = 0; i < count; ++i) {
+// N points stage by stage: each point's math-library calls depend on each
+// other, those of different points do not, so the processor overlaps them.
+// Every point gets the same operations.
+template <int N>
+void points_to_dome(const FPTZ_FIXED_CALIB &b, const int32_t *points, int32_t *results) {
+    double alpha[N];
+    double gamma[N];
+    double delta[N];
+    for (int i = 0; i < N; ++i) {
         const double x = points[2 * i];
         const double y = points[2 * i + 1];
         alpha[i] = std::atan((x - b.center_x) / (b.focal_x / 10.0));
         gamma[i] = std::atan((y - b.center_y) / (b.focal_y / 10.0));
     }
     const double beta = (b.tilt_offset / 10.0) * FPTZ_PI / 180;
-    for (int32_t i = 0; i < count; ++i) {
-        delta[i] = std::atan(std::tan(gamma[i]) * std::cos(alpha[i]));
-    }
-    for (int32_t i = 0; i < count; ++i) {
+    for (int i = 0; i < N; ++i) delta[i] = std::atan(std::tan(gamma[i]) * std::cos(alpha[i]));
+    for (int i = 0; i < N; ++i) {
         const double a = alpha[i];
         const double d = delta[i];
         const double theta =
@@ -71,4 +58,29 @@ void fptz_fixed_points_to_dome(const FPTZ_FIXED_CALIB *block, int32_t count, con
         results[2 * i] = pan;
         results[2 * i + 1] = tilt;
     }
+}
+
+}  // namespace
+
+int32_t fptz_fixed_point_to_dome(const FPTZ_FIXED_CALIB *block, const int32_t *point,
+                                 int32_t *result) {
+    FPTZ_FIXED_CALIB b;
+    std::memcpy(&b, static_cast<const void *>(block), sizeof b);
+    points_to_dome<1>(b, point, result);
+    return 1;
+}
+
+void fptz_fixed_points_to_dome(const FPTZ_FIXED_CALIB *block, int32_t count, const int32_t *points,
+                               int32_t *results) {
+    // The counts locate and the extent use, each with its loops unrolled;
+    // a single point goes the shortest way.
+    if (count == 1) {
+        fptz_fixed_point_to_dome(block, points, results);
+        return;
+    }
+    FPTZ_FIXED_CALIB b;
+    std::memcpy(&b, static_cast<const void *>(block), sizeof b);
+    if (count == 5) return points_to_dome<5>(b, points, results);
+    if (count == 4) return points_to_dome<4>(b, points, results);
+    for (int32_t i = 0; i < count; ++i) points_to_dome<1>(b, points + 2 * i, results + 2 * i);
 }

@@ -46,11 +46,19 @@ void run_floor(benchmark::State &state, bench::Setup setup) {
     for (auto _ : state) benchmark::DoNotOptimize(floor.run());
 }
 
+void run_floor_chained(benchmark::State &state, bench::Setup setup) {
+    const std::vector<unsigned char> block = bench::make_block(setup);
+    const bench::LocateFloor floor(setup, block, bench::locate_param(block));
+    for (auto _ : state) benchmark::DoNotOptimize(floor.run_chained());
+}
+
 bool register_all() {
     for (const bench::Setup &s : kSetups) {
         benchmark::RegisterBenchmark(("locate/" + setup_name(s) + "/qzfptz").c_str(), run_locate,
                                      s);
         benchmark::RegisterBenchmark(("locate/" + setup_name(s) + "/floor").c_str(), run_floor, s);
+        benchmark::RegisterBenchmark(("locate/" + setup_name(s) + "/floor_chained").c_str(),
+                                     run_floor_chained, s);
     }
     return true;
 }

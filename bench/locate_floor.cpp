@@ -62,6 +62,49 @@ std::vector<double> fixed_args(int32_t x, int32_t y, const FPTZ_FIXED_CALIB &b) 
     return {u, v, gamma, t, alpha, delta, beta, z};
 }
 
+// arg once r is known: the value of arg, but computed only after r, as a
+// call of locate's waits for the results its argument comes from. One
+// subtraction and one addition are all it adds to the chain.
+double after(double arg, double r) {
+    return arg + (r - r);
+}
+
+// The same calls in the order locate's data allows: the square root and
+// the first arc tangent side by side, then the sines and cosines of the
+// elevation and the azimuth, then the last arc tangent and arc sine. The
+// arc sine's result comes back for whatever waits on the tilt.
+double fisheye_chain(const std::vector<double> &a, double before, double *tilt) {
+    const double r = std::sqrt(after(a[0], before));
+    const double az = std::atan2(after(a[1], before), a[2]);
+    const double el = after(a[3], r);
+    const double ce = std::cos(el), se = std::sin(el);
+    const double azr = after(a[4], az);
+    const double ca = std::cos(azr), sa = std::sin(azr);
+    const double ray = ce + se + ca + sa;
+    const double pan = std::atan2(after(a[5], ray), after(a[6], ray));
+    *tilt = std::asin(after(a[7], ray));
+    return r + az + ce + se + ca + sa + pan;
+}
+
+// Arc tangents of both offsets and the tilt offset's sine and cosine side
+// by side; the tangent and the sine and cosine of alpha; the arc tangent
+// of delta; its sine and cosine; then the arc tangent and the arc sine.
+double fixed_chain(const std::vector<double> &a, double before, double *tilt) {
+    const double alpha = std::atan(after(a[0], before));
+    const double gamma = std::atan(after(a[1], before));
+    const double cb = std::cos(after(a[6], before)), sb = std::sin(after(a[6], before));
+    const double tg = std::tan(after(a[2], gamma));
+    const double ar = after(a[4], alpha);
+    const double ca = std::cos(ar), sa = std::sin(ar);
+    const double delta = std::atan(after(a[3], tg + ca));
+    const double dr = after(a[5], delta);
+    const double cd = std::cos(dr), sd = std::sin(dr);
+    const double all = cd + sd + ca + sa + cb + sb;
+    const double pan = std::atan2(after(a[4], all), after(a[5], all));
+    *tilt = std::asin(after(a[7], all));
+    return alpha + gamma + tg + delta + cb + sb + ca + sa + cd + sd + pan;
+}
+
 double fisheye_calls(const std::vector<double> &a) {
     return std::sqrt(a[0]) + std::atan2(a[1], a[2]) + std::cos(a[3]) + std::sin(a[3]) +
            std::cos(a[4]) + std::sin(a[4]) + std::atan2(a[5], a[6]) + std::asin(a[7]);
@@ -130,6 +173,26 @@ double LocateFloor::run() const {
         sum += setup_.camera == Camera::Fisheye ? fisheye_calls(p) : fixed_calls(p);
     }
     for (double a : tilt_) sum += std::cos(a);
+    return sum;
+}
+
+double LocateFloor::run_chained() const {
+    // The lens correction's square roots come first: every point's offsets
+    // are worked out from the corrected ends.
+    double lens = 0;
+    for (double q : lens_) lens += std::sqrt(q);
+    double sum = lens;
+    double centre_tilt = 0;
+    for (size_t i = 0; i < points_.size(); ++i) {
+        double tilt = 0;
+        sum += setup_.camera == Camera::Fisheye ? fisheye_chain(points_[i], lens, &tilt)
+                                                : fixed_chain(points_[i], lens, &tilt);
+        sum += tilt;
+        if (i == 0) centre_tilt = tilt;
+    }
+    // The reference tilt's cosine waits for nothing, the target's for the
+    // centre's tilt.
+    if (tilt_.size() == 2) sum += std::cos(tilt_[0]) + std::cos(after(tilt_[1], centre_tilt));
     return sum;
 }
 

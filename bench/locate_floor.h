@@ -15,8 +15,15 @@ class LocateFloor {
 public:
     LocateFloor(const Setup &setup, const std::vector<unsigned char> &block,
                 const QZFPTZ_LOCATE_PARAM &target);
-    // Sum of the results, so that no call can be left out.
+    // Sum of the results, so that no call can be left out. The calls are
+    // independent of each other, so the processor overlaps as many as it
+    // can: a bound locate cannot reach, since most of its calls wait for
+    // the results of earlier ones.
     double run() const;
+    // The same calls, each started only once the results it depends on in
+    // locate are there (the points of one target stay independent of each
+    // other, as in locate): the floor for calls made in locate's order.
+    double run_chained() const;
 
 private:
     Setup setup_;

@@ -82,18 +82,22 @@ def tables(best, counters):
                 loop_peers[p] = best[key]
     fastest_loop = min(loop_peers, key=loop_peers.get) if loop_peers else None
 
-    locate.append("| camera / zoom / lens correction | QZFPTZ_Locate | math-library floor | ratio | pages touched |")
-    locate.append("|---|---|---|---|---|")
+    locate.append("| camera / zoom / lens correction | QZFPTZ_Locate | math-library floor | ratio "
+                  "| the calls in locate's order | ratio | pages touched |")
+    locate.append("|---|---|---|---|---|---|---|")
     locate_ratios = []
     for name in best:
         m = re.match(r"locate/(.+)/qzfptz$", name)
         if not m:
             continue
         floor = best.get("locate/%s/floor" % m.group(1))
+        chained = best.get("locate/%s/floor_chained" % m.group(1))
         r = best[name] / floor
-        locate_ratios.append((m.group(1), r))
-        locate.append("| %s | %s | %s | %.2f× | %d |" % (
-            m.group(1), fmt(best[name]), fmt(floor), r, counters[name].get("pages", 0)))
+        rc = best[name] / chained if chained else float("nan")
+        locate_ratios.append((m.group(1), r, rc))
+        locate.append("| %s | %s | %s | %.2f× | %s | %.2f× | %d |" % (
+            m.group(1), fmt(best[name]), fmt(floor), r, fmt(chained) if chained else "-", rc,
+            counters[name].get("pages", 0)))
 
     summary = ["| measure | ratio |", "|---|---|"]
     for s in shapes:
@@ -102,8 +106,11 @@ def tables(best, counters):
     if fastest_loop:
         summary.append("| `QZFPTZ_Cali` fixed, 100 pairs / the same loop with %s | %.2f× |" % (
             TITLES[fastest_loop], ours_fixed / loop_peers[fastest_loop]))
-    for case, r in locate_ratios:
+    for case, r, _ in locate_ratios:
         summary.append("| `QZFPTZ_Locate` %s / its math-library floor | %.2f× |" % (case, r))
+    for case, _, rc in locate_ratios:
+        summary.append("| `QZFPTZ_Locate` %s / the same calls in locate's order | %.2f× |" % (
+            case, rc))
     return pinv, resid, cali, loop, locate, summary
 
 

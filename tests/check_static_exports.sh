@@ -21,7 +21,10 @@ actual=$(nm -g --defined-only "$archive" | awk 'NF == 3 && $2 != "W" {print $3}'
 if [[ "$actual" != "$expected" ]]; then
   echo "global symbols of $archive differ:"; echo " expected: $expected"; echo " actual:   $actual"; exit 1
 fi
-allowed=" asin atan atan2 cos sin sincos sqrt tan floor ceil fabs round lround bcmp memcmp __divdi3 __moddi3 __udivdi3 __umoddi3 __divmoddi4 __udivmoddi4 memcpy memmove memset printf puts putchar __stack_chk_fail __stack_chk_fail_local __memcpy_chk __memmove_chk __memset_chk __printf_chk _GLOBAL_OFFSET_TABLE_ __x86.get_pc_thunk.bx __x86.get_pc_thunk.ax __x86.get_pc_thunk.cx __x86.get_pc_thunk.dx "
+# __cpu_model and __cpu_indicator_init: the compiler runtime's record of
+# the processor's features (libgcc, compiler-rt), read to pick the
+# decomposition's AVX or SSE2 kernels; every gcc or clang link supplies it.
+allowed=" __cpu_model __cpu_indicator_init asin atan atan2 cos sin sincos sqrt tan floor ceil fabs round lround bcmp memcmp __divdi3 __moddi3 __udivdi3 __umoddi3 __divmoddi4 __udivmoddi4 memcpy memmove memset printf puts putchar __stack_chk_fail __stack_chk_fail_local __memcpy_chk __memmove_chk __memset_chk __printf_chk _GLOBAL_OFFSET_TABLE_ __x86.get_pc_thunk.bx __x86.get_pc_thunk.ax __x86.get_pc_thunk.cx __x86.get_pc_thunk.dx "
 bad=()
 for sym in $(nm -u "$archive" | awk 'NF == 2 {print $2}' | sort -u); do
   [[ "$allowed" == *" $sym "* ]] && continue

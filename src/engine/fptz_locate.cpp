@@ -16,10 +16,16 @@ constexpr int64_t kMinArea = 4;
 constexpr int32_t kZoomModeExtent = 1;
 constexpr int32_t kZoomModeTilt = 4;
 
-// Only the sign and the comparison with kMinArea matter, so the product
-// saturates: sides of extreme rectangles reach 2^32 each.
-int64_t area_of(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    return fptz::saturating_mul(static_cast<int64_t>(y2) - y1, static_cast<int64_t>(x2) - x1);
+// Whether the rectangle's area is below kMinArea. Only that is asked of
+// it, so no product is formed: sides of extreme rectangles reach 2^32
+// each, and a side of 4 or more decides as much as its full length.
+bool area_is_small(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    const int64_t h = static_cast<int64_t>(y2) - y1;
+    const int64_t w = static_cast<int64_t>(x2) - x1;
+    if (h == 0 || w == 0 || (h < 0) != (w < 0)) return true;
+    const int64_t ah = h < 0 ? -h : h;
+    const int64_t aw = w < 0 ? -w : w;
+    return (ah < kMinArea ? ah : kMinArea) * (aw < kMinArea ? aw : kMinArea) < kMinArea;
 }
 
 int32_t zoom_from_tilt(const FPTZ_CONTEXT *c, int32_t tilt) {
@@ -27,11 +33,17 @@ int32_t zoom_from_tilt(const FPTZ_CONTEXT *c, int32_t tilt) {
                                c->zoom_count);
 }
 
+// Whether the zoom will follow the target's extent, so that the corners
+// are converted along with the centre.
+bool wants_extent(const FPTZ_CONTEXT *c, bool small) {
+    return !small && c->zoom_mode == kZoomModeExtent;
+}
+
 // The zoom rule shared by both camera kinds; `extent` is evaluated only when
 // the zoom follows the target's extent.
 template <typename Extent>
-int32_t choose_zoom(const FPTZ_CONTEXT *c, int64_t area, int32_t tilt, Extent extent) {
-    if (area < kMinArea) return zoom_from_tilt(c, tilt);
+int32_t choose_zoom(const FPTZ_CONTEXT *c, bool small, int32_t tilt, Extent extent) {
+    if (small) return zoom_from_tilt(c, tilt);
     if (c->zoom_mode == kZoomModeExtent) {
         const int32_t wanted = extent();
         if (wanted == FPTZ_ZOOM_UNMEASURED) return zoom_from_tilt(c, tilt);
@@ -41,41 +53,53 @@ int32_t choose_zoom(const FPTZ_CONTEXT *c, int64_t area, int32_t tilt, Extent ex
     return -1;
 }
 
+// The centre of the target first, then its corners when the zoom needs
+// them, all converted together.
+int32_t target_points(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool extent, int32_t *xy) {
+    xy[0] = fptz::half_sum(x1, x2);
+    xy[1] = fptz::half_sum(y1, y2);
+    if (!extent) return 1;
+    fptz_rect_corners(x1, y1, x2, y2, xy + 2);
+    return 5;
+}
+
 int32_t locate_fisheye(const FPTZ_CONTEXT *c, const FPTZ_REQUEST *r, FPTZ_REPLY *reply) {
     const auto *block = static_cast<const FPTZ_FISHEYE_CALIB *>(r->block);
-    const int32_t cx = fptz::half_sum(r->left, r->right);
-    const int32_t cy = fptz::half_sum(r->top, r->bottom);
-    double pan = 0;
-    double tilt = 0;
-    fptz_fisheye_point_to_dome(cx, cy, c->fisheye_cx, c->fisheye_cy, c->fisheye_radius,
-                               c->fisheye_c2, c->fisheye_c1, c->fisheye_c0, block, &pan, &tilt);
-    reply->pan = fptz::trunc_to_int32(pan);
-    reply->tilt = fptz::trunc_to_int32(tilt);
-    reply->zoom = choose_zoom(c, area_of(r->left, r->top, r->right, r->bottom), reply->tilt, [&] {
-        return fptz_zoom_from_extent_fisheye(
-            r->left, r->top, r->right, r->bottom, c->fisheye_cx, c->fisheye_cy, c->fisheye_radius,
-            c->fisheye_c2, c->fisheye_c1, c->fisheye_c0, block, kFovHorizontal, kFovVertical);
+    const bool small = area_is_small(r->left, r->top, r->right, r->bottom);
+    int32_t xy[2 * FPTZ_FISHEYE_BATCH];
+    const int32_t count =
+        target_points(r->left, r->top, r->right, r->bottom, wants_extent(c, small), xy);
+    double pan[FPTZ_FISHEYE_BATCH];
+    double tilt[FPTZ_FISHEYE_BATCH];
+    fptz_fisheye_points_to_dome(count, xy, c->fisheye_cx, c->fisheye_cy, c->fisheye_radius,
+                                c->fisheye_c2, c->fisheye_c1, c->fisheye_c0, block, pan, tilt);
+    reply->pan = fptz::trunc_to_int32(pan[0]);
+    reply->tilt = fptz::trunc_to_int32(tilt[0]);
+    reply->zoom = choose_zoom(c, small, reply->tilt, [&] {
+        return fptz_zoom_from_fisheye_corners(pan + 1, tilt + 1, kFovHorizontal, kFovVertical);
     });
     return 1;
 }
 
 int32_t locate_fixed(const FPTZ_FRAME *f, const FPTZ_REQUEST *r, FPTZ_REPLY *reply) {
     const FPTZ_CONTEXT *c = f->ctx;
-    // The host may hand back the very slot that a calibration returned.
-    std::memmove(f->fixed_slot, r->block, QZFPTZ_FIXED_BLOCK_SIZE);
+    // The block goes to the instance's slot as a calibration leaves it;
+    // the host may hand back that very slot, which needs no copy.
+    if (r->block != f->fixed_slot) std::memmove(f->fixed_slot, r->block, QZFPTZ_FIXED_BLOCK_SIZE);
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     fptz_frame_to_reference(f, r->left, r->top, &x1, &y1);
     fptz_frame_to_reference(f, r->right, r->bottom, &x2, &y2);
-    const int32_t centre[2] = {fptz::half_sum(x1, x2), fptz::half_sum(y1, y2)};
-    int32_t model[2] = {0, 0};
-    const int32_t result = fptz_fixed_point_to_dome(f->fixed_slot, centre, model);
+    const bool small = area_is_small(x1, y1, x2, y2);
+    int32_t xy[2 * FPTZ_FIXED_BATCH];
+    const int32_t count = target_points(x1, y1, x2, y2, wants_extent(c, small), xy);
+    int32_t model[2 * FPTZ_FIXED_BATCH];
+    fptz_fixed_points_to_dome(f->fixed_slot, count, xy, model);
     reply->pan = 3600 - model[0];
     reply->tilt = model[1];
-    reply->zoom = choose_zoom(c, area_of(x1, y1, x2, y2), model[1], [&] {
-        return fptz_zoom_from_extent_fixed(x1, y1, x2, y2, f->fixed_slot, kFovHorizontal,
-                                           kFovVertical);
+    reply->zoom = choose_zoom(c, small, model[1], [&] {
+        return fptz_zoom_from_fixed_corners(model + 2, kFovHorizontal, kFovVertical);
     });
-    return result;
+    return 1;
 }
 
 }  // namespace

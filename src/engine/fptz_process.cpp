@@ -113,7 +113,8 @@ int32_t fptz_process(void *memory, const FPTZ_REQUEST *request, FPTZ_REPLY *repl
     if (!carve_scratch(frame.ctx, &frame)) return -1;
     FPTZ_CONTEXT *c = frame.ctx;
     frame.lens_correction = fptz_lens_correction_on(c);
-    frame.reference_height = fptz_reference_height(c);
+    // Only the fixed master works in the reference frame.
+    if (c->camera_kind != QZFPTZ_CAMERA_FISHEYE) frame.reference_height = fptz_reference_height(c);
 
     int32_t result = 1;
     if (request->kind == FPTZ_REQ_CALIBRATE) {

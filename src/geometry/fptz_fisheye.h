@@ -20,6 +20,13 @@ void fptz_fisheye_point_to_dome(int32_t x, int32_t y, int32_t cx, int32_t cy, in
                                 int32_t c2, int32_t c1, int32_t c0, const FPTZ_FISHEYE_CALIB *block,
                                 double *pan, double *tilt);
 
+// The same for count <= FPTZ_FISHEYE_BATCH pixels (xy: x, y pairs), with
+// the same bits for each; the points' calls are interleaved.
+constexpr int32_t FPTZ_FISHEYE_BATCH = 5;
+void fptz_fisheye_points_to_dome(int32_t count, const int32_t *xy, int32_t cx, int32_t cy,
+                                 int32_t radius, int32_t c2, int32_t c1, int32_t c0,
+                                 const FPTZ_FISHEYE_CALIB *block, double *pan, double *tilt);
+
 void fptz_fisheye_angles_to_dome(double azimuth, double elevation, const FPTZ_FISHEYE_CALIB *block,
                                  double *pan, double *tilt);
 

@@ -28,4 +28,11 @@ int32_t fptz_to_reference_frame_corrected(int32_t x, int32_t y, int32_t master_h
 int32_t fptz_fixed_point_to_dome(const FPTZ_FIXED_CALIB *block, const int32_t *point,
                                  int32_t *result);
 
+// The same for count <= FPTZ_FIXED_BATCH points (x, y pairs) into count
+// (pan, tilt) pairs, with the same bits for each; the points' calls are
+// interleaved.
+constexpr int32_t FPTZ_FIXED_BATCH = 5;
+void fptz_fixed_points_to_dome(const FPTZ_FIXED_CALIB *block, int32_t count, const int32_t *points,
+                               int32_t *results);
+
 #endif

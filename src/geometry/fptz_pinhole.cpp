@@ -24,33 +24,63 @@ int32_t wrap_pan(int32_t pan) {
     return pan;
 }
 
+// N points stage by stage: each point's math-library calls depend on each
+// other, those of different points do not, so the processor overlaps them.
+// Every point gets the same operations.
+template <int N>
+void points_to_dome(const FPTZ_FIXED_CALIB &b, const int32_t *points, int32_t *results) {
+    double alpha[N];
+    double gamma[N];
+    double delta[N];
+    for (int i = 0; i < N; ++i) {
+        const double x = points[2 * i];
+        const double y = points[2 * i + 1];
+        alpha[i] = std::atan((x - b.center_x) / (b.focal_x / 10.0));
+        gamma[i] = std::atan((y - b.center_y) / (b.focal_y / 10.0));
+    }
+    const double beta = (b.tilt_offset / 10.0) * FPTZ_PI / 180;
+    for (int i = 0; i < N; ++i) delta[i] = std::atan(std::tan(gamma[i]) * std::cos(alpha[i]));
+    for (int i = 0; i < N; ++i) {
+        const double a = alpha[i];
+        const double d = delta[i];
+        const double theta =
+            std::atan2(std::sin(a) * std::cos(d),
+                       std::cos(d) * std::cos(beta) * std::cos(a) - std::sin(d) * std::sin(beta));
+        int32_t pan = fptz::trunc_to_int32(((theta * 180 / FPTZ_PI) + b.pan_offset / 10.0) * 10);
+
+        const double phi = std::asin(
+            clamp_unit(std::cos(d) * std::sin(beta) * std::cos(a) + std::sin(d) * std::cos(beta)));
+        int32_t tilt = fptz::trunc_to_int32(phi * 180 / FPTZ_PI * 10);
+
+        pan = wrap_pan(pan);
+        if (tilt < -20) tilt = -20;
+        if (tilt > 900) tilt = 900;
+        results[2 * i] = pan;
+        results[2 * i + 1] = tilt;
+    }
+}
+
 }  // namespace
 
 int32_t fptz_fixed_point_to_dome(const FPTZ_FIXED_CALIB *block, const int32_t *point,
                                  int32_t *result) {
     FPTZ_FIXED_CALIB b;
     std::memcpy(&b, static_cast<const void *>(block), sizeof b);
-    const double x = point[0];
-    const double y = point[1];
-
-    const double alpha = std::atan((x - b.center_x) / (b.focal_x / 10.0));
-    const double gamma = std::atan((y - b.center_y) / (b.focal_y / 10.0));
-    const double beta = (b.tilt_offset / 10.0) * FPTZ_PI / 180;
-    const double delta = std::atan(std::tan(gamma) * std::cos(alpha));
-
-    const double theta = std::atan2(
-        std::sin(alpha) * std::cos(delta),
-        std::cos(delta) * std::cos(beta) * std::cos(alpha) - std::sin(delta) * std::sin(beta));
-    int32_t pan = fptz::trunc_to_int32(((theta * 180 / FPTZ_PI) + b.pan_offset / 10.0) * 10);
-
-    const double phi = std::asin(clamp_unit(std::cos(delta) * std::sin(beta) * std::cos(alpha) +
-                                            std::sin(delta) * std::cos(beta)));
-    int32_t tilt = fptz::trunc_to_int32(phi * 180 / FPTZ_PI * 10);
-
-    pan = wrap_pan(pan);
-    if (tilt < -20) tilt = -20;
-    if (tilt > 900) tilt = 900;
-    result[0] = pan;
-    result[1] = tilt;
+    points_to_dome<1>(b, point, result);
     return 1;
+}
+
+void fptz_fixed_points_to_dome(const FPTZ_FIXED_CALIB *block, int32_t count, const int32_t *points,
+                               int32_t *results) {
+    // The counts locate and the extent use, each with its loops unrolled;
+    // a single point goes the shortest way.
+    if (count == 1) {
+        fptz_fixed_point_to_dome(block, points, results);
+        return;
+    }
+    FPTZ_FIXED_CALIB b;
+    std::memcpy(&b, static_cast<const void *>(block), sizeof b);
+    if (count == 5) return points_to_dome<5>(b, points, results);
+    if (count == 4) return points_to_dome<4>(b, points, results);
+    for (int32_t i = 0; i < count; ++i) points_to_dome<1>(b, points + 2 * i, results + 2 * i);
 }

@@ -42,9 +42,8 @@ int32_t zoom_from_spans(int32_t pan_span, int32_t tilt_span, int32_t fov_h, int3
     return fptz::saturate_int32(best / 10);
 }
 
-struct Angles {
-    double pan, tilt;
-};
+// The corners of a rectangle, in the order fptz_rect_corners gives them.
+enum { TL, TR, BL, BR };
 
 }  // namespace
 
@@ -83,44 +82,56 @@ int32_t fptz_zoom_from_tilt(int32_t reference_zoom, int32_t reference_tilt, int3
     return result;
 }
 
-int32_t fptz_zoom_from_extent_fisheye(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                      int32_t cx, int32_t cy, int32_t radius, int32_t c2,
-                                      int32_t c1, int32_t c0, const FPTZ_FISHEYE_CALIB *block,
-                                      int32_t fov_h, int32_t fov_v) {
-    Angles tl{}, tr{}, bl{}, br{};
-    fptz_fisheye_point_to_dome(left, top, cx, cy, radius, c2, c1, c0, block, &tl.pan, &tl.tilt);
-    fptz_fisheye_point_to_dome(right, top, cx, cy, radius, c2, c1, c0, block, &tr.pan, &tr.tilt);
-    fptz_fisheye_point_to_dome(left, bottom, cx, cy, radius, c2, c1, c0, block, &bl.pan, &bl.tilt);
-    fptz_fisheye_point_to_dome(right, bottom, cx, cy, radius, c2, c1, c0, block, &br.pan, &br.tilt);
-
+int32_t fptz_zoom_from_fisheye_corners(const double *pan, const double *tilt, int32_t fov_h,
+                                       int32_t fov_v) {
     // The four edges.
-    const Angles *pairs[4][2] = {{&tl, &tr}, {&bl, &br}, {&tr, &br}, {&tl, &bl}};
+    const int pairs[4][2] = {{TL, TR}, {BL, BR}, {TR, BR}, {TL, BL}};
     int32_t pan_span = 0;
     int32_t tilt_span = 0;
     for (const auto &p : pairs) {
-        const int32_t dp = span_of(fptz::trunc_to_int32(p[0]->pan - p[1]->pan), 0);
-        const int32_t dt = span_of(fptz::trunc_to_int32(p[0]->tilt - p[1]->tilt), 0);
+        const int32_t dp = span_of(fptz::trunc_to_int32(pan[p[0]] - pan[p[1]]), 0);
+        const int32_t dt = span_of(fptz::trunc_to_int32(tilt[p[0]] - tilt[p[1]]), 0);
         if (dp > pan_span) pan_span = dp;
         if (dt > tilt_span) tilt_span = dt;
     }
     return zoom_from_spans(pan_span, tilt_span, fov_h, fov_v);
 }
 
-int32_t fptz_zoom_from_extent_fixed(int32_t left, int32_t top, int32_t right, int32_t bottom,
-                                    const FPTZ_FIXED_CALIB *block, int32_t fov_h, int32_t fov_v) {
-    const int32_t corners[4][2] = {{left, top}, {right, top}, {left, bottom}, {right, bottom}};
-    int32_t angles[4][2];
-    for (int i = 0; i < 4; ++i) fptz_fixed_point_to_dome(block, corners[i], angles[i]);
-    enum { TL, TR, BL, BR };
+int32_t fptz_zoom_from_fixed_corners(const int32_t *angles, int32_t fov_h, int32_t fov_v) {
     // The two diagonals and the two vertical edges.
     const int pairs[4][2] = {{TL, BR}, {TR, BL}, {TL, BL}, {TR, BR}};
     int32_t pan_span = 0;
     int32_t tilt_span = 0;
     for (const auto &p : pairs) {
-        const int32_t dp = span_of(angles[p[0]][0], angles[p[1]][0]);
-        const int32_t dt = span_of(angles[p[0]][1], angles[p[1]][1]);
+        const int32_t dp = span_of(angles[2 * p[0]], angles[2 * p[1]]);
+        const int32_t dt = span_of(angles[2 * p[0] + 1], angles[2 * p[1] + 1]);
         if (dp > pan_span) pan_span = dp;
         if (dt > tilt_span) tilt_span = dt;
     }
     return zoom_from_spans(pan_span, tilt_span, fov_h, fov_v);
+}
+
+void fptz_rect_corners(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t *xy) {
+    const int32_t corners[8] = {left, top, right, top, left, bottom, right, bottom};
+    for (int i = 0; i < 8; ++i) xy[i] = corners[i];
+}
+
+int32_t fptz_zoom_from_extent_fisheye(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                      int32_t cx, int32_t cy, int32_t radius, int32_t c2,
+                                      int32_t c1, int32_t c0, const FPTZ_FISHEYE_CALIB *block,
+                                      int32_t fov_h, int32_t fov_v) {
+    int32_t xy[8];
+    double pan[4], tilt[4];
+    fptz_rect_corners(left, top, right, bottom, xy);
+    fptz_fisheye_points_to_dome(4, xy, cx, cy, radius, c2, c1, c0, block, pan, tilt);
+    return fptz_zoom_from_fisheye_corners(pan, tilt, fov_h, fov_v);
+}
+
+int32_t fptz_zoom_from_extent_fixed(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                    const FPTZ_FIXED_CALIB *block, int32_t fov_h, int32_t fov_v) {
+    int32_t xy[8];
+    int32_t angles[8];
+    fptz_rect_corners(left, top, right, bottom, xy);
+    fptz_fixed_points_to_dome(block, 4, xy, angles);
+    return fptz_zoom_from_fixed_corners(angles, fov_h, fov_v);
 }

@@ -30,8 +30,8 @@ void fptz_svd(FPTZ_MAT src, FPTZ_SVD_WORK *work) {
     const bool in_place = !(w->rows > 1 && w->cols > 1) && w->rows + w->cols - 1 == small;
     double *values = in_place ? w->data : work->buffer + small + big;
 
-    fptz_svd_core(copy, small, big, small, values, left->data, left->cols, right->data, right->cols,
-                  work->buffer);
+    fptz_svd_core(fptz_kernels_for_this_cpu(), copy, small, big, small, values, left->data,
+                  left->cols, right->data, right->cols, work->buffer);
 
     if (!in_place) {
         // A matrix-shaped w gets the values on its diagonal (or down its

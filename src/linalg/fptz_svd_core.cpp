@@ -74,9 +74,10 @@ double householder(double *hv, int32_t len, double scale, double *out) {
 // Rebuilds rows i..rows-1 of a factor from the reflector stored in row i
 // (from column i on, len values) and the rows below it, which already hold
 // the product of the later reflections. h = 0 stands for no reflection.
-void accumulate_step(double *hv, int32_t rows_below, int32_t len, int32_t ld, double h) {
+void accumulate_step(const FPTZ_KERNELS *kern, double *hv, int32_t rows_below, int32_t len,
+                     int32_t ld, double h) {
     if (h != 0.0) {
-        fptz_reflect_rows(rows_below, len - 1, hv + 1, ld, hv + 1, h);
+        kern->reflect_rows(rows_below, len - 1, hv + 1, ld, hv + 1, h);
         const double s = hv[0] * h;
         for (int32_t k = 0; k < len; ++k) hv[k] = hv[k] * s;
         hv[0] = hv[0] + 1.0;
@@ -89,8 +90,8 @@ void accumulate_step(double *hv, int32_t rows_below, int32_t len, int32_t ld, do
 
 }  // namespace
 
-void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w, double *ut,
-                   int32_t ldut, double *vt, int32_t ldvt, double *scratch) {
+void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, int32_t n,
+                   double *w, double *ut, int32_t ldut, double *vt, int32_t ldvt, double *scratch) {
     double *e = scratch;         // superdiagonal; e[0] stays 0
     double *temp = scratch + n;  // row scratch of the left reflections
 
@@ -101,6 +102,10 @@ void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w, doub
     // accumulated (row j of ut, row j+1 of vt) with its h just before it,
     // so no storage beyond ut, vt, w and scratch is needed.
     double h_first_left = 0.0;
+    // Whether the right reflection of the previous step already copied this
+    // column into its row of ut and summed its absolute values.
+    bool column_ready = false;
+    double ready_scale = 0.0;
     for (int32_t j = 0; j < n; ++j) {
         const int32_t col_len = m - j;    // rows j..m-1
         const int32_t cols_rest = n - j;  // columns j..n-1
@@ -110,16 +115,21 @@ void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w, doub
         double *hv = row_at(ut, j, ldut) + j;
         double scale = 0.0;
         double h = 0.0;
-        for (int32_t i = 0; i < col_len; ++i) {
-            const double t = corner[static_cast<ptrdiff_t>(i) * lda];
-            hv[i] = t;
-            scale = scale + std::fabs(t);
+        if (column_ready) {
+            scale = ready_scale;
+        } else {
+            for (int32_t i = 0; i < col_len; ++i) {
+                const double t = corner[static_cast<ptrdiff_t>(i) * lda];
+                hv[i] = t;
+                scale = scale + std::fabs(t);
+            }
         }
+        column_ready = false;
         if (scale != 0.0) {
             h = householder(hv, col_len, scale, &w[j]);
-            fptz_column_dots(col_len, cols_rest - 1, corner + 1, lda, hv, temp + 1);
+            kern->column_dots(col_len, cols_rest - 1, corner + 1, lda, hv, temp + 1);
             for (int32_t k = 1; k < cols_rest; ++k) temp[k] = temp[k] * h;
-            fptz_axpy_rows(col_len, cols_rest - 1, temp + 1, 0, hv, corner + 1, lda);
+            kern->axpy_rows(col_len, cols_rest - 1, temp + 1, 0, hv, corner + 1, lda);
         }
         if (j == 0) {
             h_first_left = h;  // row 0 of ut has no room before its vector
@@ -145,7 +155,12 @@ void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w, doub
             // With x[-1] = 0 the kernel also clears column j below the
             // diagonal, which the left reflection left in place.
             hr[-1] = 0.0;
-            fptz_reflect_rows(col_len, row_len, hr, lda, row, h);
+            // The rows' first elements are the next column below its
+            // diagonal, final once their row is reflected: taken on the way.
+            double *next = row_at(ut, j + 1, ldut) + j + 1;
+            ready_scale = 0.0;
+            kern->reflect_rows_collect(col_len, row_len, hr, lda, row, h, next, &ready_scale);
+            column_ready = true;
         }
         hr[-1] = h;
     }
@@ -154,13 +169,13 @@ void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w, doub
     for (int32_t i = n - 1; i >= 0; --i) {
         double *hv = row_at(ut, i, ldut) + i;
         const double h = (i == 0) ? h_first_left : hv[-1];
-        accumulate_step(hv, n - i, m - i, ldut, h);
+        accumulate_step(kern, hv, n - i, m - i, ldut, h);
     }
     for (int32_t i = n - 1; i >= 0; --i) {
         double *hv = row_at(vt, i, ldvt) + i;
         // Right reflections start at column 1: row 0 of V is the unit vector.
         const double h = (i == 0) ? 0.0 : hv[-1];
-        accumulate_step(hv, n - i, n - i, ldvt, h);
+        accumulate_step(kern, hv, n - i, n - i, ldvt, h);
     }
 
     double norm = 0.0;
@@ -254,7 +269,7 @@ void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w, doub
                 f = c * g + s * y;
                 x = c * y - s * g;
                 if (chained == kChainLength) {
-                    fptz_rotate_chain(m, row_at(ut, chain_top, ldut), ldut, chained, chain);
+                    kern->rotate_chain(m, row_at(ut, chain_top, ldut), ldut, chained, chain);
                     chain_top += chained;
                     chained = 0;
                 }
@@ -262,7 +277,7 @@ void fptz_svd_core(double *a, int32_t lda, int32_t m, int32_t n, double *w, doub
                 chain[2 * chained + 1] = s;
                 ++chained;
             }
-            fptz_rotate_chain(m, row_at(ut, chain_top, ldut), ldut, chained, chain);
+            kern->rotate_chain(m, row_at(ut, chain_top, ldut), ldut, chained, chain);
             e[l] = 0.0;
             e[k] = f;
             w[k] = x;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 #include "geometry/fptz_fixed.h"
 #include "support/blocks.h"
@@ -106,6 +108,69 @@ TEST(ReferenceFrame, ExtremeInputsNeitherOverflowNorWrap) {
         EXPECT_EQ(oy, p[1]);
     }
 }
+
+#if defined(__SIZEOF_INT128__)
+// The lens correction on random inputs from small to huge, against the
+// same formula in 128-bit integers, where nothing can overflow: offsets
+// scaled to the reference frame (clamped at 2^62), then
+// ((m * R * 1024) / w + half * 1024 + 512) >> 10 with w the root of the
+// distance below the sphere. Small inputs take one-division shortcuts,
+// large ones the split arithmetic; both must agree with this.
+TEST(ReferenceFrame, CorrectionMatchesWideArithmetic) {
+    __extension__ typedef __int128 Wide;
+    auto shift10 = [](Wide v) { return v >= 0 ? v / 1024 : -((-v + 1023) / 1024); };
+    auto saturate = [](Wide v) {
+        return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+    };
+    auto scaled = [](int64_t v, int32_t num, int32_t den) {
+        const Wide q = static_cast<Wide>(v) * num / den;
+        const Wide bound = Wide{1} << 62;
+        return static_cast<int64_t>(q > bound ? bound : q < -bound ? -bound : q);
+    };
+    std::mt19937_64 gen(41);
+    int32_t corrected_points = 0;
+    for (int n = 0; n < 20000; ++n) {
+        // Magnitudes spread over every bit length.
+        auto any = [&](int bits) {
+            const int b = static_cast<int>(gen() % bits) + 1;
+            const int64_t v = static_cast<int64_t>(gen() >> (64 - b));
+            return static_cast<int32_t>(gen() & 1 ? v : -v);
+        };
+        auto positive = [&](int bits) {
+            const int32_t v = any(bits);
+            return v > 0 ? v : (v < 0 ? -(v + 1) + 1 : 1);
+        };
+        const int32_t x = any(31), y = any(31);
+        const int32_t mw = positive(31), mh = positive(31), rw = positive(31), rh = positive(31);
+        int32_t scale = any(31);
+        if (scale == 0) scale = 1;
+        const int32_t radius = any(31);
+        int32_t ox = 0, oy = 0;
+        fptz_to_reference_frame_corrected(x, y, mh, mw, &ox, &oy, rh, rw, scale, radius);
+
+        const int64_t mx = scaled((static_cast<int64_t>(x) - mw / 2) * 1024 / scale, rw, mw);
+        const int64_t my = scaled((static_cast<int64_t>(y) - mh / 2) * 1024 / scale, rh, mh);
+        const Wide r = radius;
+        const Wide ra = r < 0 ? -r : r;
+        const bool inside =
+            (mx < 0 ? -Wide{mx} : Wide{mx}) <= ra && (my < 0 ? -Wide{my} : Wide{my}) <= ra;
+        const Wide q = inside ? r * r - Wide{my} * my - Wide{mx} * mx : 0;
+        int32_t ex = x, ey = y;
+        if (q > 0) {
+            const Wide w = static_cast<int64_t>(std::sqrt(static_cast<double>(q)));
+            ex = saturate(shift10(Wide{mx} * r * 1024 / w + Wide{rw / 2} * 1024 + 512));
+            ey = saturate(shift10(Wide{my} * r * 1024 / w + Wide{rh / 2} * 1024 + 512));
+            ++corrected_points;
+        }
+        ASSERT_EQ(ox, ex) << x << "," << y << " " << mw << "x" << mh << " -> " << rw << "x" << rh
+                          << " scale " << scale << " radius " << radius;
+        ASSERT_EQ(oy, ey) << x << "," << y << " " << mw << "x" << mh << " -> " << rw << "x" << rh
+                          << " scale " << scale << " radius " << radius;
+    }
+    // Enough of the points fall inside the sphere to reach the correction.
+    EXPECT_GT(corrected_points, 1000);
+}
+#endif
 
 TEST(PinholeModel, WorkedBlocks) {
     const FPTZ_FIXED_CALIB level = {10000, 10000, 640, 360, 3600 - 10, 0};

@@ -366,13 +366,15 @@ TEST(LinalgSvd, CoreHonoursRowStrides) {
     const Matrix a = random_matrix(m, n, 99);
 
     std::vector<double> a1(a.d), w1(n), ut1(n * m), vt1(n * n), s1(n + m);
-    fptz_svd_core(a1.data(), n, m, n, w1.data(), ut1.data(), m, vt1.data(), n, s1.data());
+    fptz_svd_core(fptz_kernels_for_this_cpu(), a1.data(), n, m, n, w1.data(), ut1.data(), m,
+                  vt1.data(), n, s1.data());
 
     const double pad = 1234.5;
     std::vector<double> a2(m * lda, pad), w2(n), ut2(n * ldut, pad), vt2(n * ldvt, pad), s2(n + m);
     for (int32_t i = 0; i < m; ++i)
         for (int32_t j = 0; j < n; ++j) a2[i * lda + j] = a.at(i, j);
-    fptz_svd_core(a2.data(), lda, m, n, w2.data(), ut2.data(), ldut, vt2.data(), ldvt, s2.data());
+    fptz_svd_core(fptz_kernels_for_this_cpu(), a2.data(), lda, m, n, w2.data(), ut2.data(), ldut,
+                  vt2.data(), ldvt, s2.data());
 
     EXPECT_EQ(w1, w2);
     for (int32_t i = 0; i < n; ++i) {

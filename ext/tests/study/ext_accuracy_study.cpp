@@ -5,7 +5,7 @@
 // installations. Not a unit test: it runs for minutes and prints tables.
 //
 //   ext_accuracy_study [--installations N] [--threads T] [--seed S]
-//                      [--part accuracy|wrong|flag|all]
+//                      [--part accuracy|oracle|wrong|flag|all]
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "oracle_fit.h"
 #include "qzfptz_ext.h"
 #include "sim_evaluate.h"
 #include "sim_sweep.h"
@@ -237,6 +238,55 @@ void accuracy(const Options &o) {
         std::printf("%-8s %6.1f %8.3f %8.3f %8d %9.3f %9.3f\n", kind_name(sums[c].scenario.kind),
                     sums[c].scenario.dome_offset, m.median_deg, m.p95_deg, m.refused,
                     perfect[c].q(0.5), perfect[c].q(0.95));
+    }
+}
+
+// The extension beside oracles that know the simulator's lens and mount
+// height and fit only what their model leaves open (see oracle_fit.h), on
+// the same installations as the accuracy table: how far the extension is
+// from what the pairs allow at all.
+void oracle(const Options &o) {
+    const study::Oracle kOracles[] = {study::Oracle::rotation,        study::Oracle::metric,
+                                      study::Oracle::metric_level,    study::Oracle::heading_only,
+                                      study::Oracle::rotation_pixels, study::Oracle::metric_pixels};
+    const size_t kColumns = 3 + sizeof(kOracles) / sizeof(kOracles[0]);
+    std::printf("oracles, 8 spread pairs, %.1f px, 5 m, %d installations a cell (median/95th)\n",
+                g_noise_px, o.installations);
+    std::printf("%-8s %6s %13s %13s %13s", "master", "offset", "ext", "perfect", "perfect-px");
+    for (study::Oracle k : kOracles) std::printf(" %13s", study::oracle_name(k));
+    std::printf("\n");
+    size_t cell = 0;
+    for (MasterKind k : kKinds) {
+        for (double d : kOffsets) {
+            const Scenario s = scenario(k, d, 8);
+            std::vector<std::vector<fptz_sim::Outcome>> out(
+                kColumns, std::vector<fptz_sim::Outcome>(static_cast<size_t>(o.installations)));
+            parallel(o.installations, o.threads, [&](int i) {
+                const size_t at = static_cast<size_t>(i);
+                // The accuracy table's seeds: the same installations.
+                const Trial t = fptz_sim::draw_trial(
+                    s, fptz_sim::derive_seed(o.seed, cell, static_cast<uint64_t>(i)));
+                const LinkSetup &setup = t.installation.setup;
+                out[0][at] =
+                    fptz_sim::evaluate_fit(t, ext_fit(ext_calibrate(setup, t.pairs), setup));
+                out[1][at] = fptz_sim::evaluate_fit(t, perfect_fit(t.installation));
+                out[2][at] =
+                    fptz_sim::evaluate_fit(t, study::perfect_whole_pixel_fit(t.installation));
+                for (size_t j = 0; j < kColumns - 3; ++j) {
+                    out[3 + j][at] = fptz_sim::evaluate_fit(
+                        t, study::oracle_fit(t.installation, t.pairs, kOracles[j]));
+                }
+            });
+            std::printf("%-8s %6.1f", kind_name(k), d);
+            for (const auto &column : out) {
+                Errors e;
+                for (const auto &x : column) e.add(x);
+                std::printf("  %5.3f/%5.3f", e.q(0.5), e.q(0.95));
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+            ++cell;
+        }
     }
 }
 
@@ -487,6 +537,7 @@ int main(int argc, char **argv) {
         }
     }
     if (o.part == "all" || o.part == "accuracy") accuracy(o);
+    if (o.part == "oracle") oracle(o);
     if (o.part == "diag") diagnose(o);
     if (o.part == "where") where(o);
     if (o.part == "all" || o.part == "wrong") wrong_pair(o);

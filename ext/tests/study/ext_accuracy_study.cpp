@@ -246,9 +246,13 @@ void accuracy(const Options &o) {
 // the same installations as the accuracy table: how far the extension is
 // from what the pairs allow at all.
 void oracle(const Options &o) {
-    const study::Oracle kOracles[] = {study::Oracle::rotation,        study::Oracle::metric,
-                                      study::Oracle::metric_level,    study::Oracle::heading_only,
-                                      study::Oracle::rotation_pixels, study::Oracle::metric_pixels};
+    const study::Oracle kOracles[] = {
+        study::Oracle::rotation,           study::Oracle::metric,
+        study::Oracle::metric_level,       study::Oracle::heading_only,
+        study::Oracle::rotation_pixels,    study::Oracle::metric_pixels,
+        study::Oracle::rotation_focal,     study::Oracle::rotation_lens,
+        study::Oracle::metric_lens,        study::Oracle::rotation_focal_middle,
+        study::Oracle::metric_focal_middle};
     const size_t kColumns = 3 + sizeof(kOracles) / sizeof(kOracles[0]);
     std::printf("oracles, 8 spread pairs, %.1f px, 5 m, %d installations a cell (median/95th)\n",
                 g_noise_px, o.installations);

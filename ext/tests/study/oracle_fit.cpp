@@ -87,6 +87,14 @@ struct Model {
     Mat3 rotation;
     Vec3 offset;
     double height = 0;
+    // A plain pinhole's lens, when fitted (focal 0: the lens as known).
+    double focal = 0, cx = 0, cy = 0;
+
+    bool ray(const MasterCamera &lens, double u, double v, Vec3 *c) const {
+        if (focal <= 0) return camera_ray(lens, u, v, c);
+        *c = normalized(Vec3{u - cx, v - cy, focal});
+        return true;
+    }
 
     bool predict(Vec3 c, Vec3 *v) const {
         const Vec3 w = mul(rotation, c);
@@ -123,12 +131,16 @@ Model true_model(const Installation &in) {
     return m;
 }
 
-constexpr int kParams = 6;  // rotation increment (3), offset increment (3)
+// Increments of the rotation (3), the offset (3) and the pinhole (3).
+constexpr int kParams = 9;
 
 Model perturbed(const Model &base, const std::array<double, kParams> &p) {
     Model m = base;
     m.rotation = mul(exp_rotation({p[0], p[1], p[2]}), base.rotation);
     m.offset = base.offset + Vec3{p[3], p[4], p[5]};
+    m.focal = base.focal + p[6];
+    m.cx = base.cx + p[7];
+    m.cy = base.cy + p[8];
     return m;
 }
 
@@ -142,7 +154,8 @@ struct Observation {
 // in the master picture (pixels), through the lens in its own axes.
 struct Space {
     bool pixels = false;
-    MasterCamera lens;
+    MasterCamera lens;           // in its own axes, without a frame
+    MasterCamera lens_in_place;  // as installed
 };
 
 // Two residuals a pair.
@@ -153,13 +166,21 @@ bool residuals(const Model &m, const std::vector<Observation> &obs, const Space 
         if (space.pixels) {
             Vec3 c;
             double u = 0, v = 0;
-            if (!m.back(o.read, &c) || !space.lens.project(c, &u, &v)) return false;
+            if (!m.back(o.read, &c)) return false;
+            if (m.focal > 0) {
+                if (c.z <= 0) return false;
+                u = m.cx + m.focal * c.x / c.z;
+                v = m.cy + m.focal * c.y / c.z;
+            } else if (!space.lens.project(c, &u, &v)) {
+                return false;
+            }
             r->push_back(u - o.click_u);
             r->push_back(v - o.click_v);
             continue;
         }
-        Vec3 v;
-        if (!m.predict(o.camera, &v)) return false;
+        Vec3 c, v;
+        if (!m.ray(space.lens_in_place, o.click_u, o.click_v, &c) || !m.predict(c, &v))
+            return false;
         const Vec3 u = normalized(v);
         const double along = dot(u, o.read);
         r->push_back(std::atan2(dot(u, o.side1), along));
@@ -267,27 +288,51 @@ Model fit(const Model &start, const std::vector<Observation> &obs, const Space &
     return best;
 }
 
-std::vector<int> free_parameters(Oracle o) {
+// What each oracle fits: its free parameters, whether the dome may be
+// away from the master, where residuals are measured, and where a fitted
+// pinhole starts (its principal point true, or at the picture's middle).
+enum class Lens { known, fitted, fitted_from_middle };
+struct Recipe {
+    const char *name;
+    std::vector<int> free;
+    bool offset;
+    bool pixels;
+    Lens lens;
+};
+
+Recipe recipe(Oracle o) {
     switch (o) {
         case Oracle::rotation:
-        case Oracle::rotation_pixels:
-            return {0, 1, 2};
+            return {"rot3", {0, 1, 2}, false, false, Lens::known};
         case Oracle::metric:
-        case Oracle::metric_pixels:
-            return {0, 1, 2, 3, 4, 5};
+            return {"metric6", {0, 1, 2, 3, 4, 5}, true, false, Lens::known};
         case Oracle::metric_level:
-            return {0, 1, 2, 3, 4};
+            return {"metric5", {0, 1, 2, 3, 4}, true, false, Lens::known};
         case Oracle::heading_only:
-            return {2};
+            return {"pan0only", {2}, true, false, Lens::known};
+        case Oracle::rotation_pixels:
+            return {"rot3-px", {0, 1, 2}, false, true, Lens::known};
+        case Oracle::metric_pixels:
+            return {"metric6-px", {0, 1, 2, 3, 4, 5}, true, true, Lens::known};
+        case Oracle::rotation_focal:
+            return {"rot3+f", {0, 1, 2, 6}, false, false, Lens::fitted};
+        case Oracle::rotation_lens:
+            return {"rot3+f+c", {0, 1, 2, 6, 7, 8}, false, false, Lens::fitted};
+        case Oracle::metric_lens:
+            return {"metric6+f+c", {0, 1, 2, 3, 4, 5, 6, 7, 8}, true, false, Lens::fitted};
+        case Oracle::rotation_focal_middle:
+            return {"rot3+f@mid", {0, 1, 2, 6}, false, false, Lens::fitted_from_middle};
+        case Oracle::metric_focal_middle:
+            return {"metric6+f@mid", {0, 1, 2, 3, 4, 5, 6}, true, false, Lens::fitted_from_middle};
     }
-    return {};
+    return {"", {}, false, false, Lens::known};
 }
 
 qzfptz::Aim aim_with(const Model &m, const MasterCamera &cam, const qzfptz::Rect &r) {
     const double u = 0.5 * (to_pixel(r.left, cam.width) + to_pixel(r.right, cam.width));
     const double v = 0.5 * (to_pixel(r.top, cam.height) + to_pixel(r.bottom, cam.height));
     Vec3 c, d;
-    if (!camera_ray(cam, u, v, &c) || !m.predict(c, &d)) return qzfptz::Aim{0, 0, 10};
+    if (!m.ray(cam, u, v, &c) || !m.predict(c, &d)) return qzfptz::Aim{0, 0, 10};
     double pan = std::atan2(d.y, d.x) / kDegree;
     if (pan < 0) pan += 360;
     const double tilt = std::atan2(-d.z, std::hypot(d.x, d.y)) / kDegree;
@@ -298,28 +343,15 @@ qzfptz::Aim aim_with(const Model &m, const MasterCamera &cam, const qzfptz::Rect
 }  // namespace
 
 const char *oracle_name(Oracle o) {
-    switch (o) {
-        case Oracle::rotation:
-            return "rot3";
-        case Oracle::metric:
-            return "metric6";
-        case Oracle::metric_level:
-            return "metric5";
-        case Oracle::heading_only:
-            return "pan0only";
-        case Oracle::rotation_pixels:
-            return "rot3-px";
-        case Oracle::metric_pixels:
-            return "metric6-px";
-    }
-    return "";
+    return recipe(o).name;
 }
 
 fptz_sim::Fit oracle_fit(const Installation &in, const std::vector<qzfptz::PointPair> &pairs,
                          Oracle o) {
+    const Recipe how = recipe(o);
     Model start = true_model(in);
-    // The rotation-only model has no offset, whatever the truth.
-    if (o == Oracle::rotation || o == Oracle::rotation_pixels) start.offset = {0, 0, 0};
+    // The rotation-only models have no offset, whatever the truth.
+    if (!how.offset) start.offset = {0, 0, 0};
     std::vector<Observation> obs;
     for (const qzfptz::PointPair &p : pairs) {
         Observation ob;
@@ -336,13 +368,29 @@ fptz_sim::Fit oracle_fit(const Installation &in, const std::vector<qzfptz::Point
         obs.push_back(ob);
     }
     Space space;
-    space.pixels = o == Oracle::rotation_pixels || o == Oracle::metric_pixels;
+    space.pixels = how.pixels;
     space.lens = in.master;
     space.lens.position = {0, 0, 0};
     space.lens.axes = {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
     // No frame: a click near the edge may be predicted just outside it.
     space.lens.width = space.lens.height = 1 << 20;
-    const Model m = fit(start, obs, space, free_parameters(o));
+    space.lens_in_place = in.master;
+    std::vector<int> free = how.free;
+    const bool plain_pinhole = in.master.kind == MasterKind::fixed && in.master.pinhole.sphere <= 0;
+    if (plain_pinhole && how.lens != Lens::known) {
+        start.focal = in.master.pinhole.focal;
+        start.cx = in.master.pinhole.cx;
+        start.cy = in.master.pinhole.cy;
+        if (how.lens == Lens::fitted_from_middle) {
+            start.cx = in.master.width / 2.0;
+            start.cy = in.master.height / 2.0;
+        }
+    } else {
+        // Only a plain pinhole's lens is fitted; others stay as known.
+        free.erase(std::remove_if(free.begin(), free.end(), [](int i) { return i >= 6; }),
+                   free.end());
+    }
+    const Model m = fit(start, obs, space, free);
     const MasterCamera cam = in.master;
     fptz_sim::Fit f;
     f.aim = [m, cam](const qzfptz::Rect &r) { return aim_with(m, cam, r); };

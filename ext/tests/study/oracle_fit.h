@@ -25,6 +25,16 @@ enum class Oracle {
     // noises is the click, so this is nearer the most likely fit.
     rotation_pixels,
     metric_pixels,
+    // As rotation and metric, a plain pinhole's focal length (and principal
+    // point) fitted too, from the true values: what the pairs allow an
+    // estimator that is not told the lens. Other lenses stay known.
+    rotation_focal,
+    rotation_lens,
+    metric_lens,
+    // The focal length fitted with the principal point taken at the
+    // picture's middle: estimators that need nothing the host does not give.
+    rotation_focal_middle,
+    metric_focal_middle,
 };
 
 const char *oracle_name(Oracle o);

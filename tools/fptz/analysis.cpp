@@ -219,14 +219,14 @@ Analysis analyse(Installation &inst, const std::vector<Pair> &pairs) {
         throw std::runtime_error("QZFPTZ_Cali returned " + std::to_string(a.rc));
     }
     if (a.accepted()) locate_pairs(inst, &a);
-    const ExtRun spec = inst.specified(pairs);
-    if (spec.reported()) {
+    const ExtRun core_fit = inst.specified(pairs);
+    if (core_fit.reported()) {
         a.has_report = true;
-        a.report = spec.report;
+        a.report = core_fit.report;
         a.has_residual_test = !a.fisheye;
         for (size_t i = 0; i < pairs.size(); ++i) {
-            a.rows[i].fit_err = spec.report.residual_deg[i];
-            if (!a.fisheye) a.rows[i].share = spec.report.fixed_share[i];
+            a.rows[i].fit_err = core_fit.report.residual_deg[i];
+            if (!a.fisheye) a.rows[i].share = core_fit.report.fixed_share[i];
         }
     }
     leave_one_out(inst, pairs, &a);

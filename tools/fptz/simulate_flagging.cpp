@@ -105,13 +105,13 @@ std::vector<FlagCell> run_flagging(const FlagPlan &plan, int threads,
             const int planted =
                 cell.fault == PlantedFault::none ? -1 : plant(cell.fault, &pairs, rng);
             bool counted = cell.fault == PlantedFault::none || planted >= 0;
-            bool spec = false, chosen = false;
+            bool core_flagged = false, chosen = false;
             if (counted) {
                 const fptz_sim::LinkSetup &setup = trial.installation.setup;
                 Installation inst(setup.image_width, setup.image_height, setup.zoom_table,
                                   setup.config);
                 Analysis a = analyse(inst, pairs);
-                spec = counts(a, cell.fault, planted);
+                core_flagged = counts(a, cell.fault, planted);
                 const MethodOutcome m = auto_method(inst, pairs);
                 use_method_block(m, inst, pairs, &a);
                 chosen = counts(a, cell.fault, planted);
@@ -120,7 +120,7 @@ std::vector<FlagCell> run_flagging(const FlagPlan &plan, int threads,
                 std::lock_guard<std::mutex> hold(lock);
                 FlagCell &out = cells[job.cell];
                 out.installations += counted ? 1 : 0;
-                out.specified += spec ? 1 : 0;
+                out.specified += core_flagged ? 1 : 0;
                 out.chosen += chosen ? 1 : 0;
             }
             progress(++done, static_cast<long>(jobs.size()));

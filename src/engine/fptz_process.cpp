@@ -106,7 +106,6 @@ int32_t fptz_request_is_answerable(void *memory, const FPTZ_REQUEST *r) {
 
 int32_t fptz_process(void *memory, const FPTZ_REQUEST *request, FPTZ_REPLY *reply) {
     reply->zoom = -1;
-    if (fptz_request_is_answerable(memory, request) != 1) return -1;
 
     FPTZ_FRAME frame{};
     frame.ctx = fptz_context(memory);

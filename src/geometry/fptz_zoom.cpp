@@ -17,11 +17,27 @@ int32_t clamp_degrees(int32_t t) {
     return t;
 }
 
-// Sine of a tilt in whole degrees as the cosine of its complement; the
-// angle is held in single precision before the cosine is taken.
+// The complement of each tilt clamp_degrees gives, in radians held in single
+// precision: the same operations on the same doubles as at run time, done
+// once by the compiler, which takes them off the chain that waits for the
+// target's tilt.
+struct ComplementAngles {
+    float radians[89];
+};
+
+constexpr ComplementAngles complement_angles() {
+    ComplementAngles a{};
+    for (int32_t degrees = 0; degrees <= 88; ++degrees) {
+        a.radians[degrees] = static_cast<float>((90 - degrees) * FPTZ_PI / 180);
+    }
+    return a;
+}
+
+constexpr ComplementAngles kComplementAngles = complement_angles();
+
+// Sine of a tilt in whole degrees (1 to 88) as the cosine of its complement.
 double sine_of_tilt(int32_t degrees) {
-    const float angle = static_cast<float>((90 - degrees) * FPTZ_PI / 180);
-    return std::cos(static_cast<double>(angle));
+    return std::cos(static_cast<double>(kComplementAngles.radians[degrees]));
 }
 
 int32_t span_of(int64_t a, int64_t b) {

@@ -1,6 +1,8 @@
 // Zoom from the table, from the tilt and from the target's extent.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "geometry/fptz_zoom.h"
 #include "support/blocks.h"
 
@@ -62,6 +64,29 @@ TEST(ZoomFromTilt, AngleHeldInSinglePrecisionCosineInDouble) {
     } cases[] = {{5, 50}, {11, 50}, {40, 49}, {46, 50}, {48, 50}, {50, 50}, {54, 49}};
     for (const Case &c : cases) {
         EXPECT_EQ(fptz_zoom_from_tilt(50, c.tilt, c.tilt, table, 2), c.expected) << c.tilt;
+    }
+}
+
+TEST(ZoomFromTilt, EveryWholeDegreeMatchesTheRunTimeAngle) {
+    // The angles are worked out here at run time, independently of how
+    // the library gets them; equal tilts show any difference of one unit
+    // in the last place, as the ratio then lands on either side of 1.
+    int32_t table[191];
+    for (int32_t i = 0; i < 191; ++i) table[i] = 10 + i;
+    auto sine = [](int32_t degrees) {
+        const float angle = static_cast<float>((90 - degrees) * 3.1415926 / 180);
+        return std::cos(static_cast<double>(angle));
+    };
+    for (int32_t reference = 1; reference <= 88; ++reference) {
+        for (int32_t tilt = 1; tilt <= 88; ++tilt) {
+            for (int32_t zoom : {10, 49, 50, 100, 200}) {
+                double z = std::trunc((sine(reference) * zoom) / sine(tilt));
+                z = z < 10 ? 10 : z > 200 ? 200 : z;
+                ASSERT_EQ(fptz_zoom_from_tilt(zoom, reference, tilt, table, 191),
+                          static_cast<int32_t>(z))
+                    << reference << " " << tilt << " " << zoom;
+            }
+        }
     }
 }
 

@@ -84,7 +84,11 @@ int32_t locate_fisheye(const FPTZ_CONTEXT *c, const FPTZ_REQUEST *r, FPTZ_REPLY 
 int32_t locate_fixed(const FPTZ_FRAME *f, const FPTZ_REQUEST *r, FPTZ_REPLY *reply) {
     const FPTZ_CONTEXT *c = f->ctx;
     // The block goes to the instance's slot as a calibration leaves it;
-    // the host may hand back that very slot, which needs no copy.
+    // the host may hand back that very slot, which needs no copy. The
+    // points are converted from a copy taken first, holding the same
+    // values, so that they need not wait for the slot's stores.
+    FPTZ_FIXED_CALIB block;
+    std::memcpy(&block, r->block, sizeof block);
     if (r->block != f->fixed_slot) std::memmove(f->fixed_slot, r->block, QZFPTZ_FIXED_BLOCK_SIZE);
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     fptz_frame_to_reference(f, r->left, r->top, &x1, &y1);
@@ -93,7 +97,7 @@ int32_t locate_fixed(const FPTZ_FRAME *f, const FPTZ_REQUEST *r, FPTZ_REPLY *rep
     int32_t xy[2 * FPTZ_FIXED_BATCH];
     const int32_t count = target_points(x1, y1, x2, y2, wants_extent(c, small), xy);
     int32_t model[2 * FPTZ_FIXED_BATCH];
-    fptz_fixed_points_to_dome(f->fixed_slot, count, xy, model);
+    fptz_fixed_points_to_dome(&block, count, xy, model);
     reply->pan = 3600 - model[0];
     reply->tilt = model[1];
     reply->zoom = choose_zoom(c, small, model[1], [&] {

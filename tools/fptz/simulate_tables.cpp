@@ -117,13 +117,13 @@ std::string advice(const SimulatePlan &plan, const CameraResults &r) {
     std::ostringstream out;
     const int tp = plan.typical_pairs;
     const double tn = plan.typical_noise;
-    const std::string spec = r.methods[0];
+    const std::string core = r.methods[0];
     const std::string alt = r.methods.size() > 2 ? r.methods[1] : "";
     // Where the alternative wins, over the whole grid.
     int wins = 0, cells_seen = 0;
     for (const ScenarioSummary &s : r.summaries) {
         if (alt.empty() || s.scenario.bunched || s.scenario.targets_at_heights) continue;
-        const MethodSummary *a = find_method(s, spec), *b = find_method(s, alt);
+        const MethodSummary *a = find_method(s, core), *b = find_method(s, alt);
         if (!a || !b || !b->targets) continue;
         ++cells_seen;
         if (!a->targets || b->median_deg < a->median_deg) ++wins;
@@ -143,16 +143,16 @@ std::string advice(const SimulatePlan &plan, const CameraResults &r) {
     // Pairs: what doubling them buys at the typical noise, co-located.
     if (!plan.pairs.empty()) {
         const int few = plan.pairs.front(), many = plan.pairs.back();
-        const double a = grid_median(r, spec, few, tn, 0), b = grid_median(r, spec, tp, tn, 0),
-                     c = grid_median(r, spec, many, tn, 0);
+        const double a = grid_median(r, core, few, tn, 0), b = grid_median(r, core, tp, tn, 0),
+                     c = grid_median(r, core, many, tn, 0);
         if (a >= 0 && b >= 0 && c >= 0) {
             out << "- More pairs help less than careful ones: at " << number(tn, 0) << " px the "
-                << spec << " fit's median is " << number(a, 2) << "° with " << few << " pairs, "
+                << core << " fit's median is " << number(a, 2) << "° with " << few << " pairs, "
                 << number(b, 2) << "° with " << tp << " and " << number(c, 2) << "° with " << many
                 << ".\n";
         }
-        const double lo = grid_median(r, spec, tp, plan.noise.front(), 0);
-        const double hi = grid_median(r, spec, tp, plan.noise.back(), 0);
+        const double lo = grid_median(r, core, tp, plan.noise.front(), 0);
+        const double hi = grid_median(r, core, tp, plan.noise.back(), 0);
         if (lo >= 0 && hi >= 0) {
             out << "- Click noise counts: with " << tp << " pairs the median goes from "
                 << number(lo, 2) << "° at " << number(plan.noise.front(), 0) << " px to "
@@ -187,7 +187,7 @@ std::string advice(const SimulatePlan &plan, const CameraResults &r) {
     if (off.tellp() > 0) {
         out << "- With a block of the core library mount the dome as close to the master as you "
                "can: neither carries the distance between them. With "
-            << tp << " pairs and " << number(tn, 0) << " px the " << spec << " fit gives "
+            << tp << " pairs and " << number(tn, 0) << " px the " << core << " fit gives "
             << off.str() << ".\n";
     }
     if (ext.tellp() > 0) {

@@ -32,8 +32,18 @@ int32_t fptz_reference_height(const FPTZ_CONTEXT *c);
 
 // Converts a master pixel into the reference frame by the conversion the
 // request's lens-correction flag selects.
-void fptz_frame_to_reference(const FPTZ_FRAME *frame, int32_t x, int32_t y, int32_t *out_x,
-                             int32_t *out_y);
+inline void fptz_frame_to_reference(const FPTZ_FRAME *f, int32_t x, int32_t y, int32_t *out_x,
+                                    int32_t *out_y) {
+    const FPTZ_CONTEXT *c = f->ctx;
+    if (f->lens_correction) {
+        fptz_to_reference_frame_corrected(x, y, c->image_height, c->image_width, out_x, out_y,
+                                          f->reference_height, FPTZ_REFERENCE_WIDTH_PX,
+                                          c->lens_scale, c->lens_radius);
+    } else {
+        fptz_to_reference_frame(x, y, c->image_height, c->image_width, out_x, out_y,
+                                f->reference_height, FPTZ_REFERENCE_WIDTH_PX);
+    }
+}
 
 // Straightens a set of pans (every stride-th value) that straddles the
 // 0/3600 seam: when the spread exceeds a half turn, values above 1800 drop

@@ -2,6 +2,7 @@
 
 #include "common/fptz_numeric.h"
 #include "engine/fptz_frame.h"
+#include "geometry/fptz_pinhole_points.h"
 #include "geometry/fptz_zoom.h"
 #include "qzfptz.h"
 
@@ -97,7 +98,11 @@ int32_t locate_fixed(const FPTZ_FRAME *f, const FPTZ_REQUEST *r, FPTZ_REPLY *rep
     int32_t xy[2 * FPTZ_FIXED_BATCH];
     const int32_t count = target_points(x1, y1, x2, y2, wants_extent(c, small), xy);
     int32_t model[2 * FPTZ_FIXED_BATCH];
-    fptz_fixed_points_to_dome(&block, count, xy, model);
+    if (count == 1) {
+        fptz::pinhole::points_to_dome<1>(block, xy, model);
+    } else {
+        fptz::pinhole::points_to_dome<FPTZ_FIXED_BATCH>(block, xy, model);
+    }
     reply->pan = 3600 - model[0];
     reply->tilt = model[1];
     reply->zoom = choose_zoom(c, small, model[1], [&] {

@@ -65,19 +65,6 @@ int32_t fptz_reference_height(const FPTZ_CONTEXT *c) {
                                 c->video_width);
 }
 
-void fptz_frame_to_reference(const FPTZ_FRAME *f, int32_t x, int32_t y, int32_t *out_x,
-                             int32_t *out_y) {
-    const FPTZ_CONTEXT *c = f->ctx;
-    if (f->lens_correction) {
-        fptz_to_reference_frame_corrected(x, y, c->image_height, c->image_width, out_x, out_y,
-                                          f->reference_height, FPTZ_REFERENCE_WIDTH_PX,
-                                          c->lens_scale, c->lens_radius);
-    } else {
-        fptz_to_reference_frame(x, y, c->image_height, c->image_width, out_x, out_y,
-                                f->reference_height, FPTZ_REFERENCE_WIDTH_PX);
-    }
-}
-
 int32_t fptz_request_is_answerable(void *memory, const FPTZ_REQUEST *r) {
     if (memory == nullptr || r == nullptr) return -1;
     const FPTZ_CONTEXT *c = fptz_context(memory);

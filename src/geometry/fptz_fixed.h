@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "common/fptz_numeric.h"
+
 struct FPTZ_FIXED_CALIB {
     int32_t focal_x;      // 0.1 reference pixel
     int32_t focal_y;      // 0.1 reference pixel
@@ -15,9 +17,14 @@ struct FPTZ_FIXED_CALIB {
 };
 static_assert(sizeof(FPTZ_FIXED_CALIB) == 24, "fixed block is 24 bytes");
 
-int32_t fptz_to_reference_frame(int32_t x, int32_t y, int32_t master_height, int32_t master_width,
-                                int32_t *out_x, int32_t *out_y, int32_t reference_height,
-                                int32_t reference_width);
+// Inline: a locate's points wait for it, and a call would stand between.
+inline int32_t fptz_to_reference_frame(int32_t x, int32_t y, int32_t master_height,
+                                       int32_t master_width, int32_t *out_x, int32_t *out_y,
+                                       int32_t reference_height, int32_t reference_width) {
+    *out_x = fptz::saturate_int32(static_cast<int64_t>(x) * reference_width / master_width);
+    *out_y = fptz::saturate_int32(static_cast<int64_t>(y) * reference_height / master_height);
+    return 1;
+}
 
 int32_t fptz_to_reference_frame_corrected(int32_t x, int32_t y, int32_t master_height,
                                           int32_t master_width, int32_t *out_x, int32_t *out_y,

@@ -41,14 +41,6 @@ int64_t scale_offset(int64_t v, int32_t num, int32_t den) {
 
 }  // namespace
 
-int32_t fptz_to_reference_frame(int32_t x, int32_t y, int32_t master_height, int32_t master_width,
-                                int32_t *out_x, int32_t *out_y, int32_t reference_height,
-                                int32_t reference_width) {
-    *out_x = saturate_int32(static_cast<int64_t>(x) * reference_width / master_width);
-    *out_y = saturate_int32(static_cast<int64_t>(y) * reference_height / master_height);
-    return 1;
-}
-
 int32_t fptz_to_reference_frame_corrected(int32_t x, int32_t y, int32_t master_height,
                                           int32_t master_width, int32_t *out_x, int32_t *out_y,
                                           int32_t reference_height, int32_t reference_width,

@@ -1,8 +1,13 @@
 // QZFPTZ_Locate for each camera kind, zoom mode and lens-correction
-// setting, beside the floor of the math-library calls it makes.
+// setting, beside the floor of the math-library calls it makes and the
+// engine's own locate with the interface's work taken away.
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+#include "common/fptz_numeric.h"
+#include "common/fptz_request.h"
+#include "engine/fptz_frame.h"
 
 #include "locate_floor.h"
 #include "pages_touched.h"
@@ -40,6 +45,35 @@ void run_locate(benchmark::State &state, bench::Setup setup) {
     state.counters["pages"] = static_cast<double>(pages.touched);
 }
 
+// The engine's locate on a request and frame made once: no argument checks,
+// no conversion of the rectangle from norm units, no carving of the
+// scratch, no request count. What is left is the geometry in the order its
+// values depend on each other, which no interface around it can undercut.
+void run_engine(benchmark::State &state, bench::Setup setup) {
+    bench::Host host(setup);
+    const std::vector<unsigned char> block = bench::make_block(setup);
+    const QZFPTZ_LOCATE_PARAM param = bench::locate_param(block);
+    FPTZ_FIXED_CALIB slot{};
+    FPTZ_FRAME frame{};
+    frame.ctx = fptz_context(host.memory());
+    frame.fixed_slot = &slot;
+    frame.lens_correction = fptz_lens_correction_on(frame.ctx);
+    frame.reference_height = fptz_reference_height(frame.ctx);
+    FPTZ_REQUEST request{};
+    request.kind = FPTZ_REQ_LOCATE;
+    request.block = block.data();
+    request.block_size = static_cast<int32_t>(block.size());
+    request.left = fptz::norm_to_pixels(param.left, param.image_width);
+    request.top = fptz::norm_to_pixels(param.top, param.image_height);
+    request.right = fptz::norm_to_pixels(param.right, param.image_width);
+    request.bottom = fptz::norm_to_pixels(param.bottom, param.image_height);
+    FPTZ_REPLY reply{};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fptz_locate(&frame, &request, &reply));
+        benchmark::DoNotOptimize(reply);
+    }
+}
+
 void run_floor(benchmark::State &state, bench::Setup setup) {
     const std::vector<unsigned char> block = bench::make_block(setup);
     const bench::LocateFloor floor(setup, block, bench::locate_param(block));
@@ -55,6 +89,8 @@ void run_floor_chained(benchmark::State &state, bench::Setup setup) {
 bool register_all() {
     for (const bench::Setup &s : kSetups) {
         benchmark::RegisterBenchmark(("locate/" + setup_name(s) + "/qzfptz").c_str(), run_locate,
+                                     s);
+        benchmark::RegisterBenchmark(("locate/" + setup_name(s) + "/engine").c_str(), run_engine,
                                      s);
         benchmark::RegisterBenchmark(("locate/" + setup_name(s) + "/floor").c_str(), run_floor, s);
         benchmark::RegisterBenchmark(("locate/" + setup_name(s) + "/floor_chained").c_str(),

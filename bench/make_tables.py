@@ -83,8 +83,9 @@ def tables(best, counters):
     fastest_loop = min(loop_peers, key=loop_peers.get) if loop_peers else None
 
     locate.append("| camera / zoom / lens correction | QZFPTZ_Locate | math-library floor | ratio "
-                  "| the calls in locate's order | ratio | pages touched |")
-    locate.append("|---|---|---|---|---|---|---|")
+                  "| the calls in locate's order | ratio | the engine alone | its ratio to the floor "
+                  "| pages touched |")
+    locate.append("|---|---|---|---|---|---|---|---|---|")
     locate_ratios = []
     for name in best:
         m = re.match(r"locate/(.+)/qzfptz$", name)
@@ -92,12 +93,14 @@ def tables(best, counters):
             continue
         floor = best.get("locate/%s/floor" % m.group(1))
         chained = best.get("locate/%s/floor_chained" % m.group(1))
+        engine = best.get("locate/%s/engine" % m.group(1))
         r = best[name] / floor
         rc = best[name] / chained if chained else float("nan")
-        locate_ratios.append((m.group(1), r, rc))
-        locate.append("| %s | %s | %s | %.2f× | %s | %.2f× | %d |" % (
+        re_ = engine / floor if engine else float("nan")
+        locate_ratios.append((m.group(1), r, rc, re_))
+        locate.append("| %s | %s | %s | %.2f× | %s | %.2f× | %s | %.2f× | %d |" % (
             m.group(1), fmt(best[name]), fmt(floor), r, fmt(chained) if chained else "-", rc,
-            counters[name].get("pages", 0)))
+            fmt(engine) if engine else "-", re_, counters[name].get("pages", 0)))
 
     summary = ["| measure | ratio |", "|---|---|"]
     for s in shapes:
@@ -106,11 +109,14 @@ def tables(best, counters):
     if fastest_loop:
         summary.append("| `QZFPTZ_Cali` fixed, 100 pairs / the same loop with %s | %.2f× |" % (
             TITLES[fastest_loop], ours_fixed / loop_peers[fastest_loop]))
-    for case, r, _ in locate_ratios:
+    for case, r, _, _ in locate_ratios:
         summary.append("| `QZFPTZ_Locate` %s / its math-library floor | %.2f× |" % (case, r))
-    for case, _, rc in locate_ratios:
+    for case, _, rc, _ in locate_ratios:
         summary.append("| `QZFPTZ_Locate` %s / the same calls in locate's order | %.2f× |" % (
             case, rc))
+    for case, _, _, re_ in locate_ratios:
+        summary.append("| the engine's locate alone, %s / the math-library floor | %.2f× |" % (
+            case, re_))
     return pinv, resid, cali, loop, locate, summary
 
 

@@ -87,10 +87,11 @@ int32_t locate_fixed(const FPTZ_FRAME *f, const FPTZ_REQUEST *r, FPTZ_REPLY *rep
     // The block goes to the instance's slot as a calibration leaves it;
     // the host may hand back that very slot, which needs no copy. The
     // points are converted from a copy taken first, holding the same
-    // values, so that they need not wait for the slot's stores.
+    // values, so that they need not wait for the slot's stores; the slot
+    // is written from that copy, which overlaps nothing.
     FPTZ_FIXED_CALIB block;
     std::memcpy(&block, r->block, sizeof block);
-    if (r->block != f->fixed_slot) std::memmove(f->fixed_slot, r->block, QZFPTZ_FIXED_BLOCK_SIZE);
+    if (r->block != f->fixed_slot) std::memcpy(f->fixed_slot, &block, sizeof block);
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     fptz_frame_to_reference(f, r->left, r->top, &x1, &y1);
     fptz_frame_to_reference(f, r->right, r->bottom, &x2, &y2);

@@ -90,17 +90,17 @@ void accumulate_step(const FPTZ_KERNELS *kern, double *hv, int32_t rows_below, i
 
 }  // namespace
 
-void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, int32_t n,
+void fptz_svd_core(const FPTZ_KERNELS *kern, double *at, int32_t ldat, int32_t m, int32_t n,
                    double *w, double *ut, int32_t ldut, double *vt, int32_t ldvt, double *scratch) {
-    double *e = scratch;         // superdiagonal; e[0] stays 0
-    double *temp = scratch + n;  // row scratch of the left reflections
+    double *e = scratch;  // superdiagonal; e[0] stays 0
 
     std::memset(w, 0, static_cast<size_t>(n) * sizeof(double));
     std::memset(e, 0, static_cast<size_t>(n) * sizeof(double));
 
     // Bidiagonalisation. Each reflector is kept where its factor will be
     // accumulated (row j of ut, row j+1 of vt) with its h just before it,
-    // so no storage beyond ut, vt, w and scratch is needed.
+    // so no storage beyond ut, vt, w and scratch is needed. The array is
+    // held by columns, so both reflections run along its long rows.
     double h_first_left = 0.0;
     // Whether the right reflection of the previous step already copied this
     // column into its row of ut and summed its absolute values.
@@ -109,7 +109,7 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
     for (int32_t j = 0; j < n; ++j) {
         const int32_t col_len = m - j;    // rows j..m-1
         const int32_t cols_rest = n - j;  // columns j..n-1
-        double *corner = row_at(a, j, lda) + j;
+        double *column = row_at(at, j, ldat) + j;
 
         // Left reflection on column j.
         double *hv = row_at(ut, j, ldut) + j;
@@ -119,7 +119,7 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
             scale = ready_scale;
         } else {
             for (int32_t i = 0; i < col_len; ++i) {
-                const double t = corner[static_cast<ptrdiff_t>(i) * lda];
+                const double t = column[i];
                 hv[i] = t;
                 scale = scale + std::fabs(t);
             }
@@ -127,9 +127,7 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
         column_ready = false;
         if (scale != 0.0) {
             h = householder(hv, col_len, scale, &w[j]);
-            kern->column_dots(col_len, cols_rest - 1, corner + 1, lda, hv, temp + 1);
-            for (int32_t k = 1; k < cols_rest; ++k) temp[k] = temp[k] * h;
-            kern->axpy_rows(col_len, cols_rest - 1, temp + 1, 0, hv, corner + 1, lda);
+            kern->reflect_long_rows(cols_rest - 1, col_len, hv, ldat, column + ldat, h);
         }
         if (j == 0) {
             h_first_left = h;  // row 0 of ut has no room before its vector
@@ -139,14 +137,15 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
 
         if (cols_rest == 1) break;  // no columns right of the last diagonal
 
-        // Right reflection on row j, columns j+1..n-1.
+        // Right reflection on row j, columns j+1..n-1: the block from
+        // column j+1 on, one of the array's columns to a row of the block.
         const int32_t row_len = cols_rest - 1;
-        double *row = corner + 1;
+        double *block = column + ldat;
         double *hr = row_at(vt, j + 1, ldvt) + j + 1;
         scale = 0.0;
         h = 0.0;
         for (int32_t i = 0; i < row_len; ++i) {
-            const double t = row[i];
+            const double t = block[static_cast<ptrdiff_t>(i) * ldat];
             hr[i] = t;
             scale = scale + std::fabs(t);
         }
@@ -155,11 +154,11 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
             // With x[-1] = 0 the kernel also clears column j below the
             // diagonal, which the left reflection left in place.
             hr[-1] = 0.0;
-            // The rows' first elements are the next column below its
-            // diagonal, final once their row is reflected: taken on the way.
+            // The first row of the block is the next column below its
+            // diagonal, final once reflected: taken on the way.
             double *next = row_at(ut, j + 1, ldut) + j + 1;
             ready_scale = 0.0;
-            kern->reflect_rows_collect(col_len, row_len, hr, lda, row, h, next, &ready_scale);
+            kern->reflect_columns_collect(col_len, row_len, hr, ldat, block, h, next, &ready_scale);
             column_ready = true;
         }
         hr[-1] = h;

@@ -52,6 +52,38 @@ double *row_at(double *base, int32_t row, int32_t stride) {
     return base + static_cast<ptrdiff_t>(row) * stride;
 }
 
+// A chain of rotations of the left factor still to be applied, a stretch
+// of columns at a time. The next sweep's recurrence mostly waits on
+// divisions and square roots; applying the previous chain in between fills
+// that time. Each element still gets the chains in their order.
+struct PendingChain {
+    const FPTZ_KERNELS *kern;
+    double *ut;
+    int32_t ldut;
+    int32_t m;
+    double cs[2 * kChainLength];
+    int32_t count;
+    int32_t top;
+    int32_t done;  // columns already rotated; m when nothing is pending
+
+    void advance(int32_t cols) {
+        const int32_t left = m - done;
+        if (left <= 0) return;
+        const int32_t take = cols < left ? cols : left;
+        kern->rotate_chain(take, row_at(ut, top, ldut) + done, ldut, count, cs);
+        done += take;
+    }
+    void finish() { advance(m); }
+    // The chain on rows chain_top.. becomes the pending one, after what was.
+    void replace(const double *chain, int32_t chained, int32_t chain_top) {
+        finish();
+        for (int32_t t = 0; t < 2 * chained; ++t) cs[t] = chain[t];
+        count = chained;
+        top = chain_top;
+        done = 0;
+    }
+};
+
 // Scales the len values of hv (already copied in, their absolute sum being
 // `scale`) by 1/scale and turns them into a Householder vector. Returns h
 // (= -2 / (hv . hv)) and the new diagonal value g * scale in *out.
@@ -185,6 +217,7 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *at, int32_t ldat, int32_t m
     const double thr = kEpsilon * norm;
 
     // Diagonalisation of the bidiagonal form, bottom value first.
+    PendingChain pending{kern, ut, ldut, m, {}, 0, 0, m};
     bool capped = false;
     for (int32_t k = n - 1; k >= 0 && !capped; --k) {
         int32_t sweeps = 0;
@@ -213,6 +246,7 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *at, int32_t ldat, int32_t m
                     w[i] = h;
                     c = g / h;
                     s = -f / h;
+                    pending.finish();
                     rotate_rows(m, row_at(ut, l - 1, ldut), row_at(ut, i, ldut), c, s);
                 }
             }
@@ -226,6 +260,11 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *at, int32_t ldat, int32_t m
             }
             ++sweeps;
 
+            // The shift, and then each step, takes its share of the pending
+            // chain's columns.
+            const int32_t shares = k - l + 1;
+            const int32_t share = ((m + shares - 1) / shares + 7) / 8 * 8;
+
             // Shift from the trailing 2 x 2 block.
             double x = w[l];
             double y = w[k - 1];
@@ -235,10 +274,11 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *at, int32_t ldat, int32_t m
             g = hypot_safe(f, 1.0);
             if (f < 0.0) g = -g;
             f = x - (z / x) * z + (h / x) * (y / (f + g) - h);
+            pending.advance(share);
 
             // Implicit QR sweep over l..k. The rotations of the left factor
             // form a chain down its rows; they are collected and applied
-            // together, a few columns at a time.
+            // together, a few columns at a time, during the next sweep.
             double c = 1.0;
             double s = 1.0;
             double chain[2 * kChainLength];
@@ -268,15 +308,16 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *at, int32_t ldat, int32_t m
                 f = c * g + s * y;
                 x = c * y - s * g;
                 if (chained == kChainLength) {
-                    kern->rotate_chain(m, row_at(ut, chain_top, ldut), ldut, chained, chain);
+                    pending.replace(chain, chained, chain_top);
                     chain_top += chained;
                     chained = 0;
                 }
                 chain[2 * chained] = c;
                 chain[2 * chained + 1] = s;
                 ++chained;
+                pending.advance(share);
             }
-            kern->rotate_chain(m, row_at(ut, chain_top, ldut), ldut, chained, chain);
+            pending.replace(chain, chained, chain_top);
             e[l] = 0.0;
             e[k] = f;
             w[k] = x;
@@ -288,6 +329,8 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *at, int32_t ldat, int32_t m
             for (int32_t j = 0; j < n; ++j) vk[j] = -vk[j];
         }
     }
+
+    pending.finish();
 
     // Selection sort, largest first; the first of equal values stays first.
     for (int32_t i = 0; i < n; ++i) {

@@ -15,23 +15,23 @@
 #endif
 
 struct FPTZ_KERNELS {
-    // Row i of y (stride dy) gains a[i] times row i of x (stride dx; dx = 0
-    // reuses one vector), for i < count, over len elements.
-    void (*axpy_rows)(int32_t count, int32_t len, const double *x, int32_t dx, const double *a,
-                      double *y, int32_t dy);
-    // out[k] = sum over i < count of a[i] times element k of row i of x
-    // (stride dx), for k < len, each sum in row order from +0.
-    void (*column_dots)(int32_t count, int32_t len, const double *x, int32_t dx, const double *a,
-                        double *out);
     // For rows i = 1..count-1 of y (stride step): s = h * (x . row), the
     // element just before the row becomes s * x[-1], and the row gains s * x.
     void (*reflect_rows)(int32_t count, int32_t len, const double *x, int32_t step, double *y,
                          double h);
-    // reflect_rows that also hands on the next column: the first element of
-    // each updated row i (len >= 1) goes to first[i - 1], and *abs_sum gains
-    // their absolute values, one row after another.
-    void (*reflect_rows_collect)(int32_t count, int32_t len, const double *x, int32_t step,
-                                 double *y, double h, double *first, double *abs_sum);
+    // For rows r < count of rows (stride ld): t = (x . row) * h over len
+    // values, the dot product in index order from +0, and the row gains
+    // x * t. The left reflection on a matrix held by columns.
+    void (*reflect_long_rows)(int32_t count, int32_t len, const double *x, int32_t ld, double *rows,
+                              double h);
+    // For columns c = 1..count-1 of block (len rows, stride ld): s = h *
+    // (x . column) down the rows in order from +0, the element in the row
+    // above the block becomes s * x[-1], and the column gains s * x. The
+    // first row's updated values go to first[c - 1] and *abs_sum gains
+    // their absolute values in column order. The right reflection on a
+    // matrix held by columns, handing on the next column.
+    void (*reflect_columns_collect)(int32_t count, int32_t len, const double *x, int32_t ld,
+                                    double *block, double h, double *first, double *abs_sum);
     // The chain of rotations t = 0..count-1, each on rows t and t+1 of rows
     // (stride ld, len values): the pairs (a, b) become (a c + b s, b c - a s)
     // with c = cs[2t], s = cs[2t+1], as rotating one pair of rows at a time.

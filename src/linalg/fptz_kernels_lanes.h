@@ -46,60 +46,6 @@ FPTZ_LANES_TARGET FPTZ_LANES_INLINE void axpy(int32_t len, double s, const doubl
     for (; j < len; ++j) y[j] = y[j] + s * x[j];
 }
 
-template <class V>
-FPTZ_LANES_TARGET void axpy_rows(int32_t count, int32_t len, const double *x, int32_t dx,
-                                 const double *a, double *y, int32_t dy) {
-    for (int32_t i = 0; i < count; ++i) {
-        axpy<V>(len, a[i], x + static_cast<ptrdiff_t>(i) * dx, y + static_cast<ptrdiff_t>(i) * dy);
-    }
-}
-
-// out[k] = sum over i < count of a[i] * x_i[k] for P vectors of columns
-// and R single columns after them; the running sums stay in registers
-// instead of going to memory on every row.
-template <class V, int P, int R>
-FPTZ_LANES_TARGET FPTZ_LANES_INLINE void column_dots_block(int32_t count, const double *x,
-                                                           int32_t dx, const double *a,
-                                                           double *out) {
-    constexpr int W = V::kLanes;
-    V acc[std::max(P, 1)];
-    double single[std::max(R, 1)];
-    for (int p = 0; p < P; ++p) acc[p] = V::splat(0.0);
-    for (int r = 0; r < R; ++r) single[r] = 0.0;
-    for (int32_t i = 0; i < count; ++i) {
-        const double *xi = x + static_cast<ptrdiff_t>(i) * dx;
-        const double s = a[i];
-        const V sv = V::splat(s);
-        for (int p = 0; p < P; ++p) acc[p] = acc[p] + sv * V::load(xi + W * p);
-        for (int r = 0; r < R; ++r) single[r] = single[r] + s * xi[W * P + r];
-    }
-    for (int p = 0; p < P; ++p) acc[p].store(out + W * p);
-    for (int r = 0; r < R; ++r) out[W * P + r] = single[r];
-}
-
-// The last len < N columns, N counting down to the block that fits.
-template <class V, int N>
-FPTZ_LANES_TARGET void column_dots_rest(int32_t len, int32_t count, const double *x, int32_t dx,
-                                        const double *a, double *out) {
-    if constexpr (N > 0) {
-        if (len == N) {
-            column_dots_block<V, N / V::kLanes, N % V::kLanes>(count, x, dx, a, out);
-        } else {
-            column_dots_rest<V, N - 1>(len, count, x, dx, a, out);
-        }
-    }
-}
-
-template <class V>
-FPTZ_LANES_TARGET void column_dots(int32_t count, int32_t len, const double *x, int32_t dx,
-                                   const double *a, double *out) {
-    // Four vectors of columns at a time, then what is left in one block.
-    constexpr int kBlock = 4 * V::kLanes;
-    int32_t k = 0;
-    for (; k + kBlock <= len; k += kBlock) column_dots_block<V, 4, 0>(count, x + k, dx, a, out + k);
-    column_dots_rest<V, kBlock - 1>(len - k, count, x + k, dx, a, out + k);
-}
-
 // The dot products of x with P * kLanes rows, one row to a lane, each sum
 // in index order from +0: blocks of kLanes elements are loaded row-wise
 // and transposed, the tail gathered.
@@ -139,11 +85,9 @@ FPTZ_LANES_TARGET void row_dots_upto(int32_t vectors, int32_t len, const double 
     }
 }
 
-// With Collect, the first element of each updated row i also goes to
-// first[i - 1] and its absolute value is summed into *abs_sum, in row order.
-template <class V, bool Collect>
-FPTZ_LANES_TARGET void reflect_rows_impl(int32_t count, int32_t len, const double *x, int32_t step,
-                                         double *y, double h, double *first, double *abs_sum) {
+template <class V>
+FPTZ_LANES_TARGET void reflect_rows(int32_t count, int32_t len, const double *x, int32_t step,
+                                    double *y, double h) {
     // Row 0 is the one the reflector was built from; it is left alone, and
     // no row overlaps another, so the rows may be taken in any grouping:
     // up to eight at once, their dot products side by side. A last group
@@ -152,7 +96,6 @@ FPTZ_LANES_TARGET void reflect_rows_impl(int32_t count, int32_t len, const doubl
     constexpr int W = V::kLanes;
     constexpr int kGroup = 8;
     static_assert(kGroup % W == 0, "a group is whole vectors");
-    double sum = Collect ? *abs_sum : 0.0;
     int32_t i = 1;
     while (i < count) {
         double *rows[kGroup];
@@ -167,28 +110,119 @@ FPTZ_LANES_TARGET void reflect_rows_impl(int32_t count, int32_t len, const doubl
             const double s = h * dots[r];
             rows[r][-1] = s * x[-1];
             axpy<V>(len, s, x, rows[r]);
-            if (Collect) {
-                const double t = rows[r][0];
-                first[i + r - 1] = t;
-                sum = sum + std::fabs(t);
-            }
         }
         i += group;
     }
-    if (Collect) *abs_sum = sum;
+}
+
+// y[j] = y[j] + x[j] * s for j < len: axpy with the product's operands
+// in the other order, as the left reflection has them.
+template <class V>
+FPTZ_LANES_TARGET FPTZ_LANES_INLINE void axpy_by(int32_t len, const double *x, double s,
+                                                 double *y) {
+    constexpr int W = V::kLanes;
+    const V sv = V::splat(s);
+    int32_t j = 0;
+    for (; j + W <= len; j += W) (V::load(y + j) + V::load(x + j) * sv).store(y + j);
+    if constexpr (W > 2) {
+        if (j + 2 <= len) {
+            (Pair::load(y + j) + Pair::load(x + j) * Pair::splat(s)).store(y + j);
+            j += 2;
+        }
+    }
+    for (; j < len; ++j) y[j] = y[j] + x[j] * s;
 }
 
 template <class V>
-FPTZ_LANES_TARGET void reflect_rows(int32_t count, int32_t len, const double *x, int32_t step,
-                                    double *y, double h) {
-    reflect_rows_impl<V, false>(count, len, x, step, y, h, nullptr, nullptr);
+FPTZ_LANES_TARGET void reflect_long_rows(int32_t count, int32_t len, const double *x, int32_t ld,
+                                         double *rows, double h) {
+    // Rows are independent: up to eight at once, their dot products side
+    // by side, spare lanes of a short last group repeating its last row.
+    constexpr int W = V::kLanes;
+    constexpr int kGroup = 8;
+    int32_t i = 0;
+    while (i < count) {
+        double *group_rows[kGroup];
+        double dots[kGroup];
+        const int32_t left = count - i;
+        const int32_t group = left >= kGroup ? kGroup : left;
+        for (int32_t r = 0; r < group; ++r) {
+            group_rows[r] = rows + static_cast<ptrdiff_t>(i + r) * ld;
+        }
+        const int32_t vectors = (group + W - 1) / W;
+        for (int32_t r = group; r < vectors * W; ++r) group_rows[r] = group_rows[group - 1];
+        row_dots_upto<V, kGroup / W>(vectors, len, x, group_rows, dots);
+        for (int32_t r = 0; r < group; ++r) axpy_by<V>(len, x, dots[r] * h, group_rows[r]);
+        i += group;
+    }
+}
+
+// B vectors of columns of the block at p (len rows, stride ld), one column
+// to a lane: each column's dot product with x down the rows in order, the
+// row above set to s * x[-1], the rows gaining s * x.
+template <class V, int B>
+FPTZ_LANES_TARGET FPTZ_LANES_INLINE void reflect_column_block(int32_t len, const double *x,
+                                                              int32_t ld, double *p, double h) {
+    constexpr int W = V::kLanes;
+    V acc[B];
+    for (int b = 0; b < B; ++b) acc[b] = V::splat(0.0);
+    for (int32_t k = 0; k < len; ++k) {
+        const double *row = p + static_cast<ptrdiff_t>(k) * ld;
+        const V xk = V::splat(x[k]);
+        for (int b = 0; b < B; ++b) acc[b] = acc[b] + xk * V::load(row + W * b);
+    }
+    const V hv = V::splat(h);
+    const V above = V::splat(x[-1]);
+    V s[B];
+    for (int b = 0; b < B; ++b) {
+        s[b] = hv * acc[b];
+        (s[b] * above).store(p - ld + W * b);
+    }
+    for (int32_t k = 0; k < len; ++k) {
+        double *row = p + static_cast<ptrdiff_t>(k) * ld;
+        const V xk = V::splat(x[k]);
+        for (int b = 0; b < B; ++b) (V::load(row + W * b) + s[b] * xk).store(row + W * b);
+    }
 }
 
 template <class V>
-FPTZ_LANES_TARGET void reflect_rows_collect(int32_t count, int32_t len, const double *x,
-                                            int32_t step, double *y, double h, double *first,
-                                            double *abs_sum) {
-    reflect_rows_impl<V, true>(count, len, x, step, y, h, first, abs_sum);
+FPTZ_LANES_TARGET void reflect_columns_collect(int32_t count, int32_t len, const double *x,
+                                               int32_t ld, double *block, double h, double *first,
+                                               double *abs_sum) {
+    // Column 0 is the one the reflector was built from and is left alone.
+    // The columns are independent; the sum over the first row's values
+    // runs in column order after each block.
+    constexpr int W = V::kLanes;
+    double sum = *abs_sum;
+    const auto collect = [&](int32_t from, int32_t to) {
+        for (int32_t q = from; q < to; ++q) {
+            const double t = block[q];
+            first[q - 1] = t;
+            sum = sum + std::fabs(t);
+        }
+    };
+    int32_t c = 1;
+    for (; c + 2 * W <= count; c += 2 * W) {
+        reflect_column_block<V, 2>(len, x, ld, block + c, h);
+        collect(c, c + 2 * W);
+    }
+    for (; c + W <= count; c += W) {
+        reflect_column_block<V, 1>(len, x, ld, block + c, h);
+        collect(c, c + W);
+    }
+    for (; c < count; ++c) {
+        double *p = block + c;
+        double dot = 0.0;
+        for (int32_t k = 0; k < len; ++k) dot = dot + x[k] * p[static_cast<ptrdiff_t>(k) * ld];
+        const double s = h * dot;
+        p[-ld] = s * x[-1];
+        for (int32_t k = 0; k < len; ++k) {
+            double &y = p[static_cast<ptrdiff_t>(k) * ld];
+            y = y + s * x[k];
+        }
+        collect(c, c + 1);
+    }
+    *abs_sum = sum;
 }
 
 // The chain of rotations on B vectors of columns from p on; the row carried
@@ -311,8 +345,7 @@ FPTZ_LANES_TARGET void backsub(int32_t m, int32_t n, const double *w, const doub
 // The table of the kernels over V.
 template <class V>
 constexpr FPTZ_KERNELS table() {
-    return FPTZ_KERNELS{&axpy_rows<V>,    &column_dots<V>,
-                        &reflect_rows<V>, &reflect_rows_collect<V>,
+    return FPTZ_KERNELS{&reflect_rows<V>, &reflect_long_rows<V>, &reflect_columns_collect<V>,
                         &rotate_chain<V>, &backsub<V>};
 }
 

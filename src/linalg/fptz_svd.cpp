@@ -1,5 +1,6 @@
-// Decomposition driver: lays the source into the workspace (transposed when
-// it is wider than tall) and runs the core on that copy.
+// Decomposition driver: lays the source into the workspace by columns (a
+// wide source already is its transpose held that way) and runs the core on
+// that copy.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,19 +19,21 @@ void fptz_svd(FPTZ_MAT src, FPTZ_SVD_WORK *work) {
     FPTZ_MAT *left = tall ? work->u : work->v;
     FPTZ_MAT *right = tall ? work->v : work->u;
 
+    // The core takes the tall matrix by columns: a wide src already is its
+    // transpose held that way.
     double *copy = work->buffer + big + 2 * static_cast<ptrdiff_t>(small);
     if (tall) {
+        fptz_transpose(src, FPTZ_MAT{copy, small, big});
+    } else {
         std::memcpy(copy, src.data,
                     static_cast<size_t>(m) * static_cast<size_t>(n) * sizeof(double));
-    } else {
-        fptz_transpose(src, FPTZ_MAT{copy, big, small});
     }
 
     FPTZ_MAT *w = work->w;
     const bool in_place = !(w->rows > 1 && w->cols > 1) && w->rows + w->cols - 1 == small;
     double *values = in_place ? w->data : work->buffer + small + big;
 
-    fptz_svd_core(fptz_kernels_for_this_cpu(), copy, small, big, small, values, left->data,
+    fptz_svd_core(fptz_kernels_for_this_cpu(), copy, big, big, small, values, left->data,
                   left->cols, right->data, right->cols, work->buffer);
 
     if (!in_place) {

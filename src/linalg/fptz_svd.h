@@ -24,11 +24,11 @@ void fptz_svd(FPTZ_MAT src, FPTZ_SVD_WORK *work);
 // Writes V * diag(1/w) * U^T from the factors in work into dst.
 void fptz_svd_backsub(FPTZ_SVD_WORK *work, FPTZ_MAT dst);
 
-// Decomposes the m x n array a (m >= n >= 1, row stride lda, overwritten)
-// with the kernels kern: n singular values into w, n left vectors of m values
-// as rows of ut, n right vectors of n values as rows of vt. scratch holds
-// n + m doubles.
-void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, int32_t n,
+// Decomposes the m x n matrix held by columns in at (m >= n >= 1: column j
+// is row j of at, stride ldat >= m; overwritten) with the kernels kern: n
+// singular values into w, n left vectors of m values as rows of ut, n
+// right vectors of n values as rows of vt. scratch holds n doubles.
+void fptz_svd_core(const FPTZ_KERNELS *kern, double *at, int32_t ldat, int32_t m, int32_t n,
                    double *w, double *ut, int32_t ldut, double *vt, int32_t ldvt, double *scratch);
 
 #endif

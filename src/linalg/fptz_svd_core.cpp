@@ -52,6 +52,38 @@ double *row_at(double *base, int32_t row, int32_t stride) {
     return base + static_cast<ptrdiff_t>(row) * stride;
 }
 
+// A chain of rotations of the left factor still to be applied, a stretch
+// of columns at a time. The next sweep's recurrence mostly waits on
+// divisions and square roots; applying the previous chain in between fills
+// that time. Each element still gets the chains in their order.
+struct PendingChain {
+    const FPTZ_KERNELS *kern;
+    double *ut;
+    int32_t ldut;
+    int32_t m;
+    double cs[2 * kChainLength];
+    int32_t count;
+    int32_t top;
+    int32_t done;  // columns already rotated; m when nothing is pending
+
+    void advance(int32_t cols) {
+        const int32_t left = m - done;
+        if (left <= 0) return;
+        const int32_t take = cols < left ? cols : left;
+        kern->rotate_chain(take, row_at(ut, top, ldut) + done, ldut, count, cs);
+        done += take;
+    }
+    void finish() { advance(m); }
+    // The chain on rows chain_top.. becomes the pending one, after what was.
+    void replace(const double *chain, int32_t chained, int32_t chain_top) {
+        finish();
+        for (int32_t t = 0; t < 2 * chained; ++t) cs[t] = chain[t];
+        count = chained;
+        top = chain_top;
+        done = 0;
+    }
+};
+
 // Scales the len values of hv (already copied in, their absolute sum being
 // `scale`) by 1/scale and turns them into a Householder vector. Returns h
 // (= -2 / (hv . hv)) and the new diagonal value g * scale in *out.
@@ -90,17 +122,17 @@ void accumulate_step(const FPTZ_KERNELS *kern, double *hv, int32_t rows_below, i
 
 }  // namespace
 
-void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, int32_t n,
+void fptz_svd_core(const FPTZ_KERNELS *kern, double *at, int32_t ldat, int32_t m, int32_t n,
                    double *w, double *ut, int32_t ldut, double *vt, int32_t ldvt, double *scratch) {
-    double *e = scratch;         // superdiagonal; e[0] stays 0
-    double *temp = scratch + n;  // row scratch of the left reflections
+    double *e = scratch;  // superdiagonal; e[0] stays 0
 
     std::memset(w, 0, static_cast<size_t>(n) * sizeof(double));
     std::memset(e, 0, static_cast<size_t>(n) * sizeof(double));
 
     // Bidiagonalisation. Each reflector is kept where its factor will be
     // accumulated (row j of ut, row j+1 of vt) with its h just before it,
-    // so no storage beyond ut, vt, w and scratch is needed.
+    // so no storage beyond ut, vt, w and scratch is needed. The array is
+    // held by columns, so both reflections run along its long rows.
     double h_first_left = 0.0;
     // Whether the right reflection of the previous step already copied this
     // column into its row of ut and summed its absolute values.
@@ -109,7 +141,7 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
     for (int32_t j = 0; j < n; ++j) {
         const int32_t col_len = m - j;    // rows j..m-1
         const int32_t cols_rest = n - j;  // columns j..n-1
-        double *corner = row_at(a, j, lda) + j;
+        double *column = row_at(at, j, ldat) + j;
 
         // Left reflection on column j.
         double *hv = row_at(ut, j, ldut) + j;
@@ -119,7 +151,7 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
             scale = ready_scale;
         } else {
             for (int32_t i = 0; i < col_len; ++i) {
-                const double t = corner[static_cast<ptrdiff_t>(i) * lda];
+                const double t = column[i];
                 hv[i] = t;
                 scale = scale + std::fabs(t);
             }
@@ -127,9 +159,7 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
         column_ready = false;
         if (scale != 0.0) {
             h = householder(hv, col_len, scale, &w[j]);
-            kern->column_dots(col_len, cols_rest - 1, corner + 1, lda, hv, temp + 1);
-            for (int32_t k = 1; k < cols_rest; ++k) temp[k] = temp[k] * h;
-            kern->axpy_rows(col_len, cols_rest - 1, temp + 1, 0, hv, corner + 1, lda);
+            kern->reflect_long_rows(cols_rest - 1, col_len, hv, ldat, column + ldat, h);
         }
         if (j == 0) {
             h_first_left = h;  // row 0 of ut has no room before its vector
@@ -139,14 +169,15 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
 
         if (cols_rest == 1) break;  // no columns right of the last diagonal
 
-        // Right reflection on row j, columns j+1..n-1.
+        // Right reflection on row j, columns j+1..n-1: the block from
+        // column j+1 on, one of the array's columns to a row of the block.
         const int32_t row_len = cols_rest - 1;
-        double *row = corner + 1;
+        double *block = column + ldat;
         double *hr = row_at(vt, j + 1, ldvt) + j + 1;
         scale = 0.0;
         h = 0.0;
         for (int32_t i = 0; i < row_len; ++i) {
-            const double t = row[i];
+            const double t = block[static_cast<ptrdiff_t>(i) * ldat];
             hr[i] = t;
             scale = scale + std::fabs(t);
         }
@@ -155,11 +186,11 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
             // With x[-1] = 0 the kernel also clears column j below the
             // diagonal, which the left reflection left in place.
             hr[-1] = 0.0;
-            // The rows' first elements are the next column below its
-            // diagonal, final once their row is reflected: taken on the way.
+            // The first row of the block is the next column below its
+            // diagonal, final once reflected: taken on the way.
             double *next = row_at(ut, j + 1, ldut) + j + 1;
             ready_scale = 0.0;
-            kern->reflect_rows_collect(col_len, row_len, hr, lda, row, h, next, &ready_scale);
+            kern->reflect_columns_collect(col_len, row_len, hr, ldat, block, h, next, &ready_scale);
             column_ready = true;
         }
         hr[-1] = h;
@@ -186,6 +217,7 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
     const double thr = kEpsilon * norm;
 
     // Diagonalisation of the bidiagonal form, bottom value first.
+    PendingChain pending{kern, ut, ldut, m, {}, 0, 0, m};
     bool capped = false;
     for (int32_t k = n - 1; k >= 0 && !capped; --k) {
         int32_t sweeps = 0;
@@ -214,6 +246,7 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
                     w[i] = h;
                     c = g / h;
                     s = -f / h;
+                    pending.finish();
                     rotate_rows(m, row_at(ut, l - 1, ldut), row_at(ut, i, ldut), c, s);
                 }
             }
@@ -227,6 +260,11 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
             }
             ++sweeps;
 
+            // The shift, and then each step, takes its share of the pending
+            // chain's columns.
+            const int32_t shares = k - l + 1;
+            const int32_t share = ((m + shares - 1) / shares + 7) / 8 * 8;
+
             // Shift from the trailing 2 x 2 block.
             double x = w[l];
             double y = w[k - 1];
@@ -236,10 +274,11 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
             g = hypot_safe(f, 1.0);
             if (f < 0.0) g = -g;
             f = x - (z / x) * z + (h / x) * (y / (f + g) - h);
+            pending.advance(share);
 
             // Implicit QR sweep over l..k. The rotations of the left factor
             // form a chain down its rows; they are collected and applied
-            // together, a few columns at a time.
+            // together, a few columns at a time, during the next sweep.
             double c = 1.0;
             double s = 1.0;
             double chain[2 * kChainLength];
@@ -269,15 +308,16 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
                 f = c * g + s * y;
                 x = c * y - s * g;
                 if (chained == kChainLength) {
-                    kern->rotate_chain(m, row_at(ut, chain_top, ldut), ldut, chained, chain);
+                    pending.replace(chain, chained, chain_top);
                     chain_top += chained;
                     chained = 0;
                 }
                 chain[2 * chained] = c;
                 chain[2 * chained + 1] = s;
                 ++chained;
+                pending.advance(share);
             }
-            kern->rotate_chain(m, row_at(ut, chain_top, ldut), ldut, chained, chain);
+            pending.replace(chain, chained, chain_top);
             e[l] = 0.0;
             e[k] = f;
             w[k] = x;
@@ -289,6 +329,8 @@ void fptz_svd_core(const FPTZ_KERNELS *kern, double *a, int32_t lda, int32_t m, 
             for (int32_t j = 0; j < n; ++j) vk[j] = -vk[j];
         }
     }
+
+    pending.finish();
 
     // Selection sort, largest first; the first of equal values stays first.
     for (int32_t i = 0; i < n; ++i) {

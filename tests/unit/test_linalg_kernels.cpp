@@ -67,50 +67,63 @@ TEST(LinalgKernels, ThisProcessorsTableIsTheWidestItRuns) {
 const int32_t kLengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 300};
 const int32_t kCounts[] = {1, 2, 3, 4, 5, 8, 9, 12, 17, 300};
 
-TEST(LinalgKernels, AxpyRowsAddsEachScaledRowInPlace) {
-    for (const Table &t : tables()) {
-        for (int32_t len : kLengths) {
-            const int32_t count = 9, ld = len + 3;
-            SCOPED_TRACE(std::string(t.name) + " len " + std::to_string(len));
-            const std::vector<double> x = random_values(static_cast<size_t>(count) * ld, 1);
-            const std::vector<double> a = random_values(count, 2);
-            std::vector<double> y = random_values(static_cast<size_t>(count) * ld, 3);
-            std::vector<double> want = y;
-            for (int32_t i = 0; i < count; ++i)
-                for (int32_t j = 0; j < len; ++j)
-                    want[i * ld + j] = want[i * ld + j] + a[i] * x[i * ld + j];
-            t.k->axpy_rows(count, len, x.data(), ld, a.data(), y.data(), ld);
-            EXPECT_TRUE(same_bits(y, want));
-            // dx = 0: one vector for every row.
-            std::vector<double> y0 = random_values(static_cast<size_t>(count) * ld, 4);
-            std::vector<double> want0 = y0;
-            for (int32_t i = 0; i < count; ++i)
-                for (int32_t j = 0; j < len; ++j)
-                    want0[i * ld + j] = want0[i * ld + j] + a[i] * x[j];
-            t.k->axpy_rows(count, len, x.data(), 0, a.data(), y0.data(), ld);
-            EXPECT_TRUE(same_bits(y0, want0));
-        }
-    }
-}
-
-TEST(LinalgKernels, ColumnDotsSumEachColumnInRowOrder) {
+TEST(LinalgKernels, ReflectLongRowsReflectsEveryRow) {
     for (const Table &t : tables()) {
         for (int32_t len : kLengths) {
             for (int32_t count : kCounts) {
                 SCOPED_TRACE(std::string(t.name) + " len " + std::to_string(len) + " count " +
                              std::to_string(count));
-                const int32_t ld = len + 2;
-                const std::vector<double> x = random_values(static_cast<size_t>(count) * ld, 5);
-                const std::vector<double> a = random_values(count, 6);
-                std::vector<double> out = random_values(len + 4, 7);
-                std::vector<double> want = out;
-                for (int32_t k = 0; k < len; ++k) {
-                    double s = 0.0;
-                    for (int32_t i = 0; i < count; ++i) s = s + a[i] * x[i * ld + k];
-                    want[k] = s;
+                const int32_t ld = len + 3;
+                const std::vector<double> x = random_values(len, 5);
+                std::vector<double> rows = random_values(static_cast<size_t>(count) * ld, 6);
+                std::vector<double> want = rows;
+                const double h = -1.25;
+                for (int32_t i = 0; i < count; ++i) {
+                    double *row = want.data() + i * ld;
+                    double dot = 0.0;
+                    for (int32_t j = 0; j < len; ++j) dot = dot + x[j] * row[j];
+                    const double s = dot * h;
+                    for (int32_t j = 0; j < len; ++j) row[j] = row[j] + x[j] * s;
                 }
-                t.k->column_dots(count, len, x.data(), ld, a.data(), out.data());
-                EXPECT_TRUE(same_bits(out, want));
+                t.k->reflect_long_rows(count, len, x.data(), ld, rows.data(), h);
+                EXPECT_TRUE(same_bits(rows, want));
+            }
+        }
+    }
+}
+
+// Columns around every block width, a few rows; the row above the block and
+// the padding right of it show a write to the wrong place.
+TEST(LinalgKernels, ReflectColumnsCollectUpdatesEveryColumnButTheFirst) {
+    for (const Table &t : tables()) {
+        for (int32_t rows : {1, 2, 3, 5, 8, 9}) {
+            for (int32_t count : kCounts) {
+                SCOPED_TRACE(std::string(t.name) + " rows " + std::to_string(rows) + " count " +
+                             std::to_string(count));
+                const int32_t ld = count + 3;
+                const std::vector<double> xs = random_values(rows + 1, 7);
+                const double *x = xs.data() + 1;
+                std::vector<double> block = random_values(static_cast<size_t>(rows + 1) * ld, 8);
+                std::vector<double> first = random_values(count + 2, 9);
+                std::vector<double> want = block, want_first = first;
+                const double h = -0.875, start = 0.5;
+                double want_sum = start;
+                for (int32_t c = 1; c < count; ++c) {
+                    double *col = want.data() + ld + c;
+                    double dot = 0.0;
+                    for (int32_t k = 0; k < rows; ++k) dot = dot + x[k] * col[k * ld];
+                    const double s = h * dot;
+                    col[-ld] = s * x[-1];
+                    for (int32_t k = 0; k < rows; ++k) col[k * ld] = col[k * ld] + s * x[k];
+                    want_first[c - 1] = col[0];
+                    want_sum = want_sum + std::fabs(col[0]);
+                }
+                double sum = start;
+                t.k->reflect_columns_collect(count, rows, x, ld, block.data() + ld, h, first.data(),
+                                             &sum);
+                EXPECT_TRUE(same_bits(block, want));
+                EXPECT_TRUE(same_bits(first, want_first));
+                EXPECT_EQ(std::memcmp(&sum, &want_sum, sizeof sum), 0);
             }
         }
     }
@@ -200,10 +213,14 @@ TEST(LinalgKernels, EveryTableDecomposesToTheSameBits) {
             };
             std::vector<Result> results;
             for (const Table &t : all) {
-                Result r{src, std::vector<double>(c.n), std::vector<double>(c.n * c.m),
+                // The core takes the source by columns.
+                std::vector<double> by_columns(src.size());
+                for (int32_t i = 0; i < c.m; ++i)
+                    for (int32_t j = 0; j < c.n; ++j) by_columns[j * c.m + i] = src[i * c.n + j];
+                Result r{by_columns, std::vector<double>(c.n), std::vector<double>(c.n * c.m),
                          std::vector<double>(c.n * c.n), std::vector<double>(c.n * c.m)};
                 std::vector<double> scratch(static_cast<size_t>(c.m) * (c.n + 1) + c.n);
-                fptz_svd_core(t.k, r.a.data(), c.n, c.m, c.n, r.w.data(), r.ut.data(), c.m,
+                fptz_svd_core(t.k, r.a.data(), c.m, c.m, c.n, r.w.data(), r.ut.data(), c.m,
                               r.vt.data(), c.n, scratch.data());
                 t.k->backsub(c.m, c.n, r.w.data(), r.ut.data(), c.m, r.vt.data(), c.n, r.x.data(),
                              c.m, scratch.data());

@@ -359,21 +359,24 @@ TEST(LinalgSvd, WideSourceGoesThroughItsTranspose) {
     EXPECT_LE(max_diff(wide.pinv, transposed(tall.pinv)), 1e-15);
 }
 
-// The core honours its row strides: padding is neither read into the result
+// The core honours its strides: padding is neither read into the result
 // nor written, and the values match a packed run bit for bit.
-TEST(LinalgSvd, CoreHonoursRowStrides) {
-    const int32_t m = 7, n = 4, lda = 6, ldut = 10, ldvt = 5;
+TEST(LinalgSvd, CoreHonoursStrides) {
+    const int32_t m = 7, n = 4, ldat = 9, ldut = 10, ldvt = 5;
     const Matrix a = random_matrix(m, n, 99);
 
-    std::vector<double> a1(a.d), w1(n), ut1(n * m), vt1(n * n), s1(n + m);
-    fptz_svd_core(fptz_kernels_for_this_cpu(), a1.data(), n, m, n, w1.data(), ut1.data(), m,
+    // The core takes the matrix by columns: column j is row j of at.
+    std::vector<double> at1(n * m), w1(n), ut1(n * m), vt1(n * n), s1(n);
+    for (int32_t i = 0; i < m; ++i)
+        for (int32_t j = 0; j < n; ++j) at1[j * m + i] = a.at(i, j);
+    fptz_svd_core(fptz_kernels_for_this_cpu(), at1.data(), m, m, n, w1.data(), ut1.data(), m,
                   vt1.data(), n, s1.data());
 
     const double pad = 1234.5;
-    std::vector<double> a2(m * lda, pad), w2(n), ut2(n * ldut, pad), vt2(n * ldvt, pad), s2(n + m);
+    std::vector<double> at2(n * ldat, pad), w2(n), ut2(n * ldut, pad), vt2(n * ldvt, pad), s2(n);
     for (int32_t i = 0; i < m; ++i)
-        for (int32_t j = 0; j < n; ++j) a2[i * lda + j] = a.at(i, j);
-    fptz_svd_core(fptz_kernels_for_this_cpu(), a2.data(), lda, m, n, w2.data(), ut2.data(), ldut,
+        for (int32_t j = 0; j < n; ++j) at2[j * ldat + i] = a.at(i, j);
+    fptz_svd_core(fptz_kernels_for_this_cpu(), at2.data(), ldat, m, n, w2.data(), ut2.data(), ldut,
                   vt2.data(), ldvt, s2.data());
 
     EXPECT_EQ(w1, w2);
@@ -385,8 +388,8 @@ TEST(LinalgSvd, CoreHonoursRowStrides) {
             EXPECT_EQ(vt2[i * ldvt + j], j < n ? vt1[i * n + j] : pad);
         }
     }
-    for (int32_t i = 0; i < m; ++i)
-        for (int32_t j = n; j < lda; ++j) EXPECT_EQ(a2[i * lda + j], pad);
+    for (int32_t j = 0; j < n; ++j)
+        for (int32_t i = m; i < ldat; ++i) EXPECT_EQ(at2[j * ldat + i], pad);
 }
 
 // A matrix-shaped w gets the values on its diagonal, and the back-substitution

@@ -213,7 +213,12 @@ bool runs_without_system_calls(Calls *k) {
 
 int main(int argc, char **argv) {
     // Under valgrind the filter would stop valgrind itself.
-    const bool use_seccomp = !(argc > 1 && std::strcmp(argv[1], "--no-seccomp") == 0);
+    // Under valgrind: no seccomp child (valgrind makes system calls of its
+    // own), and no heap counting, since valgrind puts its own heap functions
+    // in place of this program's; that run looks for reads of bytes never
+    // written.
+    const bool under_valgrind = argc > 1 && std::strcmp(argv[1], "--under-valgrind") == 0;
+    const bool use_seccomp = !under_valgrind;
     QZFPTZ_INIT_PARAM init{1280, 720, kZoom, 5};
     const size_t size = static_cast<size_t>(QZFPTZ_cal_mem_size(&init));
 
@@ -234,13 +239,20 @@ int main(int argc, char **argv) {
     for (Calls &run : runs) run_all(&run);
     g_armed = false;
 #if defined(QZFPTZ_TEST_INTERPOSE)
-    expect(g_calls == 0, "no heap calls from the exports");
-    // The counter does count: an allocation here is seen.
-    g_armed = true;
-    void *probe = std::malloc(16);
-    g_armed = false;
-    expect(g_calls == 1, "the interposed malloc counts");
-    std::free(probe);
+    if (!under_valgrind) {
+        expect(g_calls == 0, "no heap calls from the exports");
+        // The counter does count: an allocation here is seen. It goes through a
+        // volatile pointer, since an optimiser may drop a malloc whose block is
+        // only freed.
+        void *(*volatile allocate)(size_t) = std::malloc;
+        g_armed = true;
+        void *probe = allocate(16);
+        g_armed = false;
+        expect(g_calls == 1, "the interposed malloc counts");
+        std::free(probe);
+    }
+#else
+    (void)under_valgrind;
 #endif
     for (int i = 1; i < 3; ++i) {
         expect(std::memcmp(runs[0].results, runs[i].results, sizeof runs[0].results) == 0,

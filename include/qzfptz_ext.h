@@ -14,7 +14,7 @@
  *                                       lens correction, as for the core
  *   3. QZFPTZ_EXT_Calibrate             pairs in, an extension block and a
  *                                       fit report out (host's buffers)
- *      QZFPTZ_EXT_CalibrateSpecified    the core's own fit of the same
+ *      QZFPTZ_EXT_CalibrateCore         the core's own fit of the same
  *                                       pairs, with its report
  *   4. store the block's size bytes; later QZFPTZ_EXT_Locate with them
  *   5. free(memory)
@@ -148,12 +148,12 @@ extern "C" {
 #define QZFPTZ_EXT_ERR_CONFIG (-10402)
 /** Fewer pairs than the model needs: 4 for the plane model, 2 for the
  *  rotation of a fisheye, 4 for the rotation of a fixed master; for
- *  QZFPTZ_EXT_CalibrateSpecified, no pair left after the mask. */
+ *  QZFPTZ_EXT_CalibrateCore, no pair left after the mask. */
 #define QZFPTZ_EXT_ERR_TOO_FEW_PAIRS (-10403)
 /** The pairs do not determine the model (repeated or collinear points, a
  *  degenerate or non-finite result). */
 #define QZFPTZ_EXT_ERR_NO_FIT (-10404)
-/** QZFPTZ_EXT_CalibrateSpecified for a fixed master: the core's residual
+/** QZFPTZ_EXT_CalibrateCore for a fixed master: the core's residual
  *  test refuses the fit (QZFPTZ_Cali would return QZFPTZ_ERR_CALIBRATION).
  *  The report is written all the same; the block is not. */
 #define QZFPTZ_EXT_ERR_REFUSED (-10405)
@@ -183,18 +183,18 @@ extern "C" {
 #define QZFPTZ_EXT_FORMAT_VERSION 1
 
 /** Models (QZFPTZ_EXT_CALI_PARAM.model in, QZFPTZ_EXT_REPORT.model out). */
-#define QZFPTZ_EXT_MODEL_AUTO 0              /**< in: chosen from the pairs */
-#define QZFPTZ_EXT_MODEL_ROTATION 1          /**< rotation only */
-#define QZFPTZ_EXT_MODEL_PLANE 2             /**< ground-plane map H */
-#define QZFPTZ_EXT_MODEL_SPECIFIED_FISHEYE 3 /**< out: the core's 72-byte fit */
-#define QZFPTZ_EXT_MODEL_SPECIFIED_FIXED 4   /**< out: the core's 24-byte fit */
-#define QZFPTZ_EXT_MODEL_LEVEL_PLANE 5       /**< ground-plane map of a level dome */
+#define QZFPTZ_EXT_MODEL_AUTO 0         /**< in: chosen from the pairs */
+#define QZFPTZ_EXT_MODEL_ROTATION 1     /**< rotation only */
+#define QZFPTZ_EXT_MODEL_PLANE 2        /**< ground-plane map H */
+#define QZFPTZ_EXT_MODEL_CORE_FISHEYE 3 /**< out: the core's 72-byte fit */
+#define QZFPTZ_EXT_MODEL_CORE_FIXED 4   /**< out: the core's 24-byte fit */
+#define QZFPTZ_EXT_MODEL_LEVEL_PLANE 5  /**< ground-plane map of a level dome */
 
 /** Why the model was chosen (QZFPTZ_EXT_REPORT.reason). */
 #define QZFPTZ_EXT_REASON_ASKED 1     /**< the caller named the model */
 #define QZFPTZ_EXT_REASON_LOWER_LOO 2 /**< smaller leave-one-out error */
 #define QZFPTZ_EXT_REASON_FEW_PAIRS 3 /**< too few pairs for the plane */
-#define QZFPTZ_EXT_REASON_SPECIFIED 4 /**< the core's fit, by request */
+#define QZFPTZ_EXT_REASON_CORE 4      /**< the core's fit, by request */
 
 /** Flagging pairs to click again from a QZFPTZ_EXT_Calibrate report (the
  *  rule this library's wrong-pair search follows, for tools to show): flag
@@ -226,7 +226,7 @@ typedef struct QZFPTZ_EXT_CALI_PARAM {
     int32_t image_height;     /**< [in] pixel height that master_y is scaled to */
     int32_t model;            /**< [in] QZFPTZ_EXT_MODEL_AUTO, _ROTATION, _PLANE or
                                     _LEVEL_PLANE;
-                                   ignored by QZFPTZ_EXT_CalibrateSpecified */
+                                   ignored by QZFPTZ_EXT_CalibrateCore */
     int32_t flags;            /**< [in] 0 or QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS */
     double mount_height_m;    /**< [in] master's height above the ground,
                                    metres; 0 when unknown */
@@ -249,13 +249,13 @@ typedef struct QZFPTZ_EXT_REPORT {
     int32_t left_out;                      /**< [out] pair found wrong and left out, or -1 */
     int32_t has_offset;                    /**< [out] 1 when offset_m, dome_height_m and
                                                 ground_normal hold the recovered geometry */
-    int32_t fixed_passed;                  /**< [out] specified fixed fit: 1 when its residual
+    int32_t fixed_passed;                  /**< [out] core fixed fit: 1 when its residual
                                                 test passes, 0 when it refuses; else 0 */
-    int32_t fixed_values[6];               /**< [out] specified fixed fit: the six fitted
+    int32_t fixed_values[6];               /**< [out] core fixed fit: the six fitted
                                               values in the 24-byte block's order, also
                                               when the test refuses them; else 0 */
     int32_t reserved_0;                    /**< [out] 0 */
-    int64_t fixed_residual_sum;            /**< [out] specified fixed fit: the residual
+    int64_t fixed_residual_sum;            /**< [out] core fixed fit: the residual
                                            test's sum (passes at 100 or less); else 0 */
     double rotation_loo_deg;               /**< [out] root mean square leave-one-out error
                                               of the rotation model, -1 when not fitted or
@@ -276,25 +276,25 @@ typedef struct QZFPTZ_EXT_REPORT {
     double dome_height_m;                  /**< [out] dome's height above the ground, metres */
     double ground_normal[3];               /**< [out] unit normal of the ground, master's ray
                                               frame, pointing to the ground */
-    double fisheye_orthogonality;          /**< [out] specified fisheye fit: the
+    double fisheye_orthogonality;          /**< [out] core fisheye fit: the
                                          Frobenius norm of M^T M - I; else 0 */
-    double fisheye_det;                    /**< [out] specified fisheye fit: det M; else 0 */
+    double fisheye_det;                    /**< [out] core fisheye fit: det M; else 0 */
     double residual_deg[QZFPTZ_MAX_PAIRS]; /**< [out] angle between the read
                                 and the predicted dome ray, every pair (also
                                 the one left out or masked) */
     double loo_deg[QZFPTZ_MAX_PAIRS];      /**< [out] the same, predicted by the
                                      chosen model fitted without that pair; for
                                      the pair left out its residual_deg. -1 where
-                                     it is not computed: every pair of a specified
+                                     it is not computed: every pair of a core
                                      fixed fit (1000 iterations a fit), a masked
-                                     pair of a specified fit, every pair of a
-                                     specified fisheye fit of one pair, and every
+                                     pair of a core fit, every pair of a
+                                     core fisheye fit of one pair, and every
                                      pair when the chosen model cannot be fitted
                                      to one pair fewer than were used (it needs 2
                                      for a fisheye master's rotation, 4 for the
                                      others: so with 2 pairs and a fisheye
                                      rotation, and with 4 and any other model) */
-    int32_t fixed_share[QZFPTZ_MAX_PAIRS]; /**< [out] specified fixed fit: each
+    int32_t fixed_share[QZFPTZ_MAX_PAIRS]; /**< [out] core fixed fit: each
                                 pair's part of fixed_residual_sum (saturated),
                                 -1 for a masked pair; else 0 */
 } QZFPTZ_EXT_REPORT;
@@ -357,11 +357,11 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Calibrate(void *memory,
  *  Returns QZFPTZ_EXT_OK; QZFPTZ_EXT_ERR_REFUSED (report written, block
  *  and block_size not); QZFPTZ_EXT_ERR_PARAM, QZFPTZ_EXT_ERR_CONFIG or
  *  QZFPTZ_EXT_ERR_TOO_FEW_PAIRS (nothing written). */
-QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateSpecified(void *memory,
-                                                                 const QZFPTZ_EXT_CALI_PARAM *param,
-                                                                 const uint8_t *leave_out,
-                                                                 void *block, int32_t *block_size,
-                                                                 QZFPTZ_EXT_REPORT *report);
+QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateCore(void *memory,
+                                                            const QZFPTZ_EXT_CALI_PARAM *param,
+                                                            const uint8_t *leave_out, void *block,
+                                                            int32_t *block_size,
+                                                            QZFPTZ_EXT_REPORT *report);
 
 /** Pan, tilt and zoom for a target rectangle from an extension block.
  *  Pan and tilt are rounded to the nearest decidegree, pan in 0..3599.

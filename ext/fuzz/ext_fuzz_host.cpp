@@ -149,8 +149,7 @@ ExtCalibration decode_ext_calibration(FuzzInput &in, Host *host) {
     } else if (m == 6) {
         k.model = in.edgy_i32();
     } else {
-        k.model =
-            in.one_in(2) ? QZFPTZ_EXT_MODEL_SPECIFIED_FISHEYE : QZFPTZ_EXT_MODEL_SPECIFIED_FIXED;
+        k.model = in.one_in(2) ? QZFPTZ_EXT_MODEL_CORE_FISHEYE : QZFPTZ_EXT_MODEL_CORE_FIXED;
     }
     const uint32_t f = in.pick(8);
     k.flags = f < 5 ? 0 : f < 7 ? QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS : in.edgy_i32();
@@ -249,7 +248,7 @@ void check_calibrated(const ExtCalibration &k, const QZFPTZ_CONFIG &config,
     for (int32_t i = 0; i < n; ++i) {
         FUZZ_CHECK(finite_angle(r.residual_deg[i]), "residual not an angle");
         FUZZ_CHECK(r.loo_deg[i] == -1 || finite_angle(r.loo_deg[i]), "leave-one-out not an angle");
-        FUZZ_CHECK(r.fixed_share[i] == 0, "fixed share outside a specified fit");
+        FUZZ_CHECK(r.fixed_share[i] == 0, "fixed share outside a core fit");
     }
     check_report_tail(r, n);
     FUZZ_CHECK(loo_or_none(r.rotation_loo_deg) && loo_or_none(r.plane_loo_deg) &&
@@ -258,7 +257,7 @@ void check_calibrated(const ExtCalibration &k, const QZFPTZ_CONFIG &config,
     FUZZ_CHECK(std::isfinite(r.rms_residual_deg) && r.rms_residual_deg >= 0, "rms residual");
     FUZZ_CHECK(r.fixed_passed == 0 && r.fixed_residual_sum == 0 && r.reserved_0 == 0 &&
                    r.fisheye_orthogonality == 0 && r.fisheye_det == 0,
-               "specified-fit fields set");
+               "core-fit fields set");
     for (int32_t value : r.fixed_values) FUZZ_CHECK(value == 0, "fixed values set");
     if (r.has_offset == 1) {
         FUZZ_CHECK(fisheye && k.mount_height_m > 0, "geometry without a fisheye and a height");
@@ -336,8 +335,8 @@ int32_t calibrate_checked(const Host &host, const ExtCalibration &k, CaliNull nu
     return rc;
 }
 
-int32_t specified_checked(const Host &host, const ExtCalibration &k, const uint8_t *mask,
-                          CaliNull null_pointer) {
+int32_t core_checked(const Host &host, const ExtCalibration &k, const uint8_t *mask,
+                     CaliNull null_pointer) {
     GuardedArena &a = arena();
     const QZFPTZ_CONFIG config = current_config(host.memory);
     const bool fisheye = config.camera_kind == QZFPTZ_CAMERA_FISHEYE;
@@ -353,17 +352,17 @@ int32_t specified_checked(const Host &host, const ExtCalibration &k, const uint8
     auto *report = patterned<QZFPTZ_EXT_REPORT>("ext report");
     const InstanceSnapshot instance(host);
 
-    const int32_t rc = QZFPTZ_EXT_CalibrateSpecified(
-        null_pointer == kNullMemory ? nullptr : host.memory,
-        null_pointer == kNullParam ? nullptr : param, mask,
-        null_pointer == kNullBlock ? nullptr : block, null_pointer == kNullSize ? nullptr : size,
-        null_pointer == kNullReport ? nullptr : report);
+    const int32_t rc = QZFPTZ_EXT_CalibrateCore(null_pointer == kNullMemory ? nullptr : host.memory,
+                                                null_pointer == kNullParam ? nullptr : param, mask,
+                                                null_pointer == kNullBlock ? nullptr : block,
+                                                null_pointer == kNullSize ? nullptr : size,
+                                                null_pointer == kNullReport ? nullptr : report);
     a.verify();
-    FUZZ_CHECK(param_before.unchanged(param), "specified changed its record");
-    FUZZ_CHECK(arrays.same(k.base.pairs), "specified changed the host's arrays");
+    FUZZ_CHECK(param_before.unchanged(param), "core fit changed its record");
+    FUZZ_CHECK(arrays.same(k.base.pairs), "core fit changed the host's arrays");
     FUZZ_CHECK(std::equal(mask_before.begin(), mask_before.end(), mask),
-               "specified changed the mask");
-    FUZZ_CHECK(instance.unchanged(host), "specified changed the instance outside its workspace");
+               "core fit changed the mask");
+    FUZZ_CHECK(instance.unchanged(host), "core fit changed the instance outside its workspace");
 
     // The pairs the mask keeps, for the core's own fit below.
     const int32_t n = k.base.pairs.count;
@@ -380,33 +379,32 @@ int32_t specified_checked(const Host &host, const ExtCalibration &k, const uint8
         expected = QZFPTZ_EXT_ERR_TOO_FEW_PAIRS;
     }
     if (expected != 0) {
-        FUZZ_CHECK(rc == expected, "specified refused other than documented");
+        FUZZ_CHECK(rc == expected, "core fit refused other than documented");
         FUZZ_CHECK(all_pattern(block, QZFPTZ_FISHEYE_BLOCK_SIZE) && all_pattern(size, 4) &&
                        all_pattern(report, sizeof *report),
-                   "refused specified wrote something");
+                   "refused core fit wrote something");
         return rc;
     }
     FUZZ_CHECK(rc == QZFPTZ_EXT_OK || (rc == QZFPTZ_EXT_ERR_REFUSED && !fisheye),
-               "specified returned an undocumented code");
+               "core fit returned an undocumented code");
 
     const QZFPTZ_EXT_REPORT &r = *report;
-    FUZZ_CHECK(r.model == (fisheye ? QZFPTZ_EXT_MODEL_SPECIFIED_FISHEYE
-                                   : QZFPTZ_EXT_MODEL_SPECIFIED_FIXED) &&
-                   r.reason == QZFPTZ_EXT_REASON_SPECIFIED,
-               "specified report's model or reason");
+    FUZZ_CHECK(r.model == (fisheye ? QZFPTZ_EXT_MODEL_CORE_FISHEYE : QZFPTZ_EXT_MODEL_CORE_FIXED) &&
+                   r.reason == QZFPTZ_EXT_REASON_CORE,
+               "core fit report's model or reason");
     FUZZ_CHECK(r.count == n && r.used_count == kept && r.left_out == -1 && r.has_offset == 0,
-               "specified report's counts");
+               "core fit report's counts");
     int64_t shares = 0;
     bool saturated = false;
     for (int32_t i = 0; i < n; ++i) {
         const bool masked = mask != nullptr && mask[i] != 0;
-        FUZZ_CHECK(finite_angle(r.residual_deg[i]), "specified residual not an angle");
+        FUZZ_CHECK(finite_angle(r.residual_deg[i]), "core fit residual not an angle");
         if (fisheye) {
             FUZZ_CHECK(masked || kept == 1 ? r.loo_deg[i] == -1 : finite_angle(r.loo_deg[i]),
-                       "specified fisheye leave-one-out");
+                       "core fisheye fit's leave-one-out");
             FUZZ_CHECK(r.fixed_share[i] == 0, "fixed share of a fisheye fit");
         } else {
-            FUZZ_CHECK(r.loo_deg[i] == -1, "specified fixed fit has leave-one-out errors");
+            FUZZ_CHECK(r.loo_deg[i] == -1, "core fixed fit has leave-one-out errors");
             FUZZ_CHECK(masked ? r.fixed_share[i] == -1 : r.fixed_share[i] >= 0, "fixed share");
             if (!masked) shares += r.fixed_share[i];
             saturated = saturated || r.fixed_share[i] == INT32_MAX;
@@ -425,10 +423,10 @@ int32_t specified_checked(const Host &host, const ExtCalibration &k, const uint8
     }
     if (rc == QZFPTZ_EXT_OK) {
         FUZZ_CHECK(*size == (fisheye ? QZFPTZ_FISHEYE_BLOCK_SIZE : QZFPTZ_FIXED_BLOCK_SIZE),
-                   "specified block size");
+                   "core fit block size");
         FUZZ_CHECK(
             all_pattern(block + *size, static_cast<size_t>(QZFPTZ_FISHEYE_BLOCK_SIZE - *size)),
-            "specified wrote past its block");
+            "core fit wrote past its block");
         if (!fisheye) {
             FUZZ_CHECK(std::memcmp(r.fixed_values, block, 24) == 0, "fixed values not the block");
         }
@@ -460,7 +458,7 @@ int32_t specified_checked(const Host &host, const ExtCalibration &k, const uint8
     if (core == 1) {
         FUZZ_CHECK(
             cr.block_size == *size && std::memcmp(cr.block, block, static_cast<size_t>(*size)) == 0,
-            "specified block differs from the core's");
+            "core fit block differs from the core's");
     } else {
         FUZZ_CHECK(core == QZFPTZ_ERR_CALIBRATION, "the core refused the kept pairs");
     }

@@ -56,10 +56,10 @@ CaliNull decode_null(FuzzInput &in, int choices);
 int32_t calibrate_checked(const Host &host, const ExtCalibration &k, CaliNull null_pointer,
                           QZFPTZ_EXT_BLOCK *block, QZFPTZ_EXT_REPORT *report);
 
-// QZFPTZ_EXT_CalibrateSpecified with its checks, the core's QZFPTZ_Cali of
+// QZFPTZ_EXT_CalibrateCore with its checks, the core's QZFPTZ_Cali of
 // the kept pairs among them (so it does change the core's block).
-int32_t specified_checked(const Host &host, const ExtCalibration &k, const uint8_t *mask,
-                          CaliNull null_pointer);
+int32_t core_checked(const Host &host, const ExtCalibration &k, const uint8_t *mask,
+                     CaliNull null_pointer);
 
 // The block rules of qzfptz_ext.h as a host would apply them, with the
 // block's model, master kind and geometry flag when it is accepted.

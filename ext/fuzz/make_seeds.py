@@ -7,14 +7,14 @@ they start from; the extension's choices follow (ext_fuzz_host.cpp and the
 target files). Any bytes decode to a valid run, so a seed out of step with a
 changed decoder still replays; run this again after changing a decoder.
 """
-import importlib.util
 import os
+import runpy
+import types
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORE = os.path.join(HERE, "..", "..", "tests", "fuzz", "make_seeds.py")
-spec = importlib.util.spec_from_file_location("core_seeds", CORE)
-core = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(core)
+# The core's seed writer, loaded from its file (it is not on the import path).
+core = types.SimpleNamespace(**runpy.run_path(CORE, run_name="core_seeds"))
 
 
 class Seed(core.Seed):
@@ -105,15 +105,15 @@ def calibrate_seeds():
         .edgy(12).no().write_to("ext_calibrate", "count-101-odd-model")
 
 
-def specified_seeds():
-    fisheye_grid(Seed()).ext().no().pick(0).write_to("ext_specified", "fisheye-grid")
+def core_fit_seeds():
+    fisheye_grid(Seed()).ext().no().pick(0).write_to("ext_core_fit", "fisheye-grid")
     s = fixed_grid(Seed()).ext().no().pick(1).pick(0)
     for i in range(8):
         s.pick(0 if i == 3 else 1)
-    s.write_to("ext_specified", "fixed-grid-one-masked")
-    fisheye_wrong_pair(Seed()).ext().no().pick(2).pick(0).write_to("ext_specified",
+    s.write_to("ext_core_fit", "fixed-grid-one-masked")
+    fisheye_wrong_pair(Seed()).ext().no().pick(2).pick(0).write_to("ext_core_fit",
                                                                   "fisheye-12-half-masked")
-    fixed_grid(Seed()).ext().no().pick(3).pick(0).write_to("ext_specified", "fixed-all-masked")
+    fixed_grid(Seed()).ext().no().pick(3).pick(0).write_to("ext_core_fit", "fixed-all-masked")
 
 
 def locate_seeds():
@@ -157,6 +157,6 @@ def check_block_seeds():
 
 if __name__ == "__main__":
     calibrate_seeds()
-    specified_seeds()
+    core_fit_seeds()
     locate_seeds()
     check_block_seeds()

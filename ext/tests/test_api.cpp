@@ -1,6 +1,6 @@
 // The extension's entry points: every refusal with its documented code and
 // nothing written, the block codec against damage and foreign blocks, the
-// specified fits bit for bit those of the core's exports, a wrong pair
+// core fits bit for bit those of the core's exports, a wrong pair
 // found and left out, leave-one-out errors against explicit refits, the
 // metric geometry recovered, rounding and target heights in the locate.
 #include <gtest/gtest.h>
@@ -208,7 +208,7 @@ TEST(Block, RoundTripAndEveryDamageRefused) {
     EXPECT_EQ(QZFPTZ_EXT_Locate(host.memory(), &lp, &r), QZFPTZ_EXT_ERR_NO_GEOMETRY);
 }
 
-TEST(Specified, BitForBitTheCoresFitsAndItsResidualTest) {
+TEST(CoreFit, BitForBitTheCoresFitsAndItsResidualTest) {
     for (bool fisheye : {true, false}) {
         Installation inst = fisheye ? fisheye_at({0, 0, 0}) : fixed_at({1, 0, 0});
         Host host(inst);
@@ -241,7 +241,7 @@ TEST(Specified, BitForBitTheCoresFitsAndItsResidualTest) {
             unsigned char block[72];
             int32_t size = 0;
             QZFPTZ_EXT_REPORT report;
-            const int32_t ext = QZFPTZ_EXT_CalibrateSpecified(
+            const int32_t ext = QZFPTZ_EXT_CalibrateCore(
                 host.memory(), &p, leave < 0 ? nullptr : mask.data(), block, &size, &report);
             EXPECT_EQ(ext == QZFPTZ_EXT_OK, core == 1);
             EXPECT_EQ(report.used_count, subset.count());
@@ -250,11 +250,11 @@ TEST(Specified, BitForBitTheCoresFitsAndItsResidualTest) {
                 EXPECT_EQ(std::memcmp(block, core_block.data(), core_block.size()), 0);
             }
             if (fisheye) {
-                EXPECT_EQ(report.model, QZFPTZ_EXT_MODEL_SPECIFIED_FISHEYE);
+                EXPECT_EQ(report.model, QZFPTZ_EXT_MODEL_CORE_FISHEYE);
                 EXPECT_GE(report.fisheye_orthogonality, 0);
                 EXPECT_NE(report.fisheye_det, 0);
             } else {
-                EXPECT_EQ(report.model, QZFPTZ_EXT_MODEL_SPECIFIED_FIXED);
+                EXPECT_EQ(report.model, QZFPTZ_EXT_MODEL_CORE_FIXED);
                 int64_t sum = 0;
                 for (int32_t i = 0; i < pairs.count(); ++i) {
                     if (i == leave) {

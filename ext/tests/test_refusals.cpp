@@ -1,5 +1,5 @@
 // The bad-input table of the entry points the calibration table in
-// test_api.cpp leaves out: CalibrateSpecified and Locate, every documented
+// test_api.cpp leaves out: CalibrateCore and Locate, every documented
 // refusal with its code, nothing written (outputs prefilled with a pattern
 // must keep it), and the rows of Calibrate it did not have.
 #include <gtest/gtest.h>
@@ -62,8 +62,8 @@ TEST(CalibrateRefusals, RowsBesideTheFirstTable) {
             {"null y", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.master_y = nullptr; }},
             {"null pan", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.dome_pan = nullptr; }},
             {"height 0 px", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.image_height = 0; }},
-            {"model specified", QZFPTZ_EXT_ERR_PARAM,
-             [](auto &p) { p.model = QZFPTZ_EXT_MODEL_SPECIFIED_FISHEYE; }},
+            {"model of a core fit", QZFPTZ_EXT_ERR_PARAM,
+             [](auto &p) { p.model = QZFPTZ_EXT_MODEL_CORE_FISHEYE; }},
             {"flags -1", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.flags = -1; }},
             {"height inf", QZFPTZ_EXT_ERR_PARAM,
              [](auto &p) { p.mount_height_m = std::numeric_limits<double>::infinity(); }},
@@ -97,7 +97,7 @@ TEST(CalibrateRefusals, RowsBesideTheFirstTable) {
     }
 }
 
-TEST(SpecifiedRefusals, EveryCodeAndNothingWritten) {
+TEST(CoreFitRefusals, EveryCodeAndNothingWritten) {
     for (bool fisheye : {true, false}) {
         Host host(installation(fisheye));
         Rng rng(24);
@@ -140,7 +140,7 @@ TEST(SpecifiedRefusals, EveryCodeAndNothingWritten) {
             fill(&block);
             fill(&size);
             fill(&report);
-            const int32_t rc = QZFPTZ_EXT_CalibrateSpecified(
+            const int32_t rc = QZFPTZ_EXT_CalibrateCore(
                 row.null_memory ? nullptr : host.memory(), &p,
                 row.mask_all ? all_out.data() : nullptr, row.null_block ? nullptr : block,
                 row.null_size ? nullptr : &size, row.null_report ? nullptr : &report);
@@ -156,23 +156,22 @@ TEST(SpecifiedRefusals, EveryCodeAndNothingWritten) {
                 << fisheye << " " << row.what;
         }
         QZFPTZ_EXT_CALI_PARAM p = good;
-        EXPECT_EQ(
-            QZFPTZ_EXT_CalibrateSpecified(host.memory(), nullptr, nullptr, &p, nullptr, nullptr),
-            QZFPTZ_EXT_ERR_PARAM);
+        EXPECT_EQ(QZFPTZ_EXT_CalibrateCore(host.memory(), nullptr, nullptr, &p, nullptr, nullptr),
+                  QZFPTZ_EXT_ERR_PARAM);
         break_config(host);
         unsigned char block[72];
         int32_t size;
         QZFPTZ_EXT_REPORT report;
         fill(&block);
         fill(&report);
-        EXPECT_EQ(QZFPTZ_EXT_CalibrateSpecified(host.memory(), &p, nullptr, block, &size, &report),
+        EXPECT_EQ(QZFPTZ_EXT_CalibrateCore(host.memory(), &p, nullptr, block, &size, &report),
                   QZFPTZ_EXT_ERR_CONFIG);
         EXPECT_TRUE(untouched(&block) && untouched(&report));
         EXPECT_TRUE(host.instance().guards_intact());
     }
 }
 
-TEST(SpecifiedRefusals, RefusedFixedFitWritesTheReportOnly) {
+TEST(CoreFitRefusals, RefusedFixedFitWritesTheReportOnly) {
     Host host(installation(false));
     // Dome readings unrelated to the master's points: the residual test
     // refuses the fit, as QZFPTZ_Cali does.
@@ -191,10 +190,10 @@ TEST(SpecifiedRefusals, RefusedFixedFitWritesTheReportOnly) {
     fill(&block);
     fill(&size);
     fill(&report);
-    ASSERT_EQ(QZFPTZ_EXT_CalibrateSpecified(host.memory(), &p, nullptr, block, &size, &report),
+    ASSERT_EQ(QZFPTZ_EXT_CalibrateCore(host.memory(), &p, nullptr, block, &size, &report),
               QZFPTZ_EXT_ERR_REFUSED);
     EXPECT_TRUE(untouched(&block) && untouched(&size));
-    EXPECT_EQ(report.model, QZFPTZ_EXT_MODEL_SPECIFIED_FIXED);
+    EXPECT_EQ(report.model, QZFPTZ_EXT_MODEL_CORE_FIXED);
     EXPECT_EQ(report.fixed_passed, 0);
     EXPECT_GT(report.fixed_residual_sum, 100);
     // The core refuses the same pairs.

@@ -138,7 +138,7 @@ Fields run_calibrate(const Case &c) {
     return out;
 }
 
-Fields run_specified(const Case &c) {
+Fields run_core_fit(const Case &c) {
     Instance inst(c.inputs);
     PairInputs p(c.inputs);
     std::vector<uint8_t> mask;
@@ -147,7 +147,7 @@ Fields run_specified(const Case &c) {
     int32_t size = 0;
     QZFPTZ_EXT_REPORT r;
     std::memset(&r, 0, sizeof r);
-    const int32_t rc = QZFPTZ_EXT_CalibrateSpecified(
+    const int32_t rc = QZFPTZ_EXT_CalibrateCore(
         inst.memory(), &p.param, mask.empty() ? nullptr : mask.data(), block, &size, &r);
     Fields out{{"rc", std::to_string(rc)}};
     if (rc != QZFPTZ_EXT_OK && rc != QZFPTZ_EXT_ERR_REFUSED) return out;
@@ -260,7 +260,7 @@ std::string format_case(const Case &c) {
 
 Fields run_case(const Case &c) {
     if (c.kind == "C") return run_calibrate(c);
-    if (c.kind == "S") return run_specified(c);
+    if (c.kind == "S") return run_core_fit(c);
     if (c.kind == "L") return run_locate(c);
     if (c.kind == "K") return run_check(c);
     return {{"error", "unknown kind " + c.kind}};

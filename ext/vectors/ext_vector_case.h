@@ -14,7 +14,7 @@ namespace ext_vectors {
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
 struct Case {
-    std::string kind;  // C calibrate, S specified, L locate, K check block, A alternative
+    std::string kind;  // C calibrate, S core fit, L locate, K check block, A alternative
     std::string name;
     Fields inputs;  // for A: one field, the platform names
     Fields expected;
@@ -38,7 +38,7 @@ std::string compare(const Fields &expected, const Fields &got, double tolerance)
 
 // The tolerance of a case's report doubles: none for the extension's own
 // calibrations, whose arithmetic is the same on every platform; 1e-9 for
-// the specified fits, measured through the core's pointing, which uses the
+// the core fits, measured through the core's pointing, which uses the
 // C library's sines.
 double report_tolerance(const Case &c);
 

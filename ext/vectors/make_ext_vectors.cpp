@@ -180,11 +180,11 @@ int main(int argc, char **argv) {
             if (seed % 4 == 1) {
                 Fields s = pair_fields(base, pairs, inst, 0, 0, 0);
                 s.push_back({"mask", ""});
-                w.emit("S", name + ".specified", s);
+                w.emit("S", name + ".core", s);
                 std::vector<int32_t> mask(pairs.x.size(), 0);
                 mask[1] = 1;
                 s.back().second = join(mask);
-                w.emit("S", name + ".specified.masked", s);
+                w.emit("S", name + ".core.masked", s);
             }
             // Refusals beside the accepted case.
             if (seed == 0) {

@@ -41,7 +41,7 @@ fuzz() {
 fuzz config tests/fuzz "$seconds"
 fuzz locate tests/fuzz "$seconds"
 fuzz calibrate tests/fuzz $((2 * seconds))
-for target in ext_calibrate ext_specified ext_locate ext_check_block; do
+for target in ext_calibrate ext_core_fit ext_locate ext_check_block; do
   fuzz "$target" ext/fuzz $((2 * seconds))
 done
 echo "fuzz: no findings"

@@ -89,7 +89,7 @@ void find_drop_set(Installation &inst, const std::vector<Pair> &pairs, Analysis 
         }
         std::vector<int> candidates = remaining;
         if (remaining.size() > kTryEveryPairUpTo) {
-            const ExtRun fit = inst.specified(pairs, mask_of(pairs.size(), dropped));
+            const ExtRun fit = inst.core_fit(pairs, mask_of(pairs.size(), dropped));
             std::vector<size_t> order(remaining.size());
             for (size_t k = 0; k < order.size(); ++k) order[k] = k;
             std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
@@ -104,7 +104,7 @@ void find_drop_set(Installation &inst, const std::vector<Pair> &pairs, Analysis 
             std::vector<int> trial = dropped;
             trial.push_back(c);
             const int64_t sum =
-                inst.specified(pairs, mask_of(pairs.size(), trial)).report.fixed_residual_sum;
+                inst.core_fit(pairs, mask_of(pairs.size(), trial)).report.fixed_residual_sum;
             if (best < 0 || sum < best_sum) {
                 best = c;
                 best_sum = sum;
@@ -219,7 +219,7 @@ Analysis analyse(Installation &inst, const std::vector<Pair> &pairs) {
         throw std::runtime_error("QZFPTZ_Cali returned " + std::to_string(a.rc));
     }
     if (a.accepted()) locate_pairs(inst, &a);
-    const ExtRun core_fit = inst.specified(pairs);
+    const ExtRun core_fit = inst.core_fit(pairs);
     if (core_fit.reported()) {
         a.has_report = true;
         a.report = core_fit.report;

@@ -51,12 +51,12 @@ struct Analysis {
     bool fisheye = false;
     int32_t rc = 0;  // QZFPTZ_Cali's result, or 1 / -10282 for the method's own fit
     Block block;     // empty unless rc is 1
-    // The fit the rows, leave-one-out errors and flags are of: "specified"
+    // The fit the rows, leave-one-out errors and flags are of: "core"
     // (the library's) unless a method's block replaced it.
-    std::string fit = "specified";
+    std::string fit = "core";
     int32_t ext_rc = 0;  // an extension fit's return code
     std::vector<PairRow> rows;
-    // QZFPTZ_EXT_CalibrateSpecified on the same pairs: the library's fit
+    // QZFPTZ_EXT_CalibrateCore on the same pairs: the library's fit
     // with its residual test (fixed camera) or distance from a rotation.
     bool has_report = false;
     QZFPTZ_EXT_REPORT report{};

@@ -62,7 +62,7 @@ nlohmann::json analysis_to_json(const ToolConfig &config, const Installation &in
                               {"values",
                                {r.fixed_values[0], r.fixed_values[1], r.fixed_values[2],
                                 r.fixed_values[3], r.fixed_values[4], r.fixed_values[5]}},
-                              {"reported_by", "QZFPTZ_EXT_CalibrateSpecified"}};
+                              {"reported_by", "QZFPTZ_EXT_CalibrateCore"}};
     } else if (a.has_report) {
         j["library_matrix"] = {{"orthonormality_error", a.report.fisheye_orthogonality},
                                {"determinant", a.report.fisheye_det}};

@@ -55,17 +55,17 @@ MethodOutcome auto_method(Installation &inst, const std::vector<Pair> &pairs, do
     MethodOutcome out;
     MethodOutcome *m = &out;
     // The core library's best block first.
-    std::string core = "specified";
+    std::string core = "core";
     double core_loo = -1;
     std::string core_why;
     Block core_block;
-    bool core_fitted = fisheye_block(inst, pairs, FisheyeMethod::specified, &core_block);
+    bool core_fitted = fisheye_block(inst, pairs, FisheyeMethod::core, &core_block);
     if (inst.fisheye()) {
         const MethodChoice c = choose_fisheye_method(inst, pairs);
-        m->loo_specified = c.loo_specified;
+        m->loo_core = c.loo_core;
         m->loo_rotation = c.loo_rotation;
         core = method_name(c.method);
-        core_loo = c.method == FisheyeMethod::rotation ? c.loo_rotation : c.loo_specified;
+        core_loo = c.method == FisheyeMethod::rotation ? c.loo_rotation : c.loo_core;
         core_why = c.why;
         Block rotation;
         if (c.method == FisheyeMethod::rotation) {
@@ -75,19 +75,19 @@ MethodOutcome auto_method(Installation &inst, const std::vector<Pair> &pairs, do
             } else {
                 // The library's block goes on to be judged (and reported
                 // degenerate) as any other.
-                core = "specified";
+                core = "core";
                 core_loo = -1;
                 core_why = "the pairs do not fix a rotation (fewer than two directions)";
             }
         }
     } else if (core_fitted && pairs.size() >= 2) {
-        m->loo_specified = loo_median_deg(inst, pairs, FisheyeMethod::specified);
-        core_loo = m->loo_specified;
+        m->loo_core = loo_median_deg(inst, pairs, FisheyeMethod::core);
+        core_loo = m->loo_core;
     }
     m->planar = planar_fit(inst, pairs, height);
     m->loo_planar = m->planar.ok() ? planar_loo_median(m->planar) : -1;
     const bool core_better = core_fitted && core_loo >= 0 &&
-                             (m->loo_planar < 0 || core_loo < kCoreMargin * m->loo_planar);
+                             (m->loo_planar < 0 || core_loo < kCoreBlockMargin * m->loo_planar);
     const bool planar_better = m->planar.ok() && !core_better;
     if (planar_better) {
         m->name = "planar";
@@ -106,7 +106,7 @@ MethodOutcome auto_method(Installation &inst, const std::vector<Pair> &pairs, do
                 "to be below %.0f%% of it); fptz simulate shows the extension's fit pointing "
                 "best wherever the dome is mounted%s",
                 ext_model_name(m->planar.report.model), m->loo_planar, core_loo, core.c_str(),
-                100 * kCoreMargin, left_out_text(m->planar).c_str());
+                100 * kCoreBlockMargin, left_out_text(m->planar).c_str());
         }
         return out;
     }
@@ -130,7 +130,7 @@ MethodOutcome auto_method(Installation &inst, const std::vector<Pair> &pairs, do
 
 const std::string &method_help() {
     static const std::string help =
-        "auto (default), specified (the library's fit), rotation (fisheye: the proper rotation "
+        "auto (default), core (the library's fit), rotation (fisheye: the proper rotation "
         "between the rays, a 72-byte block) or planar (the extension's fit, a block for "
         "QZFPTZ_EXT_Locate); auto takes the extension's fit unless the library's best block (for "
         "a fisheye the rotation unless the library's matrix predicts the pairs clearly better) "
@@ -146,7 +146,7 @@ MethodOutcome apply_method(const std::string &requested, Installation &inst,
     const std::string name = requested.empty() ? std::string(kDefaultMethod) : requested;
     if (name == "rotation" && !fisheye) {
         throw InputError(
-            "--method rotation is for a fisheye master; a fixed master takes auto, specified "
+            "--method rotation is for a fisheye master; a fixed master takes auto, core "
             "or planar");
     }
     if (name == "converged") {
@@ -154,13 +154,13 @@ MethodOutcome apply_method(const std::string &requested, Installation &inst,
             "--method converged is gone: the extension's fit (--method planar) fits the fixed "
             "master's pinhole to convergence without the block's integers, and points better");
     }
-    if (name != "auto" && name != "specified" && name != "rotation" && name != "planar") {
-        throw InputError("--method takes auto, specified, rotation (fisheye) or planar, not \"" +
+    if (name != "auto" && name != "core" && name != "rotation" && name != "planar") {
+        throw InputError("--method takes auto, core, rotation (fisheye) or planar, not \"" +
                          requested + "\"");
     }
     if (name == "auto") return auto_method(inst, pairs, mount_height_m);
     m.name = name;
-    if (name == "specified") {
+    if (name == "core") {
         m.fitted = a.accepted();
         m.block = a.block;
     } else if (name == "rotation") {
@@ -179,7 +179,7 @@ MethodOutcome apply_method(const std::string &requested, Installation &inst,
 
 void use_method_block(const MethodOutcome &m, Installation &inst, const std::vector<Pair> &pairs,
                       Analysis *a) {
-    if (m.name == "specified") return;
+    if (m.name == "core") return;
     a->fit = m.name;
     a->block = m.fitted ? m.block : Block{};
     a->rc = m.fitted ? QZFPTZ_OK : QZFPTZ_ERR_CALIBRATION;

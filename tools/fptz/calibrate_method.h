@@ -11,14 +11,14 @@
 namespace fptz_tool {
 
 struct MethodOutcome {
-    std::string name;  // specified, rotation or planar
+    std::string name;  // core, rotation or planar
     std::string why;   // for auto: the reason it was chosen
     bool fitted = false;
     Block block;
     ExtRun planar;  // the extension's fit, when it was run
     // Median leave-one-out errors that auto compared, degrees; -1 when not
     // measured.
-    double loo_specified = -1, loo_rotation = -1, loo_planar = -1;
+    double loo_core = -1, loo_rotation = -1, loo_planar = -1;
 };
 
 // What --method takes, and the default.
@@ -26,12 +26,12 @@ constexpr const char *kDefaultMethod = "auto";
 const std::string &method_help();
 
 // auto takes the extension's fit unless the core library's best block
-// (specified, or the fisheye's rotation) predicts each pair from the others
+// (core, or the fisheye's rotation) predicts each pair from the others
 // with a median error below this part of the extension's.
-constexpr double kCoreMargin = 0.8;
+constexpr double kCoreBlockMargin = 0.8;
 
-// requested: "" (the default), "auto", "specified", "rotation" (fisheye) or
-// "planar"; InputError for a method the master kind has not. The specified
+// requested: "" (the default), "auto", "core", "rotation" (fisheye) or
+// "planar"; InputError for a method the master kind has not. The core
 // method's block is the library's, a.block. mount_height_m: the master's
 // height above the ground for the extension's fit, 0 when unknown.
 MethodOutcome apply_method(const std::string &requested, Installation &inst,

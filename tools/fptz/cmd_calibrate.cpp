@@ -61,8 +61,8 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
     if (!degenerate.empty()) doc["degenerate"] = degenerate;
     if (o.reading.mirror_pan) doc["pans_mirrored"] = true;
     doc["method"] = {{"name", method.name}, {"why", method.why}};
-    if (method.loo_planar >= 0 || method.loo_specified >= 0 || method.loo_rotation >= 0) {
-        doc["method"]["leave_one_out_median_deg"] = {{"specified", method.loo_specified},
+    if (method.loo_planar >= 0 || method.loo_core >= 0 || method.loo_rotation >= 0) {
+        doc["method"]["leave_one_out_median_deg"] = {{"core", method.loo_core},
                                                      {"rotation", method.loo_rotation},
                                                      {"planar", method.loo_planar}};
     }
@@ -94,8 +94,8 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
             << (method.why.empty() ? "" : ", chosen because " + method.why) << "\n";
         if (a.accepted()) {
             out << "QZFPTZ_Cali: " << library_rc
-                << (method.name == "specified" ? std::string(", a block of ")
-                                               : "; the " + method.name + " fit's block of ")
+                << (method.name == "core" ? std::string(", a block of ")
+                                          : "; the " + method.name + " fit's block of ")
                 << a.block.size() << " bytes; what a host stores"
                 << (a.block.is_ext() ? " (for QZFPTZ_EXT_Locate of qzfptz_ext)" : "") << ":\n";
             print_block(out, a.block, "  ");
@@ -106,7 +106,7 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
                     "above the ground\n",
                     r.offset_m[0], r.offset_m[1], r.offset_m[2], r.dome_height_m);
             }
-        } else if (method.name != "specified") {
+        } else if (method.name != "core") {
             out << "QZFPTZ_Cali: " << library_rc << "; the " << method.name
                 << " fit gives no block\n";
         }

@@ -10,12 +10,12 @@
 namespace fptz_tool {
 
 const char *method_name(FisheyeMethod m) {
-    return m == FisheyeMethod::rotation ? "rotation" : "specified";
+    return m == FisheyeMethod::rotation ? "rotation" : "core";
 }
 
 bool fisheye_block(Installation &inst, const std::vector<Pair> &pairs, FisheyeMethod m,
                    Block *block) {
-    if (m == FisheyeMethod::specified) {
+    if (m == FisheyeMethod::core) {
         const qzfptz::Result<Block> fit = inst.calibrate(pairs);
         if (fit.ok()) *block = fit.value;
         return fit.ok();
@@ -47,19 +47,19 @@ MethodChoice choose_fisheye_method(Installation &inst, const std::vector<Pair> &
                             kMinPairsToCompare);
         return c;
     }
-    c.loo_specified = loo_median_deg(inst, pairs, FisheyeMethod::specified);
+    c.loo_core = loo_median_deg(inst, pairs, FisheyeMethod::core);
     c.loo_rotation = loo_median_deg(inst, pairs, FisheyeMethod::rotation);
-    c.method = c.loo_rotation >= 0 && !(c.loo_specified >= 0 &&
-                                        c.loo_specified < kSpecifiedMargin * c.loo_rotation)
-                   ? FisheyeMethod::rotation
-                   : FisheyeMethod::specified;
+    c.method =
+        c.loo_rotation >= 0 && !(c.loo_core >= 0 && c.loo_core < kCoreMargin * c.loo_rotation)
+            ? FisheyeMethod::rotation
+            : FisheyeMethod::core;
     const bool rotation = c.method == FisheyeMethod::rotation;
     c.why = format_text(
         "the library's matrix %s predict each pair from the others clearly better (median %.2f "
         "deg against %.2f deg for the rotation); fptz simulate shows the rotation pointing better "
         "when the cameras share a place and the matrix when the dome is mounted away from the "
         "master",
-        rotation ? "does not" : "does", c.loo_specified, c.loo_rotation);
+        rotation ? "does not" : "does", c.loo_core, c.loo_rotation);
     return c;
 }
 

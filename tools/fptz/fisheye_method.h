@@ -16,7 +16,7 @@
 
 namespace fptz_tool {
 
-enum class FisheyeMethod { specified, rotation };
+enum class FisheyeMethod { core, rotation };
 
 const char *method_name(FisheyeMethod m);
 
@@ -24,7 +24,7 @@ struct MethodChoice {
     FisheyeMethod method = FisheyeMethod::rotation;
     // Median leave-one-out error of each fit, degrees; negative when not
     // measured (fewer than kMinPairsToCompare pairs).
-    double loo_specified = -1, loo_rotation = -1;
+    double loo_core = -1, loo_rotation = -1;
     std::string why;
 };
 
@@ -32,7 +32,7 @@ constexpr int kMinPairsToCompare = 4;
 // The rotation has three parameters against the matrix's nine, so its
 // leave-one-out error is the steadier one: the matrix must beat it by this
 // factor to be chosen.
-constexpr double kSpecifiedMargin = 0.75;
+constexpr double kCoreMargin = 0.75;
 
 // Median over the pairs of the angle between a pair's reading and where
 // a fit made without it sends its master point, through QZFPTZ_Locate.

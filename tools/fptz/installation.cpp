@@ -81,16 +81,16 @@ qzfptz::Result<Block> Installation::calibrate(const std::vector<Pair> &pairs) {
     return out;
 }
 
-ExtRun Installation::specified(const std::vector<Pair> &pairs,
-                               const std::vector<uint8_t> &leave_out) {
+ExtRun Installation::core_fit(const std::vector<Pair> &pairs,
+                              const std::vector<uint8_t> &leave_out) {
     const PairArrays arrays(pairs);
     const QZFPTZ_EXT_CALI_PARAM param = arrays.param(width_, height_);
     ExtRun run;
     unsigned char bytes[QZFPTZ_FISHEYE_BLOCK_SIZE];
     int32_t size = 0;
-    run.rc = QZFPTZ_EXT_CalibrateSpecified(ext_memory_.get(), &param,
-                                           leave_out.empty() ? nullptr : leave_out.data(), bytes,
-                                           &size, &run.report);
+    run.rc = QZFPTZ_EXT_CalibrateCore(ext_memory_.get(), &param,
+                                      leave_out.empty() ? nullptr : leave_out.data(), bytes, &size,
+                                      &run.report);
     if (run.ok()) {
         if (const auto b = Block::from_bytes(bytes, static_cast<size_t>(size))) run.block = *b;
     }

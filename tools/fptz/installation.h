@@ -27,7 +27,7 @@ QZFPTZ_CONFIG library_defaults(int32_t image_width, int32_t image_height,
                                const std::vector<int32_t> &zoom_table);
 
 // A calibration through the extension: its return code, block and report
-// (the report is also set for a refused specified fixed fit).
+// (the report is also set for a refused core fixed fit).
 struct ExtRun {
     int32_t rc = 0;
     Block block;
@@ -51,9 +51,9 @@ public:
 
     // QZFPTZ_Cali; the wrapper hands the library copies of the pairs.
     qzfptz::Result<Block> calibrate(const std::vector<Pair> &pairs);
-    // The same fit through QZFPTZ_EXT_CalibrateSpecified, with its report;
+    // The same fit through QZFPTZ_EXT_CalibrateCore, with its report;
     // leave_out (empty, or one byte a pair) leaves the marked pairs out.
-    ExtRun specified(const std::vector<Pair> &pairs, const std::vector<uint8_t> &leave_out = {});
+    ExtRun core_fit(const std::vector<Pair> &pairs, const std::vector<uint8_t> &leave_out = {});
     // QZFPTZ_EXT_Calibrate with a QZFPTZ_EXT_MODEL_* and QZFPTZ_EXT_FLAG_*.
     ExtRun ext_calibrate(const std::vector<Pair> &pairs, int32_t model, int32_t flags = 0,
                          double mount_height_m = 0);

@@ -48,9 +48,9 @@ const char *ext_model_name(int32_t model) {
             return "plane";
         case QZFPTZ_EXT_MODEL_LEVEL_PLANE:
             return "level plane";
-        case QZFPTZ_EXT_MODEL_SPECIFIED_FISHEYE:
-        case QZFPTZ_EXT_MODEL_SPECIFIED_FIXED:
-            return "specified";
+        case QZFPTZ_EXT_MODEL_CORE_FISHEYE:
+        case QZFPTZ_EXT_MODEL_CORE_FIXED:
+            return "core";
         default:
             return "unknown";
     }

@@ -131,12 +131,12 @@ std::string report_svg(const Installation &inst, const Analysis &a,
             "%s master, %zu pairs, accepted: median error %.2f deg, leave-one-out median "
             "%.2f deg",
             a.fisheye ? "fisheye" : "fixed", a.rows.size(), a.median_err, a.median_loo);
-        if (a.has_residual_test && a.fit == "specified")
+        if (a.has_residual_test && a.fit == "core")
             status += format_text("; residual sum %lld of %lld",
                                   static_cast<long long>(a.report.fixed_residual_sum),
                                   static_cast<long long>(kResidualBound));
-        if (a.fit != "specified") status += "; " + a.fit + " fit";
-    } else if (a.fit != "specified") {
+        if (a.fit != "core") status += "; " + a.fit + " fit";
+    } else if (a.fit != "core") {
         status = format_text("%s master, %zu pairs, REJECTED: no %s fit",
                              a.fisheye ? "fisheye" : "fixed", a.rows.size(), a.fit.c_str());
     } else {

@@ -95,7 +95,7 @@ MirrorCheck check_mirrored_pans(Installation &inst, const std::vector<Pair> &pai
     // still match its pairs; mirrored back it is a rotation.
     // The determinants as the extension reports them for the library's fits.
     const double det = a.report.fisheye_det;
-    const double other_det = inst.specified(mirrored).report.fisheye_det;
+    const double other_det = inst.core_fit(mirrored).report.fisheye_det;
     const bool better = own > 1 && flipped < kClearlyBetter * own;
     const bool rotation_instead_of_mirror =
         det < -kSingularDeterminant && other_det > kSingularDeterminant && flipped <= own + 0.5;

@@ -120,7 +120,7 @@ std::vector<FlagCell> run_flagging(const FlagPlan &plan, int threads,
                 std::lock_guard<std::mutex> hold(lock);
                 FlagCell &out = cells[job.cell];
                 out.installations += counted ? 1 : 0;
-                out.specified += core_flagged ? 1 : 0;
+                out.core += core_flagged ? 1 : 0;
                 out.chosen += chosen ? 1 : 0;
             }
             progress(++done, static_cast<long>(jobs.size()));
@@ -141,7 +141,7 @@ std::string flagging_tables(const FlagPlan &plan, const std::vector<FlagCell> &c
         "(fewer is better). Planted: one pair made wrong (pan and tilt swapped, in a pair whose "
         "pan is a valid tilt; the pan 5-15° off; the master point 300 norm units off); the "
         "share of calibrations where that pair is flagged and no other (more is better). Each "
-        "cell: the library's fit (specified) / the model the tool chooses (auto).\n\n",
+        "cell: the library's fit (core) / the model the tool chooses (auto).\n\n",
         plan.installations, plan.noise_px);
     for (fptz_sim::MasterKind kind : plan.cameras) {
         out += table_heading(camera_name(kind) + " master: flagging", markdown, 4);
@@ -159,8 +159,8 @@ std::string flagging_tables(const FlagPlan &plan, const std::vector<FlagCell> &c
                             continue;
                         }
                         const double k = c.installations > 0 ? c.installations : 1;
-                        row.push_back(format_text("%.0f %% / %.0f %%", 100 * c.specified / k,
-                                                  100 * c.chosen / k));
+                        row.push_back(
+                            format_text("%.0f %% / %.0f %%", 100 * c.core / k, 100 * c.chosen / k));
                     }
                 }
                 t.push_back(row);

@@ -23,7 +23,7 @@ struct FlagCell {
     int installations = 0;  // calibrations counted
     // Clean: calibrations with any pair flagged. Planted: calibrations
     // where the planted pair is flagged and no other.
-    int specified = 0, chosen = 0;
+    int core = 0, chosen = 0;
 };
 
 struct FlagPlan {

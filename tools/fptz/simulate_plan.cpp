@@ -28,9 +28,9 @@ std::string camera_name(fptz_sim::MasterKind kind) {
 
 std::vector<fptz_sim::Method> methods_for(fptz_sim::MasterKind kind) {
     if (kind == fptz_sim::MasterKind::fisheye)
-        return {fptz_sim::specified_method(), rotation_method(), planar_method(),
+        return {fptz_sim::core_method(), rotation_method(), planar_method(),
                 auto_method_for_simulation()};
-    return {fptz_sim::specified_method(), planar_method(), auto_method_for_simulation()};
+    return {fptz_sim::core_method(), planar_method(), auto_method_for_simulation()};
 }
 
 std::vector<fptz_sim::Scenario> plan_scenarios(const SimulatePlan &plan,

@@ -102,7 +102,7 @@ void print_rejected_verdict(std::ostream &out, const Analysis &a) {
                "model it adds up, over all pairs, the truncated cross-multiplied pixel residuals\n"
                "|e_x| + |e_y| (reference-frame pixels) and rejects a sum above "
             << kResidualBound << ".\n"
-            << "QZFPTZ_EXT_CalibrateSpecified reports the library's sum " << sum << " over "
+            << "QZFPTZ_EXT_CalibrateCore reports the library's sum " << sum << " over "
             << a.rows.size() << " pairs (bound " << kResidualBound << ").\n"
             << "The bound does not grow with the number of pairs: many pairs with ordinary click\n"
                "errors can fail it as surely as one wrong pair.\n"
@@ -271,7 +271,7 @@ void print_block(std::ostream &out, const Block &block, const std::string &inden
 }
 
 void print_pair_table(std::ostream &out, const Analysis &a) {
-    const bool shares = a.has_residual_test && a.fit == "specified";
+    const bool shares = a.has_residual_test && a.fit == "core";
     const char *pair_cols = "%4s %4s  %5s %5s  %5s %5s  |";
     const std::string over_pairs = format_text("%4s %4s  %11s  %11s  |", "", "", "master", "dome");
     if (a.accepted()) {
@@ -316,7 +316,7 @@ void print_pair_table(std::ostream &out, const Analysis &a) {
         out << "\n";
     }
     if (a.accepted() && shares) {
-        out << "residual test (the library's, as QZFPTZ_EXT_CalibrateSpecified reports it): sum "
+        out << "residual test (the library's, as QZFPTZ_EXT_CalibrateCore reports it): sum "
             << a.report.fixed_residual_sum << ", bound " << kResidualBound << "\n";
     }
 }

@@ -22,9 +22,9 @@ Fit fit_from_block(std::shared_ptr<qzfptz::Instance> instance, const LinkSetup &
     return f;
 }
 
-Method specified_method() {
+Method core_method() {
     Method m;
-    m.name = "specified";
+    m.name = "core";
     m.fit = [](const LinkSetup &setup, const std::vector<qzfptz::PointPair> &pairs) {
         std::shared_ptr<qzfptz::Instance> instance = make_instance(setup);
         const auto cal = instance->calibrate(pairs, setup.image_width, setup.image_height);

@@ -36,7 +36,7 @@ Fit fit_from_block(std::shared_ptr<qzfptz::Instance> instance, const LinkSetup &
                    const qzfptz::Block &block);
 
 // The library's own calibration, QZFPTZ_Cali, and its block.
-Method specified_method();
+Method core_method();
 
 }  // namespace fptz_sim
 

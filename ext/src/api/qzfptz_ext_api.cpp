@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "api/ext_core_fit.h"
 #include "api/ext_instance.h"
-#include "api/ext_specified.h"
 #include "block/ext_block.h"
 #include "fit/ext_calibrate.h"
 #include "locate/ext_locate.h"
@@ -134,18 +134,18 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CheckBlock(const void *block, int3
     return QZFPTZ_EXT_OK;
 }
 
-QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateSpecified(void *memory,
-                                                                 const QZFPTZ_EXT_CALI_PARAM *param,
-                                                                 const uint8_t *leave_out,
-                                                                 void *block, int32_t *block_size,
-                                                                 QZFPTZ_EXT_REPORT *report) {
+QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateCore(void *memory,
+                                                            const QZFPTZ_EXT_CALI_PARAM *param,
+                                                            const uint8_t *leave_out, void *block,
+                                                            int32_t *block_size,
+                                                            QZFPTZ_EXT_REPORT *report) {
     if (memory == nullptr || param == nullptr || block == nullptr || block_size == nullptr ||
         report == nullptr) {
         return QZFPTZ_EXT_ERR_PARAM;
     }
     if (fptz_ext::check_pairs(param) != QZFPTZ_EXT_OK) return QZFPTZ_EXT_ERR_PARAM;
     if (fptz_ext::check_config(memory) != QZFPTZ_EXT_OK) return QZFPTZ_EXT_ERR_CONFIG;
-    return fptz_ext::calibrate_specified(memory, param, leave_out, block, block_size, report);
+    return fptz_ext::calibrate_core(memory, param, leave_out, block, block_size, report);
 }
 
 QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_get_version(void) {

@@ -43,7 +43,7 @@ mirrored_dome)
   # A dome whose pan grows the other way: said first, with --mirror-pan
   # offered, and no pair is to be dropped or clicked again.
   run fixed calibrate --config "$fixed/config.json" --pairs "$data/mirrored-fixed.csv" --out b.bin \
-    --method specified
+    --method core
   expect_status 1 "mirrored fixed"
   [[ $(sed -n 2p fixed.out) == "MIRRORED PAN? "* ]] || fail "mirror not said first"
   expect_in fixed.out "accepts the same pairs with mirrored pans"
@@ -82,7 +82,7 @@ missing_settings)
   # Only a zoom table: the settings left out are named at the top and
   # blamed before any pair.
   run missing calibrate --config "$data/config-missing-settings.json" --pairs "$fixed/pairs.csv" \
-    --method specified
+    --method core
   expect_status 1 "missing settings"
   [[ $(sed -n 2p missing.out) == "SETTINGS LEFT TO THE LIBRARY'S DEFAULTS:" ]] ||
     fail "settings not said at the top"
@@ -166,11 +166,11 @@ bundled_calibrate)
   ;;
 block_round_trip)
   run cal_bin calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out block.bin \
-    --method specified
+    --method core
   expect_status 0 "calibrate --out block.bin"
   [[ $(stat -c %s block.bin) -eq 24 ]] || fail "block.bin is not 24 bytes"
   run cal_json calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out block.json \
-    --method specified
+    --method core
   expect_status 0 "calibrate --out block.json"
   hex=$(od -An -tx1 -v block.bin | tr -d ' \n')
   expect_in block.json "\"hex\": \"$hex\""
@@ -188,7 +188,7 @@ block_round_trip)
   grep -qF "$(tail -n1 loc_bin.out)" loc_many.out || fail "--rect and --rects disagree"
   # A fisheye block with a fixed configuration is refused.
   run cal_fish calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" --out fish.bin \
-    --method specified
+    --method core
   run loc_mismatch locate --config "$fixed/config.json" --block fish.bin --rect 1,1,2,2
   expect_status 2 "locate with the wrong kind of block"
   expect_in loc_mismatch.err "a block of 72 bytes, but"
@@ -229,7 +229,7 @@ ext_block_round_trip)
   run damaged locate --config "$fish/config.json" --block damaged.bin --rect 1,1,2,2
   expect_status 2 "damaged extension block"
   expect_in damaged.err "damaged.bin: a damaged extension block"
-  run core calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" --method specified \
+  run core calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" --method core \
     --out core.bin
   run core_tall locate --config "$fish/config.json" --block core.bin --rect 1,1,2,2 \
     --target-height 1.7
@@ -257,7 +257,7 @@ swapped_fixed)
   # and dropping that pair alone makes it pass.
   awk -F, 'NR == 6 { print $1 "," $2 "," $4 "," $3; next } { print }' "$fixed/pairs.csv" >swapped.csv
   run swapped calibrate --config "$fixed/config.json" --pairs swapped.csv --out block.bin \
-    --method specified
+    --method core
   expect_status 1 "swapped fixed"
   expect_count swapped.out "FLAGGED" 1
   expect_in swapped.out "FLAGGED pair 2 (line 6)"
@@ -304,7 +304,7 @@ two_mistakes)
   expect_in fish2.out "FLAGGED pair 2 (line 6)"
   expect_in fish2.out "FLAGGED pair 8 (line 12)"
   slip "$fixed" 5 18 >fixed2.csv
-  run fixed2 calibrate --config "$fixed/config.json" --pairs fixed2.csv --method specified
+  run fixed2 calibrate --config "$fixed/config.json" --pairs fixed2.csv --method core
   expect_status 1 "fixed camera with two slips"
   expect_in fixed2.out "No single pair's removal makes the fit pass."
   expect_in fixed2.out "Without pairs 1 and 14 (lines 5, 18)"
@@ -342,7 +342,7 @@ out_of_range)
   # Just outside the picture: used, with a warning (the moved point no
   # longer matches its dome reading, so the fit is rejected and it is flagged).
   sed '6s/^2983,720,/2983,-20,/' "$fixed/pairs.csv" >edge.csv
-  run edge calibrate --config "$fixed/config.json" --pairs edge.csv --method specified
+  run edge calibrate --config "$fixed/config.json" --pairs edge.csv --method core
   expect_status 1 "y just outside"
   expect_in edge.out "FLAGGED pair 2 (line 6)"
   expect_in edge.out "warning: edge.csv:6: field 2 (master y) is -20, just outside the picture"
@@ -398,10 +398,10 @@ no_pairs)
   ;;
 rejected_many_pairs)
   # 49 ordinary pairs: their residuals add up past the bound.
-  run many calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --out block.bin --method specified
+  run many calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --out block.bin --method core
   expect_status 1 "49 pairs"
   expect_in many.out "REJECTED: QZFPTZ_Cali returned QZFPTZ_ERR_CALIBRATION (-10282)"
-  expect_in many.out "QZFPTZ_EXT_CalibrateSpecified reports the library's sum "
+  expect_in many.out "QZFPTZ_EXT_CalibrateCore reports the library's sum "
   expect_in many.out "over 49 pairs (bound 100)"
   expect_in many.out "Largest shares of the sum: pair "
   expect_in many.out "No pair stands out either"
@@ -410,11 +410,11 @@ rejected_many_pairs)
   expect_not_in many.out "FLAGGED"
   expect_in many.out " share |"
   [[ -e block.bin ]] && fail "block.bin written for a rejected fit"
-  run many_json calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --json --method specified
+  run many_json calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --json --method core
   expect_status 1 "49 pairs --json"
   expect_in many_json.out '"status": "rejected"'
   expect_in many_json.out '"library_accepts_without_them": true'
-  expect_in many_json.out '"reported_by": "QZFPTZ_EXT_CalibrateSpecified"'
+  expect_in many_json.out '"reported_by": "QZFPTZ_EXT_CalibrateCore"'
   # The extension's fit has no such bound: by default the 49 pairs make a block.
   run many_auto calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --out auto.bin
   expect_status 0 "49 pairs, auto"
@@ -428,7 +428,7 @@ out_not_created)
   run bad calibrate --config "$fixed/config.json" --pairs nowhere.csv --out block.bin
   expect_status 2 "bad input with --out"
   [[ $(cat block.bin) == keep ]] || fail "block.bin changed by a failed run"
-  run rej calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --out block.bin --method specified
+  run rej calibrate --config "$fixed/config.json" --pairs "$src/tools/fptz/tests/data/fixed-49-pairs.csv" --out block.bin --method core
   expect_status 1 "rejected with --out"
   [[ $(cat block.bin) == keep ]] || fail "block.bin changed by a rejected calibration"
   ls ./*.fptz-tmp >/dev/null 2>&1 && fail "a temporary file was left behind"
@@ -450,7 +450,7 @@ report_svg)
   expect_in fish.svg "<circle"  # the lens circle and the points
   awk -F, 'NR == 6 { print $1 "," $2 "," $4 "," $3; next } { print }' "$fixed/pairs.csv" >swapped_fixed.csv
   run rep_rej report --config "$fixed/config.json" --pairs swapped_fixed.csv --svg rejected.svg \
-    --method specified
+    --method core
   expect_status 1 "report of a rejected fit"
   expect_in rejected.svg "REJECTED by the library"
   expect_in rejected.svg "fit without pair 2 (line 6)"
@@ -462,7 +462,7 @@ report_svg)
   ;;
 locate_errors)
   run cal calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out block.bin \
-    --method specified
+    --method core
   run rect locate --config "$fixed/config.json" --block block.bin --rect 1,2,3
   expect_status 2 "short --rect"
   expect_in rect.err "--rect:1: expected 4 fields (left, top, right, bottom), found 3"

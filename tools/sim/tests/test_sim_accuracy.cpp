@@ -25,7 +25,7 @@ std::vector<double> errors_of(const Scenario &s, int installations) {
     std::vector<double> all;
     for (int i = 0; i < installations; ++i) {
         const Trial t = draw_trial(s, derive_seed(99, 0, static_cast<uint64_t>(i)));
-        const Outcome o = evaluate_fit(t, specified_method().fit(t.installation.setup, t.pairs));
+        const Outcome o = evaluate_fit(t, core_method().fit(t.installation.setup, t.pairs));
         EXPECT_FALSE(o.refused);
         all.insert(all.end(), o.errors_deg.begin(), o.errors_deg.end());
     }
@@ -70,7 +70,7 @@ TEST(SimAccuracy, FixedResidualTestRefusesOffsetDomes) {
     int refused = 0;
     for (int i = 0; i < 10; ++i) {
         const Trial t = draw_trial(s, derive_seed(5, 1, static_cast<uint64_t>(i)));
-        if (specified_method().fit(t.installation.setup, t.pairs).refused) ++refused;
+        if (core_method().fit(t.installation.setup, t.pairs).refused) ++refused;
     }
     EXPECT_GE(refused, 5);
 }
@@ -84,8 +84,8 @@ TEST(SimSweep, SameSeedSameNumbersOnAnyThreadCount) {
     one.threads = 1;
     SweepOptions four = one;
     four.threads = 4;
-    const auto a = run_sweep(list, {specified_method()}, one);
-    const auto b = run_sweep(list, {specified_method()}, four);
+    const auto a = run_sweep(list, {core_method()}, one);
+    const auto b = run_sweep(list, {core_method()}, four);
     ASSERT_EQ(a.size(), b.size());
     for (size_t c = 0; c < a.size(); ++c) {
         for (size_t m = 0; m < a[c].methods.size(); ++m) {
@@ -97,7 +97,7 @@ TEST(SimSweep, SameSeedSameNumbersOnAnyThreadCount) {
     }
     SweepOptions other = one;
     other.seed = 12;
-    const auto c = run_sweep(list, {specified_method()}, other);
+    const auto c = run_sweep(list, {core_method()}, other);
     EXPECT_NE(a[0].methods[0].median_deg, c[0].methods[0].median_deg);
 }
 

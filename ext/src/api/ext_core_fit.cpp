@@ -1,4 +1,4 @@
-#include "api/ext_specified.h"
+#include "api/ext_core_fit.h"
 
 #include <cmath>
 #include <cstring>
@@ -111,9 +111,8 @@ int32_t saturate_share(int64_t v) {
 
 }  // namespace
 
-int32_t calibrate_specified(void *memory, const QZFPTZ_EXT_CALI_PARAM *param,
-                            const uint8_t *leave_out, void *block, int32_t *block_size,
-                            QZFPTZ_EXT_REPORT *report) {
+int32_t calibrate_core(void *memory, const QZFPTZ_EXT_CALI_PARAM *param, const uint8_t *leave_out,
+                       void *block, int32_t *block_size, QZFPTZ_EXT_REPORT *report) {
     FPTZ_CONTEXT *ctx = fptz_context(memory);
     const bool fisheye = ctx->camera_kind == QZFPTZ_CAMERA_FISHEYE;
     CorePairs pairs{};
@@ -136,8 +135,8 @@ int32_t calibrate_specified(void *memory, const QZFPTZ_EXT_CALI_PARAM *param,
 
     QZFPTZ_EXT_REPORT r;
     std::memset(&r, 0, sizeof r);
-    r.model = fisheye ? QZFPTZ_EXT_MODEL_SPECIFIED_FISHEYE : QZFPTZ_EXT_MODEL_SPECIFIED_FIXED;
-    r.reason = QZFPTZ_EXT_REASON_SPECIFIED;
+    r.model = fisheye ? QZFPTZ_EXT_MODEL_CORE_FISHEYE : QZFPTZ_EXT_MODEL_CORE_FIXED;
+    r.reason = QZFPTZ_EXT_REASON_CORE;
     r.count = param->count;
     r.used_count = pairs.count;
     r.left_out = -1;

@@ -1,4 +1,4 @@
-// Fuzz target of QZFPTZ_EXT_CalibrateSpecified: the core fuzzer's pairs
+// Fuzz target of QZFPTZ_EXT_CalibrateCore: the core fuzzer's pairs
 // with a leave-out mask (none, decoded, all pairs out); its block and
 // verdict compared with the core's own QZFPTZ_Cali of the kept pairs.
 #include <cstddef>
@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             mask[i] = out ? static_cast<uint8_t>(mode == 3 ? 1 : in.byte() | 1) : 0;
         }
     }
-    specified_checked(host, k, mask, null_pointer);
+    core_checked(host, k, mask, null_pointer);
     return 0;
 }

@@ -53,7 +53,7 @@ Outcome compare_one(const std::vector<uint8_t> &bytes, const std::string &name) 
     int32_t ext_size = 0;
     QZFPTZ_EXT_REPORT report;
     const int32_t ext =
-        QZFPTZ_EXT_CalibrateSpecified(host.memory, &ep, nullptr, ext_block, &ext_size, &report);
+        QZFPTZ_EXT_CalibrateCore(host.memory, &ep, nullptr, ext_block, &ext_size, &report);
 
     // QZFPTZ_Cali rewrites its x and y arrays: it gets copies.
     std::vector<int32_t> cx = x, cy = y, cpan = pan, ctilt = tilt;
@@ -99,7 +99,7 @@ std::vector<fs::path> files_in(const fs::path &dir) {
 
 }  // namespace
 
-TEST(ExtSpecified, MatchesTheLibraryOnTheFuzzersInputs) {
+TEST(ExtCoreFit, MatchesTheLibraryOnTheFuzzersInputs) {
     int compared = 0, accepted = 0;
     for (const char *dir : {FPTZ_FUZZ_CORPUS, FPTZ_FUZZ_REGRESSIONS}) {
         for (const fs::path &f : files_in(dir)) {

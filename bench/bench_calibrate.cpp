@@ -32,8 +32,8 @@ void run_cali(benchmark::State &state, bench::Camera camera, int32_t count) {
     state.counters["pages_total"] = static_cast<double>(pages.total);
 }
 
-// The copy of the loop with our own pseudo-inverse must give the block that
-// QZFPTZ_Cali gives, or it would not be the same loop.
+// The loop with our own pseudo-inverse must give the block that QZFPTZ_Cali
+// gives, or the peers' rows would not time the library's fit.
 bool loop_matches_library(const bench::Pairs &pairs, const bench::FitInput &in) {
     const bench::Setup setup{bench::Camera::Fixed, 1, false};
     bench::Host host(setup);
@@ -44,7 +44,7 @@ bool loop_matches_library(const bench::Pairs &pairs, const bench::FitInput &in) 
     auto ours = bench::make_pinv(bench::Pinv::Qzfptz, 2 * in.count(), 6);
     const bench::FitResult r = loop.run(in, ours.get());
     if ((status == QZFPTZ_OK) != (r.status == 1)) return false;
-    return status != QZFPTZ_OK || std::memcmp(out.block, r.words, sizeof r.words) == 0;
+    return status != QZFPTZ_OK || std::memcmp(out.block, &r.block, sizeof r.block) == 0;
 }
 
 void run_fixed_loop(benchmark::State &state, int which, int32_t count) {
@@ -53,7 +53,7 @@ void run_fixed_loop(benchmark::State &state, int which, int32_t count) {
         bench::make_pairs(bench::Setup{bench::Camera::Fixed, 1, false}, count);
     const bench::FitInput in = bench::fit_input(pairs);
     if (!loop_matches_library(pairs, in)) {
-        state.SkipWithError("the loop copy does not reproduce the library's fit");
+        state.SkipWithError("the loop does not reproduce the library's fit");
         return;
     }
     std::unique_ptr<bench::PinvRoutine> pinv;

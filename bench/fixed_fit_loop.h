@@ -1,12 +1,13 @@
-// The fixed-camera fit's 1000 iterations as a benchmark peer: the same
-// arithmetic as the library's fit, with the pseudo-inverse of each step
-// taken from any routine (or skipped, to see what the rest costs).
+// The fixed-camera fit's 1000 iterations as a benchmark peer: the library's
+// own iterations, with the pseudo-inverse of each step taken from any
+// routine (or skipped, to see what the rest costs).
 #ifndef QZFPTZ_BENCH_FIXED_FIT_LOOP_H
 #define QZFPTZ_BENCH_FIXED_FIT_LOOP_H
 
 #include <cstdint>
 #include <vector>
 
+#include "geometry/fptz_fixed.h"
 #include "peers.h"
 #include "scenes.h"
 
@@ -22,11 +23,11 @@ struct FitInput {
 
 FitInput fit_input(const Pairs &pairs);
 
-// The six block words in the library's order (focal_x, focal_y, centre_x,
-// centre_y, pan_offset, tilt_offset). pinv may be null: the steps are then
-// taken from a zero pseudo-inverse.
+// The fitted block, as QZFPTZ_Cali would store it, and whether the fit
+// passes its residual test (1) or not (-1). pinv may be null: the steps are
+// then taken from a zero pseudo-inverse.
 struct FitResult {
-    int32_t words[6];
+    FPTZ_FIXED_CALIB block;
     int32_t status;
 };
 

@@ -12,44 +12,9 @@
 #include <vector>
 
 #include "ext_vector_case.h"
+#include "vector_platform.h"
 
 using namespace ext_vectors;
-
-namespace {
-
-// The C library and the processor, as alternatives name them.
-std::string platform_family() {
-#if defined(__MINGW32__)
-    std::string libc = "mingw";
-#elif defined(_MSC_VER)
-    std::string libc = "msvc";
-#elif defined(__GLIBC__)
-    std::string libc = "glibc";
-#else
-    std::string libc = "other";
-#endif
-#if defined(__x86_64__) || defined(_M_X64)
-    return libc + "-x86_64";
-#elif defined(__i386__) || defined(_M_IX86)
-    return libc + "-i386";
-#else
-    return libc + "-other";
-#endif
-}
-
-bool names_platform(const std::string &platforms, const std::string &family) {
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = platforms.find(',', start);
-        const std::string p =
-            platforms.substr(start, comma == std::string::npos ? comma : comma - start);
-        if (p == family || p.compare(0, family.size() + 1, family + "-") == 0) return true;
-        if (comma == std::string::npos) return false;
-        start = comma + 1;
-    }
-}
-
-}  // namespace
 
 int main(int argc, char **argv) {
     std::vector<std::string> files;
@@ -67,7 +32,7 @@ int main(int argc, char **argv) {
         files = {std::string(QZFPTZ_EXT_VECTOR_DIR) + "/cases.txt",
                  std::string(QZFPTZ_EXT_VECTOR_DIR) + "/alternatives.txt"};
     }
-    const std::string family = platform_family();
+    const std::string family = vector_platform::family();
     std::vector<std::pair<std::string, Case>> cases;  // where, case
     std::map<std::string, std::vector<Case>> alternatives;
     for (const std::string &path : files) {
@@ -89,7 +54,7 @@ int main(int argc, char **argv) {
                 continue;
             }
             if (c.kind == "A") {
-                if (names_platform(field(c.inputs, "platforms"), family))
+                if (vector_platform::names_family(field(c.inputs, "platforms"), family))
                     alternatives[c.name].push_back(c);
             } else {
                 cases.push_back({path + ":" + std::to_string(number), c});

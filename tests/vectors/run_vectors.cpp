@@ -18,6 +18,7 @@
 
 #include "vector_case.h"
 #include "vector_exec.h"
+#include "vector_platform.h"
 
 using qzfptz_vectors::Case;
 using qzfptz_vectors::Outcome;
@@ -88,47 +89,8 @@ std::string compare(const Case &c, const Outcome &got) {
     return {};
 }
 
-// The platform's math library family, which alternatives name: the C
-// library, then the processor.
-std::string platform_family() {
-#if defined(__MINGW32__)
-    std::string libc = "mingw";
-#elif defined(_MSC_VER)
-    std::string libc = "msvc";
-#elif defined(__GLIBC__)
-    std::string libc = "glibc";
-#elif defined(__APPLE__)
-    std::string libc = "apple";
-#else
-    std::string libc = "other";
-#endif
-#if defined(__x86_64__) || defined(_M_X64)
-    return libc + "-x86_64";
-#elif defined(__i386__) || defined(_M_IX86)
-    return libc + "-i386";
-#elif defined(__aarch64__) || defined(_M_ARM64)
-    return libc + "-aarch64";
-#else
-    return libc + "-other";
-#endif
-}
-
-// `platforms` is one name or several separated by commas; a name counts
-// when it is the family or starts with the family and a '-'.
-bool names_this_platform(const std::string &platforms, const std::string &family) {
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = platforms.find(',', start);
-        const std::string p =
-            platforms.substr(start, comma == std::string::npos ? comma : comma - start);
-        if (p == family || p.compare(0, family.size() + 1, family + "-") == 0) return true;
-        if (comma == std::string::npos) return false;
-        start = comma + 1;
-    }
-}
-
 struct Alternatives {
-    std::string family = platform_family();
+    std::string family = vector_platform::family();
     // Case name -> A lines recorded for this platform family.
     std::map<std::string, std::vector<std::string>> lines;
 
@@ -147,7 +109,7 @@ struct Alternatives {
                 std::printf("%s: not an A line: %.60s\n", path.c_str(), line.c_str());
                 return false;
             }
-            if (names_this_platform(platform, family)) lines[id].push_back(line);
+            if (vector_platform::names_family(platform, family)) lines[id].push_back(line);
         }
         return true;
     }
@@ -272,7 +234,8 @@ int main(int argc, char **argv) {
             recorder.out.open(argv[i + 1], std::ios::out | std::ios::binary | std::ios::trunc);
             recorder.platform = argv[i + 2];
             i += 2;
-            if (!recorder.out || !names_this_platform(recorder.platform, alternatives.family)) {
+            if (!recorder.out ||
+                !vector_platform::names_family(recorder.platform, alternatives.family)) {
                 std::printf(
                     "--record: cannot write the file, or the platform does not start "
                     "with %s\n",

@@ -187,37 +187,16 @@ public:
     std::tuple<I32Array, I32Array, I32Array, I32Array> locate(const py::bytes &block,
                                                               const I16Array &rects, int32_t width,
                                                               int32_t height) {
-        py::ssize_t n = 0;
-        const int16_t *rows = rect_rows(rects, n);
         const std::string b = block;
-        I32Array pan(n), tilt(n), zoom(n), status(n);
-        int32_t *pp = pan.mutable_data(), *tp = tilt.mutable_data(), *zp = zoom.mutable_data(),
-                *sp = status.mutable_data();
-        {
-            py::gil_scoped_release free_interpreter;
-            std::lock_guard<std::mutex> lock(mutex_);
-            void *memory = live();
-            QZFPTZ_LOCATE_PARAM p{b.empty() ? nullptr : b.data(),
-                                  static_cast<int32_t>(b.size()),
-                                  0,
-                                  0,
-                                  0,
-                                  0,
-                                  width,
-                                  height};
-            for (py::ssize_t i = 0; i < n; ++i) {
-                p.left = rows[4 * i];
-                p.top = rows[4 * i + 1];
-                p.right = rows[4 * i + 2];
-                p.bottom = rows[4 * i + 3];
-                QZFPTZ_LOCATE_RESULT r{0, 0, -1};
-                sp[i] = QZFPTZ_Locate(memory, &p, &r);
-                pp[i] = r.pan;
-                tp[i] = r.tilt;
-                zp[i] = r.zoom;
-            }
-        }
-        return {pan, tilt, zoom, status};
+        QZFPTZ_LOCATE_PARAM p{b.empty() ? nullptr : b.data(),
+                              static_cast<int32_t>(b.size()),
+                              0,
+                              0,
+                              0,
+                              0,
+                              width,
+                              height};
+        return locate_each(rects, p, QZFPTZ_Locate);
     }
 
     // (status, block or None, report or None)
@@ -252,9 +231,32 @@ public:
                                                                   const I16Array &rects,
                                                                   int32_t width, int32_t height,
                                                                   double target_height_m) {
+        const std::string b = block;
+        QZFPTZ_EXT_LOCATE_PARAM p{b.empty() ? nullptr : b.data(),
+                                  static_cast<int32_t>(b.size()),
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  width,
+                                  height,
+                                  target_height_m};
+        return locate_each(rects, p, QZFPTZ_EXT_Locate);
+    }
+
+private:
+    void *live() {
+        if (!memory_) throw py::value_error("the instance was never initialised");
+        return memory_.get();
+    }
+
+    // Each rectangle of rects through one locate export, with the rest of
+    // param as given, outside the interpreter's lock.
+    template <typename Param, typename Locate>
+    std::tuple<I32Array, I32Array, I32Array, I32Array> locate_each(const I16Array &rects, Param p,
+                                                                   Locate locate) {
         py::ssize_t n = 0;
         const int16_t *rows = rect_rows(rects, n);
-        const std::string b = block;
         I32Array pan(n), tilt(n), zoom(n), status(n);
         int32_t *pp = pan.mutable_data(), *tp = tilt.mutable_data(), *zp = zoom.mutable_data(),
                 *sp = status.mutable_data();
@@ -262,15 +264,6 @@ public:
             py::gil_scoped_release free_interpreter;
             std::lock_guard<std::mutex> lock(mutex_);
             void *memory = live();
-            QZFPTZ_EXT_LOCATE_PARAM p{b.empty() ? nullptr : b.data(),
-                                      static_cast<int32_t>(b.size()),
-                                      0,
-                                      0,
-                                      0,
-                                      0,
-                                      width,
-                                      height,
-                                      target_height_m};
             for (py::ssize_t i = 0; i < n; ++i) {
                 p.left = rows[4 * i];
                 p.top = rows[4 * i + 1];
@@ -278,19 +271,13 @@ public:
                 p.bottom = rows[4 * i + 3];
                 // Not written on an error: the core's failure values.
                 QZFPTZ_LOCATE_RESULT r{0, 0, -1};
-                sp[i] = QZFPTZ_EXT_Locate(memory, &p, &r);
+                sp[i] = locate(memory, &p, &r);
                 pp[i] = r.pan;
                 tp[i] = r.tilt;
                 zp[i] = r.zoom;
             }
         }
         return {pan, tilt, zoom, status};
-    }
-
-private:
-    void *live() {
-        if (!memory_) throw py::value_error("the instance was never initialised");
-        return memory_.get();
     }
 
     std::vector<int32_t> zooms_;

@@ -15,6 +15,7 @@
 #include "block/ext_block.h"
 #include "fit/ext_calibrate.h"
 #include "fit/ext_refine.h"
+#include "support/flag_rule.h"
 #include "support/host.h"
 
 namespace {
@@ -316,24 +317,6 @@ TEST(Robust, OneWrongPairAmongTwelveIsLeftOut) {
     EXPECT_GE(found, planted * 95 / 100);
 }
 
-// The pairs a tool flags by the header's rule.
-std::vector<int32_t> flagged_by_rule(const QZFPTZ_EXT_REPORT &r) {
-    std::vector<double> used;
-    for (int32_t i = 0; i < r.count; ++i) {
-        if (i != r.left_out) used.push_back(r.loo_deg[i]);
-    }
-    std::sort(used.begin(), used.end());
-    const double median = used[used.size() / 2];
-    std::vector<int32_t> out;
-    for (int32_t i = 0; i < r.count; ++i) {
-        if (i == r.left_out || (r.loo_deg[i] > QZFPTZ_EXT_FLAG_MIN_DEG &&
-                                r.loo_deg[i] > QZFPTZ_EXT_FLAG_OVER_MEDIAN * median)) {
-            out.push_back(i);
-        }
-    }
-    return out;
-}
-
 TEST(Robust, SwapThatTurnsTheDomeRayAroundIsLeftOutAndAloneFlagged) {
     // Swapping a pan beyond 90 degrees into the tilt points that pair's dome
     // ray behind the dome: it drags every model so far that refits started
@@ -347,7 +330,7 @@ TEST(Robust, SwapThatTurnsTheDomeRayAroundIsLeftOutAndAloneFlagged) {
                 Pairs pairs = ext_test::spread_pairs(inst, 12, 2, rng);
                 const ext_test::CalibrationRun clean = host.calibrate(pairs);
                 ASSERT_EQ(clean.status, QZFPTZ_EXT_OK);
-                EXPECT_TRUE(flagged_by_rule(clean.report).empty());
+                EXPECT_TRUE(ext_test::flagged_by_rule(clean.report).empty());
                 int32_t wrong = 0;
                 for (int32_t i = 1; i < pairs.count(); ++i) {
                     if (pairs.pan[i] > pairs.pan[wrong]) wrong = i;
@@ -357,7 +340,7 @@ TEST(Robust, SwapThatTurnsTheDomeRayAroundIsLeftOutAndAloneFlagged) {
                 const ext_test::CalibrationRun bad = host.calibrate(pairs);
                 ASSERT_EQ(bad.status, QZFPTZ_EXT_OK);
                 EXPECT_EQ(bad.report.left_out, wrong) << fisheye << " " << offset << " " << seed;
-                EXPECT_EQ(flagged_by_rule(bad.report), std::vector<int32_t>{wrong});
+                EXPECT_EQ(ext_test::flagged_by_rule(bad.report), std::vector<int32_t>{wrong});
             }
         }
     }

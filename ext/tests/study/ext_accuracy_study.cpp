@@ -23,6 +23,7 @@
 #include "sim_evaluate.h"
 #include "sim_sweep.h"
 #include "sim_trial.h"
+#include "support/flag_rule.h"
 
 namespace {
 
@@ -132,27 +133,6 @@ Fit perfect_fit(const fptz_sim::Installation &in) {
         return qzfptz::Aim{p, static_cast<int32_t>(std::lround(tilt * 10)), 10};
     };
     return f;
-}
-
-// The flagging rule the header recommends to tools: the pair left out,
-// and any pair used whose leave-one-out error exceeds both
-// QZFPTZ_EXT_FLAG_MIN_DEG and QZFPTZ_EXT_FLAG_OVER_MEDIAN times the median
-// leave-one-out error of the pairs used.
-std::vector<int32_t> flagged_pairs(const QZFPTZ_EXT_REPORT &r) {
-    std::vector<double> used;
-    for (int32_t i = 0; i < r.count; ++i) {
-        if (i != r.left_out && r.loo_deg[i] >= 0) used.push_back(r.loo_deg[i]);
-    }
-    std::sort(used.begin(), used.end());
-    const double median = used.empty() ? 0 : used[used.size() / 2];
-    std::vector<int32_t> out;
-    for (int32_t i = 0; i < r.count; ++i) {
-        if (i == r.left_out || (r.loo_deg[i] > QZFPTZ_EXT_FLAG_MIN_DEG &&
-                                r.loo_deg[i] > QZFPTZ_EXT_FLAG_OVER_MEDIAN * median)) {
-            out.push_back(i);
-        }
-    }
-    return out;
 }
 
 // Runs body(index) for index in 0..count-1 on `threads` threads.
@@ -497,7 +477,7 @@ void flagging(const Options &o) {
                         std::vector<PointPair> pairs = t.pairs;
                         spoil(how, which, rng, &pairs);
                         const ExtRun run = ext_calibrate(t.installation.setup, pairs);
-                        const std::vector<int32_t> f = flagged_pairs(run.report);
+                        const std::vector<int32_t> f = ext_test::flagged_by_rule(run.report);
                         if (how == Spoil::none) {
                             hit[static_cast<size_t>(i)] = run.status != QZFPTZ_EXT_OK || !f.empty();
                         } else {

@@ -5,9 +5,7 @@
 
 #include <string>
 
-#include "common/fptz_numeric.h"
-#include "common/fptz_request.h"
-#include "engine/fptz_frame.h"
+#include "engine/fptz_core.h"
 
 #include "locate_floor.h"
 #include "pages_touched.h"
@@ -53,24 +51,22 @@ void run_engine(benchmark::State &state, bench::Setup setup) {
     bench::Host host(setup);
     const std::vector<unsigned char> block = bench::make_block(setup);
     const QZFPTZ_LOCATE_PARAM param = bench::locate_param(block);
-    FPTZ_FIXED_CALIB slot{};
-    FPTZ_FRAME frame{};
-    frame.ctx = fptz_context(host.memory());
-    frame.fixed_slot = &slot;
-    frame.lens_correction = fptz_lens_correction_on(frame.ctx);
-    frame.reference_height = fptz_reference_height(frame.ctx);
-    FPTZ_REQUEST request{};
-    request.kind = FPTZ_REQ_LOCATE;
-    request.block = block.data();
-    request.block_size = static_cast<int32_t>(block.size());
-    request.left = fptz::norm_to_pixels(param.left, param.image_width);
-    request.top = fptz::norm_to_pixels(param.top, param.image_height);
-    request.right = fptz::norm_to_pixels(param.right, param.image_width);
-    request.bottom = fptz::norm_to_pixels(param.bottom, param.image_height);
-    FPTZ_REPLY reply{};
+    fptz_core::PreparedLocate prepared;
+    if (!fptz_core::prepare_locate(host.memory(), block.data(), static_cast<int32_t>(block.size()),
+                                   fptz_core::norm_to_pixels(param.left, param.image_width),
+                                   fptz_core::norm_to_pixels(param.top, param.image_height),
+                                   fptz_core::norm_to_pixels(param.right, param.image_width),
+                                   fptz_core::norm_to_pixels(param.bottom, param.image_height),
+                                   &prepared)) {
+        state.SkipWithError("the instance cannot answer");
+        return;
+    }
+    int32_t pan = 0, tilt = 0, zoom = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(fptz_locate(&frame, &request, &reply));
-        benchmark::DoNotOptimize(reply);
+        benchmark::DoNotOptimize(fptz_core::run_locate(&prepared, &pan, &tilt, &zoom));
+        benchmark::DoNotOptimize(pan);
+        benchmark::DoNotOptimize(tilt);
+        benchmark::DoNotOptimize(zoom);
     }
 }
 

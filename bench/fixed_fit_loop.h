@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/fptz_fixed.h"
 #include "peers.h"
+#include "qzfptz.hpp"
 #include "scenes.h"
 
 namespace bench {
@@ -27,7 +27,7 @@ FitInput fit_input(const Pairs &pairs);
 // passes its residual test (1) or not (-1). pinv may be null: the steps are
 // then taken from a zero pseudo-inverse.
 struct FitResult {
-    FPTZ_FIXED_CALIB block;
+    qzfptz::FixedModel block;
     int32_t status;
 };
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "geometry/fptz_fixed.h"
+#include "engine/fptz_core.h"
+#include "qzfptz.hpp"
 
 namespace bench {
 
@@ -47,7 +48,7 @@ std::vector<double> fisheye_args(int32_t x, int32_t y, const double *rot) {
 }
 
 // atan twice, tan, atan, sincos of alpha, delta and beta, asin.
-std::vector<double> fixed_args(int32_t x, int32_t y, const FPTZ_FIXED_CALIB &b) {
+std::vector<double> fixed_args(int32_t x, int32_t y, const qzfptz::FixedModel &b) {
     const double u = (x - b.center_x) / (b.focal_x / 10.0);
     const double v = (y - b.center_y) / (b.focal_y / 10.0);
     const double alpha = std::atan(u);
@@ -132,15 +133,15 @@ LocateFloor::LocateFloor(const Setup &setup, const std::vector<unsigned char> &b
             for (auto &c : corners) points_.push_back(fisheye_args(c[0], c[1], rot));
         }
     } else {
-        FPTZ_FIXED_CALIB b;
+        qzfptz::FixedModel b;
         std::memcpy(&b, block.data(), sizeof b);
         int32_t ref[2][2];
         const int32_t ends[2][2] = {{left, top}, {right, bottom}};
         for (int i = 0; i < 2; ++i) {
             if (setup.lens_correction) {
-                fptz_to_reference_frame_corrected(ends[i][0], ends[i][1], kImageHeight, kImageWidth,
-                                                  &ref[i][0], &ref[i][1], kImageHeight, 1280, 1250,
-                                                  1000);
+                fptz_core::to_reference_frame(ends[i][0], ends[i][1], kImageWidth, kImageHeight,
+                                              1280, kImageHeight, true, 1250, 1000, &ref[i][0],
+                                              &ref[i][1]);
                 // One square root per end whose offset lies inside the
                 // correction circle: all of this target's do.
                 lens_.push_back(static_cast<double>(1000 * 1000 - 100 * i));

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "linalg/fptz_svd.h"
+#include "engine/fptz_core.h"
 
 extern "C" void openblas_set_num_threads(int);
 
@@ -44,13 +44,10 @@ public:
         const int64_t lo = m < n ? m : n;
         const int64_t hi = m < n ? n : m;
         arena_.resize(static_cast<size_t>(16 * (hi * (hi + 2) + 1) + 8 * (lo * (m + n + 1)) + 512));
-        work_ = fptz_svd_workspace(
-            FPTZ_SVD_WORK_PARAM{m, n, arena_.data(), static_cast<int32_t>(arena_.size())});
+        work_ = fptz_core::svd_workspace(m, n, arena_.data(), arena_.size());
         if (work_ == nullptr) throw std::runtime_error("workspace");
     }
-    void run(const double *a, double *x) override {
-        fptz_pinv(FPTZ_MAT{const_cast<double *>(a), m_, n_}, work_, FPTZ_MAT{x, n_, m_});
-    }
+    void run(const double *a, double *x) override { fptz_core::pinv(a, m_, n_, work_, x); }
 
 private:
     int32_t m_, n_;

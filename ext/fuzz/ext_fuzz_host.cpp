@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "common/fptz_context.h"
-#include "engine/fptz_frame.h"
+#include "engine/fptz_core.h"
 
 namespace qzfptz_ext_fuzz {
 
@@ -124,10 +123,9 @@ bool loo_or_none(double v) {
 
 InstanceSnapshot::InstanceSnapshot(const Host &host) {
     const auto *base = static_cast<const unsigned char *>(host.memory);
-    FPTZ_CONTEXT *ctx = fptz_context(host.memory);
-    const auto *solver = fptz::align16_ptr<unsigned char>(ctx->scratch);
-    arena_from_ = static_cast<size_t>(solver - base);
-    arena_to_ = arena_from_ + static_cast<size_t>(FPTZ_SOLVER_ARENA_SIZE);
+    const fptz_core::Workspace solver = fptz_core::solver_workspace(host.memory);
+    arena_from_ = static_cast<size_t>(solver.base - base);
+    arena_to_ = arena_from_ + solver.size;
     FUZZ_CHECK(arena_to_ <= static_cast<size_t>(host.size), "solver arena outside the instance");
     bytes_.assign(base, base + host.size);
 }

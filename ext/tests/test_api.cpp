@@ -353,12 +353,11 @@ TEST(LeaveOneOut, EqualsAnExplicitRefitWithoutThePair) {
         Rng rng(12);
         const Pairs pairs = ext_test::spread_pairs(inst, 9, 2, rng);
         const QZFPTZ_EXT_CALI_PARAM p = host.param(pairs);
-        FPTZ_CONTEXT *ctx = fptz_context(host.memory());
         fptz_ext::PairSet set;
-        fptz_ext::pairs_as_rays(ctx, &p, &set);
+        fptz_ext::pairs_as_rays(host.memory(), &p, &set);
         const fptz_ext::CalibrationOptions all{QZFPTZ_EXT_MODEL_PLANE, true, 0};
         fptz_ext::Calibration full;
-        ASSERT_EQ(fptz_ext::calibrate(set, all, fptz_ext::solver_arena(ctx), &full), 1);
+        ASSERT_EQ(fptz_ext::calibrate(set, all, fptz_ext::solver_arena(host.memory()), &full), 1);
         for (int32_t i = 0; i < set.count; ++i) {
             // The same pairs without pair i, fitted from scratch.
             fptz_ext::PairSet fewer = set;
@@ -376,7 +375,8 @@ TEST(LeaveOneOut, EqualsAnExplicitRefitWithoutThePair) {
                 }
             }
             fptz_ext::Calibration refit;
-            ASSERT_EQ(fptz_ext::calibrate(fewer, all, fptz_ext::solver_arena(ctx), &refit), 1);
+            ASSERT_EQ(
+                fptz_ext::calibrate(fewer, all, fptz_ext::solver_arena(host.memory()), &refit), 1);
             EXPECT_NEAR(full.loo[i], fptz_ext::pair_error_deg(set, i, refit.map), 1e-4)
                 << fisheye << " pair " << i;
         }

@@ -1,29 +1,17 @@
 #include "api/ext_instance.h"
 
-#include "common/fptz_numeric.h"
-#include "engine/fptz_frame.h"
-#include "engine/fptz_process.h"
+#include "engine/fptz_core.h"
 #include "geometry/ext_rays.h"
 
 namespace fptz_ext {
 
 int32_t check_config(void *memory) {
-    // A locate-free calibrate request with placeholder arrays asks the core
-    // only about the configuration: every division it would make.
-    int32_t placeholder = 0;
-    FPTZ_REQUEST r{};
-    r.kind = FPTZ_REQ_CALIBRATE;
-    r.count = 1;
-    r.master_x = &placeholder;
-    r.master_y = &placeholder;
-    r.dome_pan = &placeholder;
-    r.dome_tilt = &placeholder;
-    return fptz_request_is_answerable(memory, &r) == 1 ? QZFPTZ_EXT_OK : QZFPTZ_EXT_ERR_CONFIG;
+    return fptz_core::configuration_answers(memory) ? QZFPTZ_EXT_OK : QZFPTZ_EXT_ERR_CONFIG;
 }
 
-Arena solver_arena(FPTZ_CONTEXT *ctx) {
-    return Arena{fptz::align16_ptr<unsigned char>(ctx->scratch),
-                 static_cast<size_t>(FPTZ_SOLVER_ARENA_SIZE)};
+Arena solver_arena(void *memory) {
+    const fptz_core::Workspace w = fptz_core::solver_workspace(memory);
+    return Arena{w.base, w.size};
 }
 
 int32_t check_pairs(const QZFPTZ_EXT_CALI_PARAM *p) {
@@ -35,8 +23,8 @@ int32_t check_pairs(const QZFPTZ_EXT_CALI_PARAM *p) {
     return QZFPTZ_EXT_OK;
 }
 
-void pairs_as_rays(const FPTZ_CONTEXT *ctx, const QZFPTZ_EXT_CALI_PARAM *p, PairSet *out) {
-    const Optics o = optics_of(ctx);
+void pairs_as_rays(const void *memory, const QZFPTZ_EXT_CALI_PARAM *p, PairSet *out) {
+    const Optics o = optics_of(memory);
     out->count = p->count;
     out->master_kind = o.master_kind;
     for (int32_t i = 0; i < p->count; ++i) {

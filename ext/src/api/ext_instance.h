@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "common/fptz_context.h"
 #include "fit/ext_linear.h"
 #include "fit/ext_pairs.h"
 #include "qzfptz_ext.h"
@@ -19,14 +18,14 @@ int32_t check_config(void *memory);
 
 // The solver arena of the instance's scratch area: the region the core's
 // solvers use during a call, so borrowing it disturbs no stored state.
-Arena solver_arena(FPTZ_CONTEXT *ctx);
+Arena solver_arena(void *memory);
 
 // QZFPTZ_EXT_OK when the pair record can be read: pointers, count 1..100,
 // picture size.
 int32_t check_pairs(const QZFPTZ_EXT_CALI_PARAM *p);
 
 // The pairs as rays under the instance's optics.
-void pairs_as_rays(const FPTZ_CONTEXT *ctx, const QZFPTZ_EXT_CALI_PARAM *p, PairSet *out);
+void pairs_as_rays(const void *memory, const QZFPTZ_EXT_CALI_PARAM *p, PairSet *out);
 
 }  // namespace fptz_ext
 

@@ -63,13 +63,12 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Calibrate(void *memory,
     }
     if (fptz_ext::check_config(memory) != QZFPTZ_EXT_OK) return QZFPTZ_EXT_ERR_CONFIG;
 
-    FPTZ_CONTEXT *ctx = fptz_context(memory);
     fptz_ext::PairSet pairs;
-    fptz_ext::pairs_as_rays(ctx, param, &pairs);
+    fptz_ext::pairs_as_rays(memory, param, &pairs);
     fptz_ext::CalibrationOptions options{
         param->model, (param->flags & QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS) != 0, param->mount_height_m};
     Calibration c;
-    const int32_t status = fptz_ext::calibrate(pairs, options, fptz_ext::solver_arena(ctx), &c);
+    const int32_t status = fptz_ext::calibrate(pairs, options, fptz_ext::solver_arena(memory), &c);
     if (status != QZFPTZ_EXT_OK) return status;
 
     BlockContents contents{};
@@ -106,8 +105,7 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Locate(void *memory,
     BlockContents b;
     const int32_t decoded = fptz_ext::decode_block(param->block, param->block_size, &b);
     if (decoded != QZFPTZ_EXT_OK) return decoded;
-    const FPTZ_CONTEXT *ctx = fptz_context(memory);
-    const fptz_ext::Optics o = fptz_ext::optics_of(ctx);
+    const fptz_ext::Optics o = fptz_ext::optics_of(memory);
     if (b.master_kind != o.master_kind) return QZFPTZ_EXT_ERR_BLOCK_CAMERA;
     if (param->target_height_m > 0 && !b.has_geometry) return QZFPTZ_EXT_ERR_NO_GEOMETRY;
 
@@ -116,7 +114,7 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Locate(void *memory,
                               fptz_ext::norm_to_pixels_exact(param->right, param->image_width),
                               fptz_ext::norm_to_pixels_exact(param->bottom, param->image_height)};
     int32_t pan = 0, tilt = 0, zoom = -1;
-    fptz_ext::locate(ctx, o, b, rect, param->target_height_m, &pan, &tilt, &zoom);
+    fptz_ext::locate(memory, o, b, rect, param->target_height_m, &pan, &tilt, &zoom);
     result->pan = pan;
     result->tilt = tilt;
     result->zoom = zoom;

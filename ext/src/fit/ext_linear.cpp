@@ -1,10 +1,9 @@
 #include "fit/ext_linear.h"
 
 #include <cmath>
-#include <cstring>
 
+#include "engine/fptz_core.h"
 #include "geometry/ext_vec.h"
-#include "linalg/fptz_svd.h"
 
 namespace fptz_ext {
 
@@ -19,18 +18,9 @@ constexpr double kRankTolerance = 1e-9;
 // arena: values into w, right vectors as rows of v (n x n). The matrix is
 // copied by the decomposition.
 bool svd_tall(const double *a, int32_t m, int32_t n, Arena arena, double *w, double *v) {
-    FPTZ_SVD_WORK_PARAM param{m, n, arena.base, static_cast<int32_t>(arena.size)};
-    FPTZ_SVD_WORK *work = fptz_svd_workspace(param);
+    FPTZ_SVD_WORK *work = fptz_core::svd_workspace(m, n, arena.base, arena.size);
     if (work == nullptr) return false;
-    work->u->rows = n;
-    work->u->cols = m;
-    work->v->rows = n;
-    work->v->cols = n;
-    work->w->rows = n;
-    work->w->cols = 1;
-    fptz_svd(FPTZ_MAT{const_cast<double *>(a), m, n}, work);
-    std::memcpy(w, work->w->data, static_cast<size_t>(n) * sizeof(double));
-    std::memcpy(v, work->v->data, static_cast<size_t>(n) * n * sizeof(double));
+    fptz_core::svd(a, m, n, work, w, nullptr, v);
     for (int32_t k = 0; k < n; ++k) {
         if (!std::isfinite(w[k])) return false;
     }
@@ -54,21 +44,9 @@ size_t linear_arena_bytes() {
 }
 
 bool svd3(const double *m, Arena arena, double *u, double *w, double *v) {
-    FPTZ_SVD_WORK_PARAM param{3, 3, arena.base, static_cast<int32_t>(arena.size)};
-    FPTZ_SVD_WORK *work = fptz_svd_workspace(param);
+    FPTZ_SVD_WORK *work = fptz_core::svd_workspace(3, 3, arena.base, arena.size);
     if (work == nullptr) return false;
-    work->u->rows = 3;
-    work->u->cols = 3;
-    work->v->rows = 3;
-    work->v->cols = 3;
-    work->w->rows = 3;
-    work->w->cols = 1;
-    double copy[9];
-    std::memcpy(copy, m, sizeof copy);
-    fptz_svd(FPTZ_MAT{copy, 3, 3}, work);
-    std::memcpy(u, work->u->data, 9 * sizeof(double));
-    std::memcpy(v, work->v->data, 9 * sizeof(double));
-    std::memcpy(w, work->w->data, 3 * sizeof(double));
+    fptz_core::svd(m, 3, 3, work, w, u, v);
     for (int k = 0; k < 9; ++k) {
         if (!std::isfinite(u[k]) || !std::isfinite(v[k])) return false;
     }

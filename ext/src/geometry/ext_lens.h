@@ -29,27 +29,27 @@ struct LensTerms {
 
 // How the fit judged the lens, for the report. Angles in degrees.
 struct LensFindings {
-    int32_t supported;      // 1 when the pairs could support a lens term at all
-                            // (enough pairs, spread far enough from the centre)
-    int32_t criterion;      // how the number of terms was chosen (a LensCriterion)
+    int32_t supported;                 // 1 when the pairs could support a lens term at all
+                                       // (enough pairs, spread far enough from the centre)
+    int32_t criterion;                 // how the number of terms was chosen (a LensCriterion)
     double score[kLensTermCount + 1];  // the criterion's figure with 0, 1, ... terms
                                        // (-1 where not fitted)
-    double corner_distortion_pct;  // fixed: (r_distorted - r_ideal) / r_ideal at the
-                                   // picture's corner, per cent; 0 otherwise
-    double edge_deviation_deg;     // fisheye: learnt minus configured angle off the
-                                   // axis at the circle's edge; 0 otherwise
+    double corner_distortion_pct;      // fixed: (r_distorted - r_ideal) / r_ideal at the
+                                       // picture's corner, per cent; 0 otherwise
+    double edge_deviation_deg;         // fisheye: learnt minus configured angle off the
+                                       // axis at the circle's edge; 0 otherwise
     // The core configuration closest to the learnt lens, for hosts that
     // store the core block, and what it still costs against this block.
-    int32_t core_lens_radius, core_lens_scale;          // fixed master
+    int32_t core_lens_radius, core_lens_scale;                  // fixed master
     int32_t core_fisheye_c2, core_fisheye_c1, core_fisheye_c0;  // fisheye master
     double core_settings_cost_deg;  // root mean square angle over the picture between
                                     // the closest core settings' rays and the learnt ones
 };
 
 enum LensCriterion : int32_t {
-    kLensCriterionNone = 0,           // no term was considered
-    kLensCriterionLeaveOneOut = 1,    // smallest leave-one-out error, with a margin
-    kLensCriterionInformation = 2,    // an information criterion
+    kLensCriterionNone = 0,         // no term was considered
+    kLensCriterionLeaveOneOut = 1,  // smallest leave-one-out error, with a margin
+    kLensCriterionInformation = 2,  // an information criterion
 };
 
 inline LensTerms no_lens() {

@@ -2,42 +2,42 @@
 
 #include <cmath>
 
-#include "engine/fptz_frame.h"
+#include "engine/fptz_core.h"
 #include "geometry/ext_math.h"
 #include "geometry/ext_vec.h"
-#include "qzfptz.h"
 
 namespace fptz_ext {
 
 namespace {
 
 constexpr double kDecidegToRad = kPi / 1800.0;
-constexpr double kReferenceWidth = FPTZ_REFERENCE_WIDTH_PX;
 
 }  // namespace
 
-Optics optics_of(const FPTZ_CONTEXT *c) {
+Optics optics_of(const void *memory) {
+    const fptz_core::Optics c = fptz_core::optics(memory);
     Optics o{};
-    o.master_kind = c->camera_kind == QZFPTZ_CAMERA_FISHEYE ? kMasterFisheye : kMasterFixed;
-    o.cx = c->fisheye_cx;
-    o.cy = c->fisheye_cy;
-    o.radius = c->fisheye_radius;
-    o.c2 = c->fisheye_c2;
-    o.c1 = c->fisheye_c1;
-    o.c0 = c->fisheye_c0;
-    o.picture_width = c->image_width;
-    o.picture_height = c->image_height;
-    o.lens_correction = fptz_lens_correction_on(c);
-    o.lens_scale = c->lens_scale;
-    o.lens_radius = c->lens_radius;
-    // The core's reference height, an integer.
-    o.reference_height = fptz_reference_height(c);
+    o.master_kind = c.fisheye ? kMasterFisheye : kMasterFixed;
+    o.cx = c.fisheye_cx;
+    o.cy = c.fisheye_cy;
+    o.radius = c.fisheye_radius;
+    o.c2 = c.fisheye_c2;
+    o.c1 = c.fisheye_c1;
+    o.c0 = c.fisheye_c0;
+    o.picture_width = c.image_width;
+    o.picture_height = c.image_height;
+    o.lens_correction = c.lens_correction;
+    o.lens_scale = c.lens_scale;
+    o.lens_radius = c.lens_radius;
+    // The core's reference frame, whole pixels.
+    o.reference_width = c.reference_width;
+    o.reference_height = c.reference_height;
     return o;
 }
 
 void fixed_reference_position(const Optics &o, double x, double y, double *rx, double *ry) {
     if (!o.lens_correction) {
-        *rx = x * kReferenceWidth / o.picture_width;
+        *rx = x * o.reference_width / o.picture_width;
         *ry = y * o.reference_height / o.picture_height;
         return;
     }
@@ -46,9 +46,9 @@ void fixed_reference_position(const Optics &o, double x, double y, double *rx, d
     // reference frame, then pushed out over a sphere of the lens radius.
     const double hw = std::floor(o.picture_width / 2);
     const double hh = std::floor(o.picture_height / 2);
-    const double rw = std::floor(kReferenceWidth / 2);
+    const double rw = std::floor(o.reference_width / 2);
     const double rh = std::floor(o.reference_height / 2);
-    const double mx = (x - hw) * 1024 / o.lens_scale * kReferenceWidth / o.picture_width;
+    const double mx = (x - hw) * 1024 / o.lens_scale * o.reference_width / o.picture_width;
     const double my = (y - hh) * 1024 / o.lens_scale * o.reference_height / o.picture_height;
     const double r = o.lens_radius;
     const double q = r * r - mx * mx - my * my;
@@ -81,7 +81,7 @@ void master_ray(const Optics &o, double x, double y, double *ray) {
     double rx = 0;
     double ry = 0;
     fixed_reference_position(o, x, y, &rx, &ry);
-    const double half = kReferenceWidth / 2;
+    const double half = o.reference_width / 2;
     ray[0] = (rx - half) / half;
     ray[1] = (ry - std::floor(o.reference_height / 2)) / half;
     ray[2] = 1;

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-#include "common/fptz_context.h"
-
 namespace fptz_ext {
 
 constexpr int32_t kMasterFisheye = 1;
@@ -24,11 +22,11 @@ struct Optics {
     double picture_width, picture_height;
     bool lens_correction;
     double lens_scale, lens_radius;
-    double reference_height;
+    double reference_width, reference_height;
 };
 
-// Reads the optics from a context whose configuration has been checked.
-Optics optics_of(const FPTZ_CONTEXT *ctx);
+// Reads the optics of an instance whose configuration has been checked.
+Optics optics_of(const void *memory);
 
 // A norm-unit position on a picture of `size` pixels, in pixels, without
 // the core's truncation.

@@ -2,10 +2,9 @@
 
 #include <cmath>
 
-#include "common/fptz_numeric.h"
+#include "engine/fptz_core.h"
 #include "geometry/ext_math.h"
 #include "geometry/ext_vec.h"
-#include "geometry/fptz_zoom.h"
 
 namespace fptz_ext {
 
@@ -108,14 +107,14 @@ double wanted_zoom(const Optics &o, const BlockContents &b, const Rect &r, const
 void rounded_angles(const double *ray, int32_t *pan, int32_t *tilt) {
     double p = 0, t = 0;
     dome_angles(ray, &p, &t);
-    int32_t pd = fptz::trunc_to_int32(std::floor(p * 10 + 0.5));
+    int32_t pd = fptz_core::trunc_to_int32(std::floor(p * 10 + 0.5));
     if (pd >= 3600) pd -= 3600;
     if (pd < 0) pd += 3600;
     *pan = pd;
-    *tilt = fptz::trunc_to_int32(std::floor(t * 10 + 0.5));
+    *tilt = fptz_core::trunc_to_int32(std::floor(t * 10 + 0.5));
 }
 
-void locate(const FPTZ_CONTEXT *ctx, const Optics &o, const BlockContents &b, const Rect &r,
+void locate(const void *memory, const Optics &o, const BlockContents &b, const Rect &r,
             double target_height, int32_t *pan, int32_t *tilt, int32_t *zoom) {
     double aim[3];
     aim_ray(o, b, r, target_height, aim);
@@ -123,8 +122,7 @@ void locate(const FPTZ_CONTEXT *ctx, const Optics &o, const BlockContents &b, co
     double z = wanted_zoom(o, b, r, aim);
     if (!(z >= 0)) z = 0;
     if (z > kZoomCeiling) z = kZoomCeiling;
-    *zoom = fptz_nearest_zoom(ctx->zoom_table, fptz::trunc_to_int32(std::floor(z + 0.5)),
-                              ctx->zoom_count);
+    *zoom = fptz_core::nearest_zoom(memory, fptz_core::trunc_to_int32(std::floor(z + 0.5)));
 }
 
 }  // namespace fptz_ext

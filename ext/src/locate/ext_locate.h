@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "block/ext_block.h"
-#include "common/fptz_context.h"
 #include "geometry/ext_rays.h"
 
 namespace fptz_ext {
@@ -34,7 +33,7 @@ double wanted_zoom(const Optics &o, const BlockContents &b, const Rect &r, const
 // Decidegrees, pan in 0..3599.
 void rounded_angles(const double *ray, int32_t *pan, int32_t *tilt);
 
-void locate(const FPTZ_CONTEXT *ctx, const Optics &o, const BlockContents &b, const Rect &r,
+void locate(const void *memory, const Optics &o, const BlockContents &b, const Rect &r,
             double target_height, int32_t *pan, int32_t *tilt, int32_t *zoom);
 
 }  // namespace fptz_ext

@@ -102,8 +102,8 @@ int run_cli(int argc, char **argv) {
     demo_cmd->add_option("--examples", demo.examples, "folder of example installations");
 
     SimulateOptions sim;
-    std::vector<std::string> sim_cameras;
-    CLI::App *simulate = add_simulate_command(app, sim, sim_cameras);
+    SimulateWords sim_words;
+    CLI::App *simulate = add_simulate_command(app, sim, sim_words);
 
     try {
         app.parse(argc, argv);
@@ -116,7 +116,7 @@ int run_cli(int argc, char **argv) {
     }
     cal.out_given = calibrate->count("--out") > 0;
     if (*simulate) {
-        check_simulate(sim, sim_cameras);
+        check_simulate(sim, sim_words);
         return run_simulate(sim, std::cout);
     }
     if (*calibrate) return run_calibrate(cal, std::cout);

@@ -40,6 +40,11 @@ int run_simulate(const SimulateOptions &o, std::ostream &out) {
     std::vector<FlagCell> flag_cells;
     if (o.flag_installations > 0) {
         flag_plan.cameras = plan.cameras;
+        flag_plan.lenses = plan.lenses;
+        flag_plan.corner_min = plan.corner_min;
+        flag_plan.corner_max = plan.corner_max;
+        flag_plan.edge_min_deg = plan.edge_min_deg;
+        flag_plan.edge_max_deg = plan.edge_max_deg;
         flag_plan.offsets = plan.offsets;
         flag_plan.installations = o.flag_installations;
         flag_plan.seed = plan.seed;

@@ -64,16 +64,22 @@ struct Job {
 std::vector<FlagCell> run_flagging(const FlagPlan &plan, int threads,
                                    const std::function<void(long, long)> &progress) {
     std::vector<FlagCell> cells;
-    for (fptz_sim::MasterKind kind : plan.cameras) {
-        for (double offset : plan.offsets) {
-            for (int n : plan.pairs) {
-                for (PlantedFault f : kFaults) {
-                    FlagCell c;
-                    c.kind = kind;
-                    c.pairs = n;
-                    c.offset = offset;
-                    c.fault = f;
-                    cells.push_back(c);
+    const uint64_t per_kind = plan.offsets.size() * plan.pairs.size();
+    for (size_t k = 0; k < plan.cameras.size(); ++k) {
+        for (fptz_sim::LensFamily lens : plan.lenses) {
+            if (!fptz_sim::lens_fits(lens, plan.cameras[k])) continue;
+            for (size_t o = 0; o < plan.offsets.size(); ++o) {
+                for (size_t n = 0; n < plan.pairs.size(); ++n) {
+                    for (PlantedFault f : kFaults) {
+                        FlagCell c;
+                        c.kind = plan.cameras[k];
+                        c.lens = lens;
+                        c.condition = k * per_kind + o * plan.pairs.size() + n;
+                        c.pairs = plan.pairs[n];
+                        c.offset = plan.offsets[o];
+                        c.fault = f;
+                        cells.push_back(c);
+                    }
                 }
             }
         }
@@ -95,9 +101,13 @@ std::vector<FlagCell> run_flagging(const FlagPlan &plan, int threads,
             s.click_noise_px = plan.noise_px;
             s.dome_offset = cell.offset;
             s.targets = 1;
+            s.lens = cell.lens;
+            s.corner_distortion_min = plan.corner_min;
+            s.corner_distortion_max = plan.corner_max;
+            s.fisheye_edge_min_deg = plan.edge_min_deg;
+            s.fisheye_edge_max_deg = plan.edge_max_deg;
             // The same installation for every fault of a condition.
-            const uint64_t condition = job.cell / std::size(kFaults);
-            const uint64_t seed = fptz_sim::derive_seed(plan.seed, kFlagStream + condition,
+            const uint64_t seed = fptz_sim::derive_seed(plan.seed, kFlagStream + cell.condition,
                                                         static_cast<uint64_t>(job.index));
             const fptz_sim::Trial trial = fptz_sim::draw_trial(s, seed);
             std::vector<Pair> pairs = tool_pairs(trial.pairs);
@@ -144,29 +154,36 @@ std::string flagging_tables(const FlagPlan &plan, const std::vector<FlagCell> &c
         "cell: the library's fit (core) / the model the tool chooses (auto).\n\n",
         plan.installations, plan.noise_px);
     for (fptz_sim::MasterKind kind : plan.cameras) {
-        out += table_heading(camera_name(kind) + " master: flagging", markdown, 4);
-        std::vector<std::vector<std::string>> t{{"dome", "pairs", "clean: any flagged",
-                                                 "swapped: it alone", "pan off: it alone",
-                                                 "click off: it alone"}};
-        for (double offset : plan.offsets) {
-            for (int n : plan.pairs) {
-                std::vector<std::string> row{
-                    offset == 0 ? std::string("co-located") : format_text("%.1f m away", offset),
-                    std::to_string(n)};
-                for (PlantedFault f : kFaults) {
-                    for (const FlagCell &c : cells) {
-                        if (c.kind != kind || c.offset != offset || c.pairs != n || c.fault != f) {
-                            continue;
+        for (fptz_sim::LensFamily lens : plan.lenses) {
+            if (!fptz_sim::lens_fits(lens, kind)) continue;
+            const std::string lens_part =
+                lens == fptz_sim::LensFamily::own ? "" : ", " + fptz_sim::lens_name(lens) + " lens";
+            out += table_heading(camera_name(kind) + " master" + lens_part + ": flagging", markdown,
+                                 4);
+            std::vector<std::vector<std::string>> t{{"dome", "pairs", "clean: any flagged",
+                                                     "swapped: it alone", "pan off: it alone",
+                                                     "click off: it alone"}};
+            for (double offset : plan.offsets) {
+                for (int n : plan.pairs) {
+                    std::vector<std::string> row{offset == 0 ? std::string("co-located")
+                                                             : format_text("%.1f m away", offset),
+                                                 std::to_string(n)};
+                    for (PlantedFault f : kFaults) {
+                        for (const FlagCell &c : cells) {
+                            if (c.kind != kind || c.lens != lens || c.offset != offset ||
+                                c.pairs != n || c.fault != f) {
+                                continue;
+                            }
+                            const double k = c.installations > 0 ? c.installations : 1;
+                            row.push_back(format_text("%.0f %% / %.0f %%", 100 * c.core / k,
+                                                      100 * c.chosen / k));
                         }
-                        const double k = c.installations > 0 ? c.installations : 1;
-                        row.push_back(
-                            format_text("%.0f %% / %.0f %%", 100 * c.core / k, 100 * c.chosen / k));
                     }
+                    t.push_back(row);
                 }
-                t.push_back(row);
             }
+            out += render_table(t, markdown) + "\n";
         }
-        out += render_table(t, markdown) + "\n";
     }
     return out;
 }

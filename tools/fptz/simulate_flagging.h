@@ -17,6 +17,10 @@ enum class PlantedFault { none, swapped, pan_off, click_off };
 
 struct FlagCell {
     fptz_sim::MasterKind kind = fptz_sim::MasterKind::fisheye;
+    fptz_sim::LensFamily lens = fptz_sim::LensFamily::own;
+    // The camera kind, offset and pair count: every lens and fault of one
+    // condition draws the same installations' cameras.
+    uint64_t condition = 0;
     int pairs = 8;
     double offset = 0;
     PlantedFault fault = PlantedFault::none;
@@ -28,6 +32,10 @@ struct FlagCell {
 
 struct FlagPlan {
     std::vector<fptz_sim::MasterKind> cameras;
+    // As in SimulatePlan: each kind runs the lenses that fit it.
+    std::vector<fptz_sim::LensFamily> lenses{fptz_sim::LensFamily::own};
+    double corner_min = 0.03, corner_max = 0.18;
+    double edge_min_deg = 0, edge_max_deg = 0;
     std::vector<int> pairs{8, 12, 20};
     std::vector<double> offsets{0, 0.3, 1, 2};
     int installations = 100;

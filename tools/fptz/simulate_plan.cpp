@@ -12,12 +12,48 @@ bool same(double a, double b) {
     return std::fabs(a - b) < 1e-9;
 }
 
-fptz_sim::Scenario base(const SimulatePlan &plan, fptz_sim::MasterKind kind) {
+fptz_sim::Scenario base(const SimulatePlan &plan, fptz_sim::MasterKind kind,
+                        fptz_sim::LensFamily lens) {
     fptz_sim::Scenario s;
     s.kind = kind;
     s.mount_height = plan.mount_height;
     s.targets = plan.targets;
+    s.lens = lens;
+    s.corner_distortion_min = plan.corner_min;
+    s.corner_distortion_max = plan.corner_max;
+    s.fisheye_edge_min_deg = plan.edge_min_deg;
+    s.fisheye_edge_max_deg = plan.edge_max_deg;
     return s;
+}
+
+// One lens's grid and extras.
+std::vector<fptz_sim::Scenario> lens_scenarios(const SimulatePlan &plan, fptz_sim::MasterKind kind,
+                                               fptz_sim::LensFamily lens) {
+    std::vector<fptz_sim::Scenario> out;
+    for (double offset : plan.offsets) {
+        for (int pairs : plan.pairs) {
+            for (double noise : plan.noise) {
+                fptz_sim::Scenario s = base(plan, kind, lens);
+                s.pairs = pairs;
+                s.click_noise_px = noise;
+                s.dome_offset = offset;
+                out.push_back(s);
+            }
+        }
+    }
+    if (!plan.extras) return out;
+    for (double offset : plan.offsets) {
+        for (int variant = 0; variant < 2; ++variant) {
+            fptz_sim::Scenario s = base(plan, kind, lens);
+            s.pairs = plan.typical_pairs;
+            s.click_noise_px = plan.typical_noise;
+            s.dome_offset = offset;
+            s.targets_at_heights = variant == 0;
+            s.bunched = variant == 1;
+            out.push_back(s);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -33,30 +69,22 @@ std::vector<fptz_sim::Method> methods_for(fptz_sim::MasterKind kind) {
     return {fptz_sim::core_method(), planar_method(), auto_method_for_simulation()};
 }
 
-std::vector<fptz_sim::Scenario> plan_scenarios(const SimulatePlan &plan,
-                                               fptz_sim::MasterKind kind) {
-    std::vector<fptz_sim::Scenario> out;
-    for (double offset : plan.offsets) {
-        for (int pairs : plan.pairs) {
-            for (double noise : plan.noise) {
-                fptz_sim::Scenario s = base(plan, kind);
-                s.pairs = pairs;
-                s.click_noise_px = noise;
-                s.dome_offset = offset;
-                out.push_back(s);
-            }
-        }
+std::vector<fptz_sim::LensFamily> lenses_for(const SimulatePlan &plan, fptz_sim::MasterKind kind) {
+    std::vector<fptz_sim::LensFamily> out;
+    for (fptz_sim::LensFamily f : plan.lenses) {
+        if (fptz_sim::lens_fits(f, kind)) out.push_back(f);
     }
-    if (!plan.extras) return out;
-    for (double offset : plan.offsets) {
-        for (int variant = 0; variant < 2; ++variant) {
-            fptz_sim::Scenario s = base(plan, kind);
-            s.pairs = plan.typical_pairs;
-            s.click_noise_px = plan.typical_noise;
-            s.dome_offset = offset;
-            s.targets_at_heights = variant == 0;
-            s.bunched = variant == 1;
-            out.push_back(s);
+    return out;
+}
+
+std::vector<fptz_sim::Scenario> plan_scenarios(const SimulatePlan &plan, fptz_sim::MasterKind kind,
+                                               std::vector<uint64_t> *streams) {
+    std::vector<fptz_sim::Scenario> out;
+    for (fptz_sim::LensFamily lens : lenses_for(plan, kind)) {
+        const std::vector<fptz_sim::Scenario> one = lens_scenarios(plan, kind, lens);
+        for (size_t i = 0; i < one.size(); ++i) {
+            out.push_back(one[i]);
+            if (streams) streams->push_back(i);
         }
     }
     return out;
@@ -65,9 +93,11 @@ std::vector<fptz_sim::Scenario> plan_scenarios(const SimulatePlan &plan,
 std::vector<CameraResults> run_plan(const SimulatePlan &plan, int threads,
                                     const std::function<void(long, long)> &progress) {
     std::vector<std::vector<fptz_sim::Scenario>> lists;
+    std::vector<std::vector<uint64_t>> streams;
     long total = 0;
     for (fptz_sim::MasterKind kind : plan.cameras) {
-        lists.push_back(plan_scenarios(plan, kind));
+        streams.emplace_back();
+        lists.push_back(plan_scenarios(plan, kind, &streams.back()));
         total += static_cast<long>(lists.back().size()) * plan.installations;
     }
     std::vector<CameraResults> out;
@@ -75,6 +105,7 @@ std::vector<CameraResults> run_plan(const SimulatePlan &plan, int threads,
     for (size_t k = 0; k < plan.cameras.size(); ++k) {
         CameraResults r;
         r.kind = plan.cameras[k];
+        r.lenses = lenses_for(plan, r.kind);
         const std::vector<fptz_sim::Method> methods = methods_for(r.kind);
         for (const fptz_sim::Method &m : methods) r.methods.push_back(m.name);
         r.methods.push_back("floor");
@@ -83,6 +114,7 @@ std::vector<CameraResults> run_plan(const SimulatePlan &plan, int threads,
         o.seed = fptz_sim::derive_seed(plan.seed, 0x5eed, static_cast<uint64_t>(r.kind));
         o.installations = plan.installations;
         o.threads = threads;
+        o.streams = streams[k];
         if (progress) o.progress = [&, before](long done, long) { progress(before + done, total); };
         r.summaries = fptz_sim::run_sweep(lists[k], methods, o);
         before += static_cast<long>(lists[k].size()) * plan.installations;
@@ -92,10 +124,10 @@ std::vector<CameraResults> run_plan(const SimulatePlan &plan, int threads,
 }
 
 const fptz_sim::ScenarioSummary *grid_cell(const CameraResults &r, int pairs, double noise,
-                                           double offset) {
+                                           double offset, fptz_sim::LensFamily lens) {
     for (const fptz_sim::ScenarioSummary &s : r.summaries) {
         const fptz_sim::Scenario &c = s.scenario;
-        if (!c.bunched && !c.targets_at_heights && c.pairs == pairs &&
+        if (c.lens == lens && !c.bunched && !c.targets_at_heights && c.pairs == pairs &&
             same(c.click_noise_px, noise) && same(c.dome_offset, offset)) {
             return &s;
         }
@@ -104,11 +136,11 @@ const fptz_sim::ScenarioSummary *grid_cell(const CameraResults &r, int pairs, do
 }
 
 const fptz_sim::ScenarioSummary *extra_cell(const CameraResults &r, bool heights, bool bunched,
-                                            double offset) {
+                                            double offset, fptz_sim::LensFamily lens) {
     for (const fptz_sim::ScenarioSummary &s : r.summaries) {
         const fptz_sim::Scenario &c = s.scenario;
-        if (c.targets_at_heights == heights && c.bunched == bunched && (heights || bunched) &&
-            same(c.dome_offset, offset)) {
+        if (c.lens == lens && c.targets_at_heights == heights && c.bunched == bunched &&
+            (heights || bunched) && same(c.dome_offset, offset)) {
             return &s;
         }
     }

@@ -98,9 +98,15 @@ std::string simulate_svg(const SimulatePlan &plan, const std::vector<CameraResul
 
     double by = kTop;
     for (const CameraResults &r : results) {
+        // The camera kind's first lens; the tables and the CSV have the others.
+        if (r.lenses.empty()) continue;
+        const fptz_sim::LensFamily lens = r.lenses.front();
+        std::string title = camera_name(r.kind) + " master";
+        if (lens != fptz_sim::LensFamily::own) title += ", " + fptz_sim::lens_name(lens) + " lens";
         // One error range for the whole camera kind, so panels compare.
         double lo = 1e9, hi = 0;
         for (const fptz_sim::ScenarioSummary &c : r.summaries) {
+            if (c.scenario.lens != lens) continue;
             for (const fptz_sim::MethodSummary &m : c.methods) {
                 if (!m.targets) continue;
                 lo = std::min(lo, m.median_deg);
@@ -116,9 +122,8 @@ std::string simulate_svg(const SimulatePlan &plan, const std::vector<CameraResul
             if (kTicks[i] >= hi) thi = kTicks[i];
         }
         s += format_text(
-            "<text x=\"20\" y=\"%.0f\" font-size=\"16\" font-weight=\"bold\">%s "
-            "master</text>\n",
-            by + 16, camera_name(r.kind).c_str());
+            "<text x=\"20\" y=\"%.0f\" font-size=\"16\" font-weight=\"bold\">%s</text>\n", by + 16,
+            title.c_str());
         double kx = 190;
         for (size_t m = 0; m < r.methods.size(); ++m) {
             s += format_text(
@@ -185,7 +190,7 @@ std::string simulate_svg(const SimulatePlan &plan, const std::vector<CameraResul
                     std::vector<double> med, p95;
                     for (int pairs : plan.pairs) {
                         const fptz_sim::ScenarioSummary *c =
-                            grid_cell(r, pairs, plan.noise[col], off);
+                            grid_cell(r, pairs, plan.noise[col], off, lens);
                         const bool have = c && c->methods[m].targets > 0;
                         med.push_back(have ? c->methods[m].median_deg : 0);
                         p95.push_back(have ? c->methods[m].p95_deg : 0);

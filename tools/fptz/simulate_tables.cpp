@@ -66,7 +66,7 @@ std::vector<std::string> cells(const CameraResults &r, const ScenarioSummary &s,
     return lead;
 }
 
-std::string render(const Table &t, bool markdown) {
+std::string render(const Table &t, bool markdown, size_t left = 2) {
     std::ostringstream out;
     if (markdown) {
         for (size_t row = 0; row < t.size(); ++row) {
@@ -75,7 +75,7 @@ std::string render(const Table &t, bool markdown) {
             out << "\n";
             if (row == 0) {
                 out << "|";
-                for (size_t i = 0; i < t[row].size(); ++i) out << (i < 2 ? "---|" : "---:|");
+                for (size_t i = 0; i < t[row].size(); ++i) out << (i < left ? "---|" : "---:|");
                 out << "\n";
             }
         }
@@ -90,7 +90,7 @@ std::string render(const Table &t, bool markdown) {
         std::string line;
         for (size_t i = 0; i < row.size(); ++i) {
             std::string c = row[i];
-            c.insert(i < 2 ? c.size() : 0, width[i] - c.size(), ' ');
+            c.insert(i < left ? c.size() : 0, width[i] - c.size(), ' ');
             line += (i ? "  " : "  ") + c;
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -106,14 +106,14 @@ std::string heading(const std::string &text, bool markdown, int level) {
 
 // Median error of `method` in a grid condition, or a negative value.
 double grid_median(const CameraResults &r, const std::string &method, int pairs, double noise,
-                   double offset) {
-    const ScenarioSummary *s = grid_cell(r, pairs, noise, offset);
+                   double offset, fptz_sim::LensFamily lens) {
+    const ScenarioSummary *s = grid_cell(r, pairs, noise, offset, lens);
     if (!s) return -1;
     const MethodSummary *m = find_method(*s, method);
     return m && m->targets ? m->median_deg : -1;
 }
 
-std::string advice(const SimulatePlan &plan, const CameraResults &r) {
+std::string advice(const SimulatePlan &plan, const CameraResults &r, fptz_sim::LensFamily lens) {
     std::ostringstream out;
     const int tp = plan.typical_pairs;
     const double tn = plan.typical_noise;
@@ -122,7 +122,10 @@ std::string advice(const SimulatePlan &plan, const CameraResults &r) {
     // Where the alternative wins, over the whole grid.
     int wins = 0, cells_seen = 0;
     for (const ScenarioSummary &s : r.summaries) {
-        if (alt.empty() || s.scenario.bunched || s.scenario.targets_at_heights) continue;
+        if (alt.empty() || s.scenario.lens != lens || s.scenario.bunched ||
+            s.scenario.targets_at_heights) {
+            continue;
+        }
         const MethodSummary *a = find_method(s, core), *b = find_method(s, alt);
         if (!a || !b || !b->targets) continue;
         ++cells_seen;
@@ -131,7 +134,7 @@ std::string advice(const SimulatePlan &plan, const CameraResults &r) {
     if (!alt.empty() && cells_seen > 0) {
         out << "- The " << alt << " fit has the lower median error in " << wins << " of "
             << cells_seen << " conditions of the grid";
-        const ScenarioSummary *c = grid_cell(r, tp, tn, 0);
+        const ScenarioSummary *c = grid_cell(r, tp, tn, 0, lens);
         if (c) {
             out << "; co-located with " << tp << " pairs and " << number(tn, 0)
                 << " px clicks it gives " << degrees(c->methods[1]) << " against "
@@ -143,16 +146,17 @@ std::string advice(const SimulatePlan &plan, const CameraResults &r) {
     // Pairs: what doubling them buys at the typical noise, co-located.
     if (!plan.pairs.empty()) {
         const int few = plan.pairs.front(), many = plan.pairs.back();
-        const double a = grid_median(r, core, few, tn, 0), b = grid_median(r, core, tp, tn, 0),
-                     c = grid_median(r, core, many, tn, 0);
+        const double a = grid_median(r, core, few, tn, 0, lens),
+                     b = grid_median(r, core, tp, tn, 0, lens),
+                     c = grid_median(r, core, many, tn, 0, lens);
         if (a >= 0 && b >= 0 && c >= 0) {
             out << "- More pairs help less than careful ones: at " << number(tn, 0) << " px the "
                 << core << " fit's median is " << number(a, 2) << "° with " << few << " pairs, "
                 << number(b, 2) << "° with " << tp << " and " << number(c, 2) << "° with " << many
                 << ".\n";
         }
-        const double lo = grid_median(r, core, tp, plan.noise.front(), 0);
-        const double hi = grid_median(r, core, tp, plan.noise.back(), 0);
+        const double lo = grid_median(r, core, tp, plan.noise.front(), 0, lens);
+        const double hi = grid_median(r, core, tp, plan.noise.back(), 0, lens);
         if (lo >= 0 && hi >= 0) {
             out << "- Click noise counts: with " << tp << " pairs the median goes from "
                 << number(lo, 2) << "° at " << number(plan.noise.front(), 0) << " px to "
@@ -163,7 +167,7 @@ std::string advice(const SimulatePlan &plan, const CameraResults &r) {
     // Offsets: the 72- and 24-byte blocks carry no translation.
     std::ostringstream off;
     for (double o : plan.offsets) {
-        const ScenarioSummary *c = grid_cell(r, tp, tn, o);
+        const ScenarioSummary *c = grid_cell(r, tp, tn, o, lens);
         if (!c || o == 0) continue;
         off << (off.tellp() > 0 ? ", " : "") << number(o, 1) << " m: " << degrees(c->methods[0]);
         if (fixed(r)) {
@@ -176,7 +180,7 @@ std::string advice(const SimulatePlan &plan, const CameraResults &r) {
     // The extension's fit and the default against the offset.
     std::ostringstream ext;
     for (double o : plan.offsets) {
-        const ScenarioSummary *c = grid_cell(r, tp, tn, o);
+        const ScenarioSummary *c = grid_cell(r, tp, tn, o, lens);
         const MethodSummary *planar = c ? find_method(*c, "planar") : nullptr;
         const MethodSummary *chosen = c ? find_method(*c, "auto") : nullptr;
         if (!planar || !chosen) continue;
@@ -199,8 +203,8 @@ std::string advice(const SimulatePlan &plan, const CameraResults &r) {
     }
     if (fixed(r)) {
         const double o = plan.offsets.size() > 2 ? plan.offsets[2] : plan.offsets.back();
-        const ScenarioSummary *few = grid_cell(r, plan.pairs.front(), tn, o);
-        const ScenarioSummary *many = grid_cell(r, plan.pairs.back(), tn, o);
+        const ScenarioSummary *few = grid_cell(r, plan.pairs.front(), tn, o, lens);
+        const ScenarioSummary *many = grid_cell(r, plan.pairs.back(), tn, o, lens);
         if (few && many && o > 0) {
             out << "- The residual test sums truncated pixel residuals against a fixed 100, so an "
                    "offset dome "
@@ -217,6 +221,147 @@ std::string advice(const SimulatePlan &plan, const CameraResults &r) {
     return out.str();
 }
 
+std::string lens_text(fptz_sim::LensFamily lens) {
+    return fptz_sim::lens_name(lens);
+}
+
+std::string condition_text(int pairs, double noise) {
+    return number(pairs, 0) + " pairs, " + number(noise, 0) + " px";
+}
+
+// What each real lens of the run is, and the host's settings for it.
+std::string lens_legend(const SimulatePlan &plan, const std::vector<CameraResults> &results) {
+    using fptz_sim::LensFamily;
+    bool any_real = false, seen[16] = {};
+    for (const CameraResults &r : results) {
+        for (LensFamily f : r.lenses) {
+            any_real = any_real || f != LensFamily::own;
+            seen[static_cast<size_t>(f)] = true;
+        }
+    }
+    if (!any_real) return "";
+    const auto has = [&seen](LensFamily f) { return seen[static_cast<size_t>(f)]; };
+    std::ostringstream out;
+    const std::string corner = number(100 * plan.corner_min, 0) + "-" +
+                               number(100 * plan.corner_max, 0) + " % at the picture's corners";
+    const std::string edge =
+        plan.edge_min_deg > 0 || plan.edge_max_deg > 0
+            ? number(plan.edge_min_deg, 0) + "-" + number(plan.edge_max_deg, 0) + "°"
+            : std::string("90-100° (orthographic 80-86°)");
+    out << "Master lenses, a new one drawn for every installation; the host's configuration is "
+           "what an integrator starts from (a fixed master's lens correction off; a fisheye's "
+           "default elevation curve with the lens circle measured from the picture).";
+    if (has(LensFamily::own)) {
+        out << " *own*: the library's own models (a fixed pinhole; the default fisheye curve "
+               "itself).";
+    }
+    if (has(LensFamily::barrel)) {
+        out << " *barrel*: fixed, 80-107° wide, a radial polynomial of two or three "
+               "coefficients with "
+            << corner << ", small decentring terms and a distortion centre a few pixels off.";
+    }
+    if (has(LensFamily::wave)) {
+        out << " *wave*: fixed, moustache distortion (k1 < 0 < k2), 2-6 % at its lowest, "
+               "turning back toward the corners.";
+    }
+    if (has(LensFamily::division)) {
+        out << " *division*: fixed, the division model with " << corner << ".";
+    }
+    if (has(LensFamily::real_fixed)) {
+        out << " *real-fixed*: barrel, wave or division, a third each.";
+    }
+    if (has(LensFamily::equidistant) || has(LensFamily::equisolid) ||
+        has(LensFamily::stereographic) || has(LensFamily::orthographic) ||
+        has(LensFamily::real_fisheye)) {
+        out << " *equidistant*, *equisolid*, *stereographic*, *orthographic*: fisheyes of that "
+               "projection times (1 + k1 θ² + k2 θ⁴), a few per cent off it at the rim, "
+            << edge
+            << " off the axis at the rim (most near the low end), the circle's centre a few "
+               "pixels off the configured one; *real-fisheye*: one of the first three.";
+    }
+    out << "\n\n";
+    return out.str();
+}
+
+// Today's tables for one lens: the typical point, the advice, the grids.
+std::string lens_section(const SimulatePlan &plan, const CameraResults &r,
+                         fptz_sim::LensFamily lens, bool markdown) {
+    std::ostringstream out;
+    const bool own = lens == fptz_sim::LensFamily::own;
+    const std::string name =
+        own ? camera_name(r.kind) : camera_name(r.kind) + " (" + lens_text(lens) + ")";
+    out << heading(camera_name(r.kind) + " master" + (own ? "" : ", " + lens_text(lens) + " lens"),
+                   markdown, 3);
+    if (!markdown) out << "\n";
+    // The typical point at every offset, and the extras.
+    Table t{header(r, {"dome", "condition"})};
+    for (double o : plan.offsets) {
+        const ScenarioSummary *c = grid_cell(r, plan.typical_pairs, plan.typical_noise, o, lens);
+        if (c) {
+            t.push_back(cells(
+                r, *c, {offset_text(o), condition_text(plan.typical_pairs, plan.typical_noise)}));
+        }
+        const ScenarioSummary *h = extra_cell(r, true, false, o, lens);
+        if (h) t.push_back(cells(r, *h, {offset_text(o), "targets 0-1.8 m up"}));
+        const ScenarioSummary *b = extra_cell(r, false, true, o, lens);
+        if (b) t.push_back(cells(r, *b, {offset_text(o), "pairs bunched"}));
+    }
+    out << render(t, markdown) << "\n";
+    out << advice(plan, r, lens) << "\n";
+    for (double o : plan.offsets) {
+        const std::string title = name + ", dome " + offset_text(o);
+        if (markdown) {
+            out << "<details><summary>" << title << ": by pairs and click noise</summary>\n\n";
+        } else {
+            out << title << "\n";
+        }
+        Table g{header(r, {"pairs", "noise"})};
+        for (int p : plan.pairs) {
+            for (double n : plan.noise) {
+                const ScenarioSummary *c = grid_cell(r, p, n, o, lens);
+                if (c) g.push_back(cells(r, *c, {number(p, 0), number(n, 0) + " px"}));
+            }
+        }
+        out << render(g, markdown) << "\n";
+        if (markdown) out << "</details>\n\n";
+    }
+    return out.str();
+}
+
+// Several lenses: one table, the lenses side by side in every condition.
+std::string lens_comparison(const SimulatePlan &plan, const CameraResults &r, bool markdown) {
+    std::ostringstream out;
+    out << heading(camera_name(r.kind) + " master, by lens", markdown, 3);
+    if (!markdown) out << "\n";
+    Table t{header(r, {"dome", "condition", "lens"})};
+    for (double o : plan.offsets) {
+        for (int p : plan.pairs) {
+            for (double n : plan.noise) {
+                for (fptz_sim::LensFamily lens : r.lenses) {
+                    const ScenarioSummary *c = grid_cell(r, p, n, o, lens);
+                    if (c) {
+                        t.push_back(
+                            cells(r, *c, {offset_text(o), condition_text(p, n), lens_text(lens)}));
+                    }
+                }
+            }
+        }
+        for (int variant = 0; variant < 2; ++variant) {
+            for (fptz_sim::LensFamily lens : r.lenses) {
+                const ScenarioSummary *c = extra_cell(r, variant == 0, variant == 1, o, lens);
+                if (c) {
+                    t.push_back(cells(
+                        r, *c,
+                        {offset_text(o), variant == 0 ? "targets 0-1.8 m up" : "pairs bunched",
+                         lens_text(lens)}));
+                }
+            }
+        }
+    }
+    out << render(t, markdown, 3) << "\n";
+    return out.str();
+}
+
 }  // namespace
 
 std::string render_table(const std::vector<std::vector<std::string>> &t, bool markdown) {
@@ -230,7 +375,7 @@ std::string table_heading(const std::string &text, bool markdown, int level) {
 std::string simulate_csv(const std::vector<CameraResults> &results) {
     std::ostringstream out;
     out << "camera,pairs,noise_px,offset_m,targets_at,pairs_placed,method,installations,refused,"
-           "targets,median_deg,p95_deg,mean_deg,in_view,better_than_first\n";
+           "targets,median_deg,p95_deg,mean_deg,in_view,better_than_first,lens\n";
     for (const CameraResults &r : results) {
         for (const ScenarioSummary &s : r.summaries) {
             for (const MethodSummary &m : s.methods) {
@@ -242,7 +387,8 @@ std::string simulate_csv(const std::vector<CameraResults> &results) {
                     << m.installations << "," << m.refused << "," << m.targets << ","
                     << number(m.median_deg, 4) << "," << number(m.p95_deg, 4) << ","
                     << number(m.mean_deg, 4) << "," << number(m.in_view, 4) << ","
-                    << number(m.better_than_first, 4) << "\n";
+                    << number(m.better_than_first, 4) << "," << fptz_sim::lens_name(s.scenario.lens)
+                    << "\n";
             }
         }
     }
@@ -260,40 +406,12 @@ std::string simulate_summary(const SimulatePlan &plan, const std::vector<CameraR
            "output steps. In view: the target inside the dome's picture at the zoom the library "
            "chose. Refused: the fixed fit's residual test failed; errors are over the accepted "
            "fits.\n\n";
+    out << lens_legend(plan, results);
     for (const CameraResults &r : results) {
-        out << heading(camera_name(r.kind) + " master", markdown, 3);
-        if (!markdown) out << "\n";
-        // The typical point at every offset, and the extras.
-        Table t{header(r, {"dome", "condition"})};
-        for (double o : plan.offsets) {
-            const ScenarioSummary *c = grid_cell(r, plan.typical_pairs, plan.typical_noise, o);
-            if (c)
-                t.push_back(cells(r, *c,
-                                  {offset_text(o), number(plan.typical_pairs, 0) + " pairs, " +
-                                                       number(plan.typical_noise, 0) + " px"}));
-            const ScenarioSummary *h = extra_cell(r, true, false, o);
-            if (h) t.push_back(cells(r, *h, {offset_text(o), "targets 0-1.8 m up"}));
-            const ScenarioSummary *b = extra_cell(r, false, true, o);
-            if (b) t.push_back(cells(r, *b, {offset_text(o), "pairs bunched"}));
-        }
-        out << render(t, markdown) << "\n";
-        out << advice(plan, r) << "\n";
-        for (double o : plan.offsets) {
-            const std::string title = camera_name(r.kind) + ", dome " + offset_text(o);
-            if (markdown) {
-                out << "<details><summary>" << title << ": by pairs and click noise</summary>\n\n";
-            } else {
-                out << title << "\n";
-            }
-            Table g{header(r, {"pairs", "noise"})};
-            for (int p : plan.pairs) {
-                for (double n : plan.noise) {
-                    const ScenarioSummary *c = grid_cell(r, p, n, o);
-                    if (c) g.push_back(cells(r, *c, {number(p, 0), number(n, 0) + " px"}));
-                }
-            }
-            out << render(g, markdown) << "\n";
-            if (markdown) out << "</details>\n\n";
+        if (r.lenses.size() == 1) {
+            out << lens_section(plan, r, r.lenses[0], markdown);
+        } else if (!r.lenses.empty()) {
+            out << lens_comparison(plan, r, markdown);
         }
     }
     return out.str();

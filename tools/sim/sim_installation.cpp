@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "qzfptz.hpp"
+#include "sim_lens_draw.h"
 
 namespace fptz_sim {
 
@@ -158,13 +159,19 @@ Installation draw_installation(const Scenario &s, Rng &rng) {
         c.tilt_deg = tilt;
         c.roll_deg = roll * s.fixed_roll_max;
         c.focal_px = focal;
-        c.lens_correction = s.fixed_lens_correction;
+        c.lens_correction = s.fixed_lens_correction && s.lens == LensFamily::own;
         in = fixed_installation(s.mount_height, c, offset, pan_zero);
         if (!c.lens_correction) {
             // A principal point a little off the centre, as real lenses have.
             in.master.pinhole.cx += centre_dx;
             in.master.pinhole.cy += centre_dy;
         }
+    }
+    if (s.lens != LensFamily::own) {
+        // A stream of its own: the cameras' places and the installer's
+        // clicks are drawn as for the library's own lens.
+        Rng lens_rng(rng.fork_seed());
+        draw_real_lens(s, &in, lens_rng);
     }
     return in;
 }

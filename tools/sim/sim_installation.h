@@ -44,9 +44,19 @@ struct Scenario {
     // The usable picture: scene points at most this far from the master
     // (horizontally), inside the lens circle or the picture frame.
     double max_range = 25;
-    double fisheye_tilt_max = 2;  // the fisheye leans up to this much
-    double fixed_roll_max = 0;    // a fixed camera's roll, up to +-this
-    bool fixed_lens_correction = false;
+    double fisheye_tilt_max = 2;         // the fisheye leans up to this much
+    double fixed_roll_max = 0;           // a fixed camera's roll, up to +-this
+    bool fixed_lens_correction = false;  // the library's own distorting lens, corrected
+    // The master's lens: the library's own models, or a real shape drawn
+    // per installation with the host's configuration at the integrator's
+    // starting point (then fixed_lens_correction does not apply).
+    LensFamily lens = LensFamily::own;
+    // Barrel and division lenses: the magnitude of the radial distortion
+    // at the picture's corners, drawn from this range (fractions).
+    double corner_distortion_min = 0.03, corner_distortion_max = 0.18;
+    // Fisheyes: degrees off the axis at the lens circle's rim, drawn toward
+    // the low end; 0 and 0: 90-100, orthographic 80-86.
+    double fisheye_edge_min_deg = 0, fisheye_edge_max_deg = 0;
 };
 
 struct Installation {
@@ -56,7 +66,9 @@ struct Installation {
 };
 
 // Draws the cameras: the master's heading (and lean or tilt), the dome's
-// place and pan zero, and writes the matching configuration.
+// place and pan zero, and writes the matching configuration. A real lens
+// comes from a stream of its own: whatever the lens, a seed places the
+// cameras alike and leaves the generator where the library's own lens does.
 Installation draw_installation(const Scenario &s, Rng &rng);
 
 // A fisheye or fixed master with every random choice given, for tests.

@@ -30,6 +30,40 @@ bool inside_picture(const MasterCamera &m, double u, double v) {
     return u >= 0 && v >= 0 && u <= m.width - 1 && v <= m.height - 1;
 }
 
+bool distorted(const MasterCamera &m) {
+    return m.kind == MasterKind::fixed &&
+           m.pinhole.distortion.model != FixedDistortion::Model::none;
+}
+
+// The principal point seen from the distortion centre, normalised.
+void principal_shift(const PinholeLens &p, double *sx, double *sy) {
+    *sx = (p.cx - p.distortion.centre_u) / p.focal;
+    *sy = (p.cy - p.distortion.centre_v) / p.focal;
+}
+
+bool project_distorted(const MasterCamera &m, Vec3 c, double *u, double *v) {
+    if (c.z <= 0) return false;
+    const PinholeLens &p = m.pinhole;
+    double sx = 0, sy = 0, xd = 0, yd = 0;
+    principal_shift(p, &sx, &sy);
+    if (!p.distortion.distort(c.x / c.z + sx, c.y / c.z + sy, &xd, &yd)) return false;
+    *u = p.distortion.centre_u + p.focal * xd;
+    *v = p.distortion.centre_v + p.focal * yd;
+    return inside_picture(m, *u, *v);
+}
+
+bool ray_distorted(const MasterCamera &m, double u, double v, Vec3 *direction) {
+    const PinholeLens &p = m.pinhole;
+    double sx = 0, sy = 0, x = 0, y = 0;
+    principal_shift(p, &sx, &sy);
+    if (!p.distortion.undistort((u - p.distortion.centre_u) / p.focal,
+                                (v - p.distortion.centre_v) / p.focal, &x, &y)) {
+        return false;
+    }
+    *direction = m.axes.to_world(normalized(Vec3{x - sx, y - sy, 1}));
+    return true;
+}
+
 }  // namespace
 
 double fisheye_elevation_deg(const FisheyeLens &lens, double rho) {
@@ -38,11 +72,17 @@ double fisheye_elevation_deg(const FisheyeLens &lens, double rho) {
 
 bool MasterCamera::project(Vec3 world, double *u, double *v) const {
     const Vec3 c = axes.to_camera(world - position);
+    if (distorted(*this)) return project_distorted(*this, c, u, v);
     const double side = std::hypot(c.x, c.y);
     // Angle from the optical axis.
     const double theta = std::atan2(side, c.z);
     double r = 0;
-    if (kind == MasterKind::fisheye) {
+    if (kind == MasterKind::fisheye && fisheye.curve.projection != FisheyeProjection::polynomial) {
+        if (theta > fisheye.curve.max_theta) return false;
+        r = fisheye.curve.radius_at(theta);
+        *u = fisheye.cx;
+        *v = fisheye.cy;
+    } else if (kind == MasterKind::fisheye) {
         double rho = 0;
         if (!fisheye_rho(fisheye, 90.0 - theta / kDegree, &rho)) return false;
         r = rho * fisheye.radius;
@@ -62,13 +102,18 @@ bool MasterCamera::project(Vec3 world, double *u, double *v) const {
 }
 
 bool MasterCamera::ray(double u, double v, Vec3 *direction) const {
+    if (distorted(*this)) return ray_distorted(*this, u, v, direction);
     double theta = 0, du = 0, dv = 0;
     if (kind == MasterKind::fisheye) {
         du = u - fisheye.cx;
         dv = v - fisheye.cy;
         const double rho = std::hypot(du, dv) / fisheye.radius;
         if (rho > fisheye.rho_max) return false;
-        theta = (90.0 - fisheye_elevation_deg(fisheye, rho)) * kDegree;
+        if (fisheye.curve.projection != FisheyeProjection::polynomial) {
+            theta = fisheye.curve.angle_at(std::hypot(du, dv));
+        } else {
+            theta = (90.0 - fisheye_elevation_deg(fisheye, rho)) * kDegree;
+        }
     } else {
         du = u - pinhole.cx;
         dv = v - pinhole.cy;

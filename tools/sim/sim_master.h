@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
+#include "sim_lens_family.h"
+#include "sim_lens_models.h"
 #include "sim_vector.h"
 
 namespace fptz_sim {
-
-enum class MasterKind { fisheye, fixed };
 
 // The lens circle and the elevation polynomial as the configuration gives
 // them: elevation = (c2 rho^2 + c1 rho + c0) / 100 decidegrees, with rho
@@ -20,6 +20,9 @@ struct FisheyeLens {
     int32_t c2 = -4453, c1 = -88750, c0 = 90000;
     // Largest rho the picture uses (the circle's rim).
     double rho_max = 1.0;
+    // A real lens's curve about (cx, cy), with radius its rim; the
+    // polynomial above (and the configuration's) when `polynomial`.
+    FisheyeCurve curve;
 };
 
 // A pinhole camera; with `sphere` set the picture is the sphere's
@@ -30,6 +33,8 @@ struct PinholeLens {
     double focal = 1000;  // pixels
     double cx = 0, cy = 0;
     double sphere = 0;  // pixels; 0: no distortion
+    // A real lens's distortion of the pinhole picture (focal, cx, cy).
+    FixedDistortion distortion;
 };
 
 struct MasterCamera {
@@ -39,6 +44,8 @@ struct MasterCamera {
     Axes axes;
     FisheyeLens fisheye;
     PinholeLens pinhole;
+    // The lens drawn (never a mixture): own, or the family of a real one.
+    LensFamily lens = LensFamily::own;
 
     // The picture point of a world point; false when the camera does not
     // see it (behind it, outside the lens circle or the picture).

@@ -45,6 +45,11 @@ uint64_t Rng::next() {
     return result;
 }
 
+uint64_t Rng::fork_seed() const {
+    uint64_t s = s_[0] ^ rotl(s_[1], 13) ^ rotl(s_[2], 29) ^ rotl(s_[3], 47) ^ 0x6c656e73ULL;
+    return splitmix64(&s);
+}
+
 double Rng::uniform() {
     return static_cast<double>(next() >> 11) * 0x1.0p-53;
 }

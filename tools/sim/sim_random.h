@@ -24,6 +24,9 @@ public:
     // Standard normal by the Box-Muller transform (no cached second value,
     // so the stream position depends only on the number of calls).
     double gaussian();
+    // A seed for a stream of its own, made from the state without moving
+    // it: what is drawn next is the same whether or not it is taken.
+    uint64_t fork_seed() const;
 
 private:
     uint64_t s_[4];

@@ -75,8 +75,11 @@ std::vector<ScenarioSummary> run_sweep(const std::vector<Scenario> &scenarios,
             if (task >= total) return;
             try {
                 const long cell = task / per, index = task % per;
-                const uint64_t seed = derive_seed(options.seed, static_cast<uint64_t>(cell),
-                                                  static_cast<uint64_t>(index));
+                const uint64_t stream = options.streams.empty()
+                                            ? static_cast<uint64_t>(cell)
+                                            : options.streams.at(static_cast<size_t>(cell));
+                const uint64_t seed =
+                    derive_seed(options.seed, stream, static_cast<uint64_t>(index));
                 const Trial trial = draw_trial(scenarios[static_cast<size_t>(cell)], seed);
                 results[static_cast<size_t>(task)] = evaluate_methods(trial, methods);
             } catch (...) {

@@ -36,6 +36,9 @@ struct SweepOptions {
     uint64_t seed = 1;
     int installations = 100;  // for each scenario
     int threads = 1;
+    // The seed stream of each scenario; empty: its place in the list.
+    // Scenarios given one stream draw the same installations' cameras.
+    std::vector<uint64_t> streams;
     // Called now and then from the worker threads with (done, total).
     std::function<void(long, long)> progress;
 };

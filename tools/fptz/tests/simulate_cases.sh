@@ -27,6 +27,46 @@ case $4 in
     "$fptz" simulate --cameras dome >bad.out 2>bad.err
     [[ $? -eq 2 ]] || fail "unknown camera kind not refused with status 2"
     grep -q 'fptz: error: simulate: --cameras' bad.err || fail "no message naming --cameras"
+    # Each refused before anything runs, with status 2 and the option named.
+    while IFS='|' read -r why option args; do
+      read -ra argv <<<"$args"
+      "$fptz" simulate "${argv[@]}" >bad.out 2>bad.err
+      status=$?
+      [[ $status -eq 2 ]] || fail "$why: status $status, not 2"
+      grep -q -- "simulate: $option" bad.err || fail "$why: no message naming $option"
+    done <<'CASES'
+unknown lens|--lens|--lens pinhole
+a fisheye lens for a fixed master only|--lens|--cameras fixed --lens equisolid
+no lens for one of the cameras|--lens|--cameras fisheye,fixed --lens barrel
+corner range upside down|--corner-distortion|--lens barrel --corner-distortion 18,3
+corner distortion past the strongest drawn|--corner-distortion|--lens barrel --corner-distortion 3,40
+corner range of one value|--corner-distortion|--lens barrel --corner-distortion 10
+no corner distortion at all|--corner-distortion|--lens barrel --corner-distortion 0,0
+fisheye rim past what lenses see|--fisheye-edge|--lens equisolid --fisheye-edge 90,130
+orthographic lens asked to see 90 degrees|--fisheye-edge|--lens orthographic --fisheye-edge 85,95
+CASES
+    ;;
+  simulate_lenses)
+    # Several lenses: one table a camera kind, the lens named in every CSV
+    # row, the cameras those the lenses fit, the same numbers on any threads.
+    lenses=(simulate --installations 4 --targets 10 --pairs 8 --noise 2 --offsets 0,1 --seed 5
+            --no-extras --lens own,barrel,wave,equisolid,stereographic)
+    "$fptz" "${lenses[@]}" --threads 1 --csv one.csv >one.txt 2>one.err || fail "status $?"
+    "$fptz" "${lenses[@]}" --threads 3 --csv three.csv >three.txt 2>three.err || fail "status $?"
+    cmp -s one.csv three.csv || fail "CSV differs between 1 and 3 threads"
+    grep -q 'fisheye master, by lens' one.txt || fail "no fisheye table by lens"
+    grep -q 'fixed master, by lens' one.txt || fail "no fixed table by lens"
+    grep -q '^fixed,8,2.0,1.00,ground,spread,auto,4,.*,wave$' one.csv || fail "CSV lacks a wave row"
+    grep -q '^fisheye,8,2.0,0.00,ground,spread,core,4,.*,stereographic$' one.csv ||
+      fail "CSV lacks a stereographic row"
+    grep -q ',barrel$' one.csv && grep -q ',own$' one.csv || fail "CSV lacks barrel or own rows"
+    # One real lens: today's tables with the lens in the heading; only the
+    # kind it fits.
+    "$fptz" simulate --installations 3 --targets 10 --pairs 8 --noise 2 --offsets 0 --no-extras \
+      --lens division --corner-distortion 5,8 --threads 2 >one-lens.txt 2>/dev/null || fail "status $?"
+    grep -q 'fixed master, division lens' one-lens.txt || fail "no division heading"
+    grep -q 'fisheye master' one-lens.txt && fail "a fisheye table without a fisheye lens"
+    grep -q '5-8 % at the picture' one-lens.txt || fail "the corner range is not told"
     ;;
   locate_json)
     "$fptz" calibrate --config "$ex/config.json" --pairs "$ex/pairs.csv" --out b.bin >/dev/null || fail "calibrate"

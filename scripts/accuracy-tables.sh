@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Rebuilds the README's accuracy tables: builds fptz, runs `fptz simulate`
-# with the sweep the README documents, and replaces the text between the
-# accuracy-tables markers in README.md. Also writes the plot and the CSV
-# to docs/. The numbers depend on the seed only, not on the thread count.
+# with the sweep the README documents and then with real lens shapes (the
+# integrator's starting settings) beside the library's own, and replaces the
+# text between the accuracy-tables markers in README.md. Also writes the
+# plot and the CSVs to docs/. The numbers depend on the seed only, not on
+# the thread count.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${QZFPTZ_BUILD_DIR:-$here/build/accuracy}
@@ -13,13 +15,18 @@ fi
 fptz="$build/tools/fptz/fptz"
 args=(simulate --seed 1 --installations 200 --targets 100 --flagging 100 --markdown
       --csv "$here/docs/accuracy.csv" --svg "$here/docs/accuracy.svg")
-shown="fptz ${args[*]//$here\//}"
+lens_args=(simulate --seed 1 --installations 200 --targets 100 --pairs 8,12,20 --noise 2
+           --offsets 0,1 --no-extras --lens own,barrel,wave,division,equidistant,equisolid,stereographic
+           --markdown --csv "$here/docs/accuracy-lenses.csv")
+shown="\`fptz ${args[*]//$here\//}\`, then \`fptz ${lens_args[*]//$here\//}\`"
 # FPTZ_SIM_THREADS limits the threads; the numbers stay the same.
-args+=(${FPTZ_SIM_THREADS:+--threads "$FPTZ_SIM_THREADS"})
+threads=(${FPTZ_SIM_THREADS:+--threads "$FPTZ_SIM_THREADS"})
 mkdir -p "$here/docs"
 tables=$(mktemp)
-trap 'rm -f "$tables" "$tables.readme"' EXIT
-"$fptz" "${args[@]}" >"$tables"
+trap 'rm -f "$tables" "$tables.lenses" "$tables.readme"' EXIT
+"$fptz" "${args[@]}" ${threads[@]+"${threads[@]}"} >"$tables"
+"$fptz" "${lens_args[@]}" ${threads[@]+"${threads[@]}"} >"$tables.lenses"
+cat "$tables.lenses" >>"$tables"
 begin='<!-- accuracy-tables: begin -->'
 end='<!-- accuracy-tables: end -->'
 grep -qF "$begin" "$here/README.md" && grep -qF "$end" "$here/README.md" || {
@@ -30,7 +37,7 @@ awk -v begin="$begin" -v end="$end" -v tables="$tables" -v cmd="$shown" '
   $0 == begin {
     print
     print ""
-    print "Made by `scripts/accuracy-tables.sh` (`" cmd "`); do not edit by hand."
+    print "Made by `scripts/accuracy-tables.sh` (" cmd "); do not edit by hand."
     print ""
     while ((getline line < tables) > 0) print line
     skip = 1

@@ -232,15 +232,15 @@ std::string condition_text(int pairs, double noise) {
 // What each real lens of the run is, and the host's settings for it.
 std::string lens_legend(const SimulatePlan &plan, const std::vector<CameraResults> &results) {
     using fptz_sim::LensFamily;
-    bool any_real = false, seen[16] = {};
-    for (const CameraResults &r : results) {
-        for (LensFamily f : r.lenses) {
-            any_real = any_real || f != LensFamily::own;
-            seen[static_cast<size_t>(f)] = true;
-        }
+    std::vector<LensFamily> seen;
+    for (const CameraResults &r : results)
+        seen.insert(seen.end(), r.lenses.begin(), r.lenses.end());
+    const auto has = [&seen](LensFamily f) {
+        return std::find(seen.begin(), seen.end(), f) != seen.end();
+    };
+    if (std::all_of(seen.begin(), seen.end(), [](LensFamily f) { return f == LensFamily::own; })) {
+        return "";
     }
-    if (!any_real) return "";
-    const auto has = [&seen](LensFamily f) { return seen[static_cast<size_t>(f)]; };
     std::ostringstream out;
     const std::string corner = number(100 * plan.corner_min, 0) + "-" +
                                number(100 * plan.corner_max, 0) + " % at the picture's corners";

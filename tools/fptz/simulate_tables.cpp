@@ -91,7 +91,7 @@ std::string render(const Table &t, bool markdown, size_t left = 2) {
         for (size_t i = 0; i < row.size(); ++i) {
             std::string c = row[i];
             c.insert(i < left ? c.size() : 0, width[i] - c.size(), ' ');
-            line += (i ? "  " : "  ") + c;
+            line += "  " + c;
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out << line << "\n";

@@ -35,6 +35,18 @@ bool untouched(const T *p) {
     return true;
 }
 
+// The report as a host hands it over: the pattern, and its size.
+void fill(QZFPTZ_EXT_REPORT *r) {
+    std::memset(static_cast<void *>(r), kPattern, sizeof *r);
+    r->size = static_cast<int32_t>(sizeof *r);
+}
+
+bool untouched(const QZFPTZ_EXT_REPORT *r) {
+    QZFPTZ_EXT_REPORT expected;
+    fill(&expected);
+    return std::memcmp(r, &expected, sizeof expected) == 0;
+}
+
 Installation installation(bool fisheye) {
     Rng rng(fisheye ? 21 : 22);
     return ext_test::random_installation(rng, fisheye, {0, 0, 0});
@@ -213,12 +225,12 @@ TEST(LocateRefusals, EveryCodeAndNothingWritten) {
     ASSERT_EQ(run.report.has_offset, 0);
     unsigned char old_version[QZFPTZ_EXT_BLOCK_SIZE];
     std::memcpy(old_version, run.block.bytes, sizeof old_version);
-    old_version[4] = 2;  // the checksum is not what refuses it
+    old_version[4] = 3;  // the checksum is not what refuses it
     unsigned char damaged[QZFPTZ_EXT_BLOCK_SIZE];
     std::memcpy(damaged, run.block.bytes, sizeof damaged);
     damaged[100] ^= 1;
 
-    QZFPTZ_EXT_LOCATE_PARAM good{};
+    QZFPTZ_EXT_LOCATE_PARAM good = ext_test::sized<QZFPTZ_EXT_LOCATE_PARAM>();
     good.block = run.block.bytes;
     good.block_size = run.block.size;
     good.left = 3900;
@@ -238,7 +250,7 @@ TEST(LocateRefusals, EveryCodeAndNothingWritten) {
         {"height -5", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.image_height = -5; }},
         {"target nan", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.target_height_m = std::nan(""); }},
         {"core size", QZFPTZ_EXT_ERR_BLOCK_FOREIGN, [](auto &p) { p.block_size = 72; }},
-        {"version 2", QZFPTZ_EXT_ERR_BLOCK_VERSION, [&](auto &p) { p.block = old_version; }},
+        {"version 3", QZFPTZ_EXT_ERR_BLOCK_VERSION, [&](auto &p) { p.block = old_version; }},
         {"a payload bit", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [&](auto &p) { p.block = damaged; }},
         {"size 225", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [](auto &p) { p.block_size = 225; }},
         {"target without geometry", QZFPTZ_EXT_ERR_NO_GEOMETRY,

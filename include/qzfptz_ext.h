@@ -571,7 +571,7 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_get_version(void);
  *  The core's default (-4453, -88750, 90000) is one particular lens, 93.2
  *  degrees off the axis at the edge; an equidistant 180 degree lens gives
  *  (0, -90000, 90000) with no residual, an equisolid 180 degree lens
- *  leaves about 0.3 degrees that no quadratic removes.
+ *  leaves about 0.45 degrees that no quadratic removes.
  *  [in]  projection: QZFPTZ_EXT_PROJECTION_EQUIDISTANT, _EQUISOLID,
  *        _STEREOGRAPHIC or _ORTHOGRAPHIC.
  *  [in]  fov_deg: the full field of view across the circle, degrees: above

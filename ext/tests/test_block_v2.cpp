@@ -261,7 +261,7 @@ TEST(LocateV2, RaysComeThroughTheBlocksLens) {
     Rng rng(43);
     const Installation inst = ext_test::random_installation(rng, true, Vec3{1, 0, 0});
     Host host(inst);
-    const fptz_ext::Optics o = fptz_ext::optics_of(fptz_context(host.memory()));
+    const fptz_ext::Optics o = fptz_ext::optics_of(host.memory());
     const fptz_ext::BlockContents c = lens_contents();
     const fptz_ext::Rect r{1200, 900, 1300, 1100};
     // The centre.
@@ -316,12 +316,11 @@ TEST(LocateV2, MetricMapAimsAsVersion1sGeometry) {
         Host host(inst);
         const Pairs pairs = ext_test::spread_pairs(inst, 12, 1, rng);
         const QZFPTZ_EXT_CALI_PARAM p = host.param(pairs, QZFPTZ_EXT_MODEL_PLANE, 5);
-        FPTZ_CONTEXT *ctx = fptz_context(host.memory());
         fptz_ext::PairSet set;
-        fptz_ext::pairs_as_rays(ctx, &p, &set);
+        fptz_ext::pairs_as_rays(host.memory(), &p, &set);
         fptz_ext::Calibration cal;
         ASSERT_EQ(fptz_ext::calibrate(set, {QZFPTZ_EXT_MODEL_PLANE, true, 5},
-                                      fptz_ext::solver_arena(ctx), &cal),
+                                      fptz_ext::solver_arena(host.memory()), &cal),
                   QZFPTZ_EXT_OK);
         ASSERT_TRUE(cal.has_geometry);
         const fptz_ext::BlockContents v1 = fptz_ext::block_contents_of(cal, 1);

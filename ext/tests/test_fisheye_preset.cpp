@@ -1,14 +1,13 @@
 // QZFPTZ_EXT_FisheyeCurveFor: the core polynomial closest to a projection,
-// judged here with the core's own lens function and the C library's
-// inverse sines and tangents (neither used by the fit), against a
-// least-squares fit made here, and its refusals.
+// judged here with the polynomial as qzfptz.h defines it and the C
+// library's inverse sines and tangents (neither used by the fit), against
+// a least-squares fit made here, and its refusals.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "geometry/fptz_fisheye.h"
 #include "qzfptz_ext.h"
 
 namespace {
@@ -27,13 +26,10 @@ double truth_deg(int32_t projection, double fov_deg, double rho) {
     return t * 180 / kPi;
 }
 
-// The core's elevation for a pixel rho radii from the centre, degrees, as
-// its ray uses it (held to 0..90).
+// The core's elevation rho radii from the centre, degrees: (c2 rho^2 +
+// c1 rho + c0) / 100 decidegrees, as its ray uses it (held to 0..90).
 double core_elevation_deg(int32_t c2, int32_t c1, int32_t c0, double rho) {
-    constexpr int32_t kRadius = 100000;
-    double azimuth = 0, elevation = 0;
-    fptz_fisheye_lens_angles(static_cast<int32_t>(std::lround(rho * kRadius)), 0, 0, 0, kRadius, c2,
-                             c1, c0, &azimuth, &elevation);
+    const double elevation = (c2 * rho * rho + c1 * rho + c0) / 100;
     return std::fmin(std::fmax(elevation, 0.0), 900.0) / 10;
 }
 
@@ -128,9 +124,8 @@ TEST(FisheyeCurveFor, ResidualIsTheCoresWorstAngleAndNoFitDoesBetter) {
 
 TEST(FisheyeCurveFor, DefaultCurveIsOneLensAmongMany) {
     // 93.2 degrees off the axis at the circle's edge.
-    double azimuth = 0, elevation = 0;
-    fptz_fisheye_lens_angles(1000, 0, 0, 0, 1000, -4453, -88750, 90000, &azimuth, &elevation);
-    EXPECT_NEAR(90 - elevation / 10, 93.2, 0.01);
+    const double edge = (-4453 - 88750 + 90000) / 100.0;  // decidegrees
+    EXPECT_NEAR(90 - edge / 10, 93.2, 0.01);
     // No common projection of a 180 degree lens is the default curve.
     for (int32_t p = QZFPTZ_EXT_PROJECTION_EQUIDISTANT; p <= QZFPTZ_EXT_PROJECTION_ORTHOGRAPHIC;
          ++p) {

@@ -411,53 +411,53 @@ typedef struct QZFPTZ_EXT_REPORT {
                                 -1 for a masked pair; else 0 */
     /* The master and its lens as the pairs show it. A core fit's report
      * sets master_kind only; every other field here is then 0. */
-    int32_t master_kind;        /**< [out] QZFPTZ_EXT_MASTER_FISHEYE or _FIXED */
-    int32_t lens_kind;          /**< [out] QZFPTZ_EXT_LENS_*: the lens term the fit
-                                     chose; QZFPTZ_EXT_LENS_NONE when the pairs show
-                                     none beyond the configuration (the block is then
-                                     of version 1), otherwise the block (version 2)
-                                     carries it and its locate applies it */
-    int32_t lens_family;        /**< [out] fisheye curve: QZFPTZ_EXT_PROJECTION_*,
-                                     or 0 for the configured curve refined; else 0 */
-    int32_t lens_count;         /**< [out] lens terms estimated, 0..5 */
-    int32_t lens_supported;     /**< [out] 1 when the pairs could support a lens
-                                     term at all (enough pairs, spread far enough
-                                     from the centre); 0: none was tried */
-    int32_t lens_criterion;     /**< [out] QZFPTZ_EXT_LENS_CRITERION_*: how the
-                                     number of terms was chosen */
-    int32_t has_lens_score;     /**< [out] bit k set when lens_score[k] holds the
-                                     criterion's figure with k terms */
-    int32_t has_core_lens;      /**< [out] 1 when core_lens_radius and
-                                     core_lens_scale hold the core's lens
-                                     correction closest to the learnt lens (a fixed
-                                     master with a lens term); else 0 */
-    int32_t core_lens_radius;   /**< [out] QZFPTZ_CONFIG.lens_radius, with has_core_lens */
-    int32_t core_lens_scale;    /**< [out] QZFPTZ_CONFIG.lens_scale, with has_core_lens */
-    int32_t has_core_fisheye;   /**< [out] 1 when core_fisheye_c2, _c1 and _c0 hold the
-                                     core's elevation polynomial closest to the
-                                     learnt curve (a fisheye with a lens term);
-                                     else 0 */
-    int32_t core_fisheye_c2;    /**< [out] QZFPTZ_CONFIG.fisheye_c2, with has_core_fisheye */
-    int32_t core_fisheye_c1;    /**< [out] QZFPTZ_CONFIG.fisheye_c1, with has_core_fisheye */
-    int32_t core_fisheye_c0;    /**< [out] QZFPTZ_CONFIG.fisheye_c0, with has_core_fisheye */
-    double lens_terms[5];       /**< [out] the learnt terms as the version 2 block
-                                     stores them (meaning by lens_kind and
-                                     lens_family); 0 without a lens term */
-    double lens_score[6];       /**< [out] the criterion's figure with 0, 1, ... 5
-                                     terms where has_lens_score says; else 0 */
+    int32_t master_kind;               /**< [out] QZFPTZ_EXT_MASTER_FISHEYE or _FIXED */
+    int32_t lens_kind;                 /**< [out] QZFPTZ_EXT_LENS_*: the lens term the fit
+                                            chose; QZFPTZ_EXT_LENS_NONE when the pairs show
+                                            none beyond the configuration (the block is then
+                                            of version 1), otherwise the block (version 2)
+                                            carries it and its locate applies it */
+    int32_t lens_family;               /**< [out] fisheye curve: QZFPTZ_EXT_PROJECTION_*,
+                                            or 0 for the configured curve refined; else 0 */
+    int32_t lens_count;                /**< [out] lens terms estimated, 0..5 */
+    int32_t lens_supported;            /**< [out] 1 when the pairs could support a lens
+                                            term at all (enough pairs, spread far enough
+                                            from the centre); 0: none was tried */
+    int32_t lens_criterion;            /**< [out] QZFPTZ_EXT_LENS_CRITERION_*: how the
+                                            number of terms was chosen */
+    int32_t has_lens_score;            /**< [out] bit k set when lens_score[k] holds the
+                                            criterion's figure with k terms */
+    int32_t has_core_lens;             /**< [out] 1 when core_lens_radius and
+                                            core_lens_scale hold the core's lens
+                                            correction closest to the learnt lens (a fixed
+                                            master with a lens term); else 0 */
+    int32_t core_lens_radius;          /**< [out] QZFPTZ_CONFIG.lens_radius, with has_core_lens */
+    int32_t core_lens_scale;           /**< [out] QZFPTZ_CONFIG.lens_scale, with has_core_lens */
+    int32_t has_core_fisheye;          /**< [out] 1 when core_fisheye_c2, _c1 and _c0 hold the
+                                            core's elevation polynomial closest to the
+                                            learnt curve (a fisheye with a lens term);
+                                            else 0 */
+    int32_t core_fisheye_c2;           /**< [out] QZFPTZ_CONFIG.fisheye_c2, with has_core_fisheye */
+    int32_t core_fisheye_c1;           /**< [out] QZFPTZ_CONFIG.fisheye_c1, with has_core_fisheye */
+    int32_t core_fisheye_c0;           /**< [out] QZFPTZ_CONFIG.fisheye_c0, with has_core_fisheye */
+    double lens_terms[5];              /**< [out] the learnt terms as the version 2 block
+                                            stores them (meaning by lens_kind and
+                                            lens_family); 0 without a lens term */
+    double lens_score[6];              /**< [out] the criterion's figure with 0, 1, ... 5
+                                            terms where has_lens_score says; else 0 */
     double lens_corner_distortion_pct; /**< [out] fixed master with a lens term: the
                                      learnt lens's radial distortion at the
                                      picture's corner, (r_distorted - r_ideal) /
                                      r_ideal in per cent; else 0 */
-    double lens_edge_deviation_deg; /**< [out] fisheye with a lens term: the learnt
-                                     curve's angle off the axis at the circle's
-                                     edge minus the configured curve's, degrees;
-                                     else 0 */
-    double core_settings_cost_deg; /**< [out] with has_core_lens or has_core_fisheye:
-                                     root mean square angle over the picture between
-                                     the rays of those core settings and the learnt
-                                     ones (what storing the core block with them
-                                     still costs); else 0 */
+    double lens_edge_deviation_deg;    /**< [out] fisheye with a lens term: the learnt
+                                        curve's angle off the axis at the circle's
+                                        edge minus the configured curve's, degrees;
+                                        else 0 */
+    double core_settings_cost_deg;     /**< [out] with has_core_lens or has_core_fisheye:
+                                         root mean square angle over the picture between
+                                         the rays of those core settings and the learnt
+                                         ones (what storing the core block with them
+                                         still costs); else 0 */
 } QZFPTZ_EXT_REPORT;
 
 /** Input of QZFPTZ_EXT_Locate. */
@@ -584,8 +584,8 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_get_version(void);
  *  of view out of range or not finite, a null coefficient pointer), nothing
  *  written. */
 QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_FisheyeCurveFor(int32_t projection, double fov_deg,
-                                                              int32_t *c2, int32_t *c1,
-                                                              int32_t *c0, double *residual_deg);
+                                                              int32_t *c2, int32_t *c1, int32_t *c0,
+                                                              double *residual_deg);
 
 #ifdef __cplusplus
 }

@@ -191,8 +191,8 @@ RecordSize decode_record_size(FuzzInput &in, int32_t own) {
     if (k < 12) return s;
     if (k == 12) {
         static const int32_t kShort[] = {0, -1, 4, INT32_MIN};
-        s.declared = in.one_in(2) ? own - 4 * static_cast<int32_t>(1 + in.pick(4))
-                                  : kShort[in.pick(4)];
+        s.declared =
+            in.one_in(2) ? own - 4 * static_cast<int32_t>(1 + in.pick(4)) : kShort[in.pick(4)];
     } else if (k == 13 || k == 14) {
         s.declared = own + 1 + static_cast<int32_t>(in.pick(64));
         s.tail_nonzero = k == 14;
@@ -282,7 +282,8 @@ void null_an_array(QZFPTZ_EXT_CALI_PARAM *p) {
 }
 
 bool records_accepted(const ExtCalibration &k) {
-    return record_size_accepted(k.param_size, static_cast<int32_t>(sizeof(QZFPTZ_EXT_CALI_PARAM))) &&
+    return record_size_accepted(k.param_size,
+                                static_cast<int32_t>(sizeof(QZFPTZ_EXT_CALI_PARAM))) &&
            record_size_accepted(k.report_size, static_cast<int32_t>(sizeof(QZFPTZ_EXT_REPORT)));
 }
 
@@ -309,8 +310,9 @@ void check_calibrated(const ExtCalibration &k, const QZFPTZ_CONFIG &config,
     FUZZ_CHECK(r.size == static_cast<int32_t>(sizeof r), "report size not what was written");
     FUZZ_CHECK(r.master_kind == kind_of(config), "report's master kind");
     if (lens) {
-        FUZZ_CHECK(r.lens_kind == (fisheye ? QZFPTZ_EXT_LENS_FISHEYE_CURVE : QZFPTZ_EXT_LENS_RADIAL),
-                   "lens of the other master kind");
+        FUZZ_CHECK(
+            r.lens_kind == (fisheye ? QZFPTZ_EXT_LENS_FISHEYE_CURVE : QZFPTZ_EXT_LENS_RADIAL),
+            "lens of the other master kind");
         FUZZ_CHECK(r.lens_count >= 1 && r.lens_count <= 5, "lens term count");
     } else {
         FUZZ_CHECK(r.lens_family == 0 && r.lens_count == 0 && r.has_core_lens == 0 &&
@@ -500,11 +502,11 @@ int32_t core_checked(const Host &host, const ExtCalibration &k, const uint8_t *m
     }
     if (expected != 0) {
         FUZZ_CHECK(rc == expected, "core fit refused other than documented");
-        FUZZ_CHECK(all_pattern(block, QZFPTZ_FISHEYE_BLOCK_SIZE) && all_pattern(size, 4) &&
-                       report->size == k.report_size.declared &&
-                       all_pattern(reinterpret_cast<unsigned char *>(report) + 4,
-                                   sizeof *report - 4),
-                   "refused core fit wrote something");
+        FUZZ_CHECK(
+            all_pattern(block, QZFPTZ_FISHEYE_BLOCK_SIZE) && all_pattern(size, 4) &&
+                report->size == k.report_size.declared &&
+                all_pattern(reinterpret_cast<unsigned char *>(report) + 4, sizeof *report - 4),
+            "refused core fit wrote something");
         return rc;
     }
     FUZZ_CHECK(rc == QZFPTZ_EXT_OK || (rc == QZFPTZ_EXT_ERR_REFUSED && !fisheye),
@@ -855,9 +857,8 @@ int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
 
     int32_t expected = QZFPTZ_EXT_OK;
     const BlockVerdict v = documented_verdict(b.bytes, b.declared);
-    if (null_pointer != 0 || b.null || !record_size_accepted(size, kOwn) ||
-        rect.image_width < 1 || rect.image_height < 1 || !std::isfinite(target_height) ||
-        target_height < 0) {
+    if (null_pointer != 0 || b.null || !record_size_accepted(size, kOwn) || rect.image_width < 1 ||
+        rect.image_height < 1 || !std::isfinite(target_height) || target_height < 0) {
         expected = QZFPTZ_EXT_ERR_PARAM;
     } else if (divides_by_zero(config)) {
         expected = QZFPTZ_EXT_ERR_CONFIG;

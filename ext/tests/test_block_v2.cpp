@@ -155,7 +155,8 @@ TEST(BlockV2, SealedDamageRefusedByItsRule) {
              b[12] = QZFPTZ_EXT_LENS_RADIAL;
              b[13] = 0;
          }},
-        {"fisheye curve on a fixed master", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [](auto *b) { b[7] = 2; }},
+        {"fisheye curve on a fixed master", QZFPTZ_EXT_ERR_BLOCK_DAMAGED,
+         [](auto *b) { b[7] = 2; }},
         {"unknown lens kind", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [](auto *b) { b[12] = 3; }},
         {"unknown family", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [](auto *b) { b[13] = 5; }},
         {"no term", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [](auto *b) { b[14] = 0; }},
@@ -169,7 +170,8 @@ TEST(BlockV2, SealedDamageRefusedByItsRule) {
          [](auto *b) { put_le_double(b + 176, 0); }},
         {"geometry fields without the flag", QZFPTZ_EXT_ERR_BLOCK_DAMAGED,
          [](auto *b) { b[10] = 2; }},
-        {"a map of zeros", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [](auto *b) { std::memset(b + 16, 0, 72); }},
+        {"a map of zeros", QZFPTZ_EXT_ERR_BLOCK_DAMAGED,
+         [](auto *b) { std::memset(b + 16, 0, 72); }},
         {"no geometry, its fields zero", QZFPTZ_EXT_OK,
          [](auto *b) {
              b[10] = 2;

@@ -37,7 +37,8 @@ double worst_deg(int32_t projection, double fov, int32_t c2, int32_t c1, int32_t
     double worst = 0;
     for (int i = 0; i <= 5000; ++i) {
         const double rho = i / 5000.0;
-        const double e = core_elevation_deg(c2, c1, c0, rho) - (90 - truth_deg(projection, fov, rho));
+        const double e =
+            core_elevation_deg(c2, c1, c0, rho) - (90 - truth_deg(projection, fov, rho));
         worst = std::fmax(worst, std::fabs(e));
     }
     return worst;

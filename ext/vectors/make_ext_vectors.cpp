@@ -141,7 +141,8 @@ uint32_t crc32_of(const std::vector<unsigned char> &b, size_t n) {
 void seal(std::vector<unsigned char> &b) {
     const size_t at = b.size() - 4;
     const uint32_t crc = crc32_of(b, at);
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(crc >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(crc >> (8 * i));
 }
 
 double get_double(const std::vector<unsigned char> &b, size_t at) {
@@ -155,7 +156,8 @@ double get_double(const std::vector<unsigned char> &b, size_t at) {
 void put_double(std::vector<unsigned char> &b, size_t at, double d) {
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
-    for (int i = 0; i < 8; ++i) b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(bits >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
 // A version 2 block of the same calibration as a version 1 block: with its
@@ -181,7 +183,8 @@ std::vector<unsigned char> version2_of(const std::vector<unsigned char> &v1, boo
     double scale = 1;
     if (geometry) {
         double rd[3], gm = 0, mm = 0;
-        for (int i = 0; i < 3; ++i) rd[i] = r[3 * i] * d[0] + r[3 * i + 1] * d[1] + r[3 * i + 2] * d[2];
+        for (int i = 0; i < 3; ++i)
+            rd[i] = r[3 * i] * d[0] + r[3 * i + 1] * d[1] + r[3 * i + 2] * d[2];
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) {
                 const double g = h * r[3 * i + j] - rd[i] * n[j];
@@ -290,8 +293,10 @@ void version2_cases(Writer &w, const std::string &name, const Fields &base,
         w.emit("K", name + ".v2.sealed." + r.what,
                {{"block", to_hex(bad.data(), bad.size())}, {"size", "256"}});
     }
-    w.emit("K", name + ".v2.check.short", {{"block", lens_hex.substr(0, 2 * 255)}, {"size", "255"}});
-    w.emit("K", name + ".v2.check.v1_size", {{"block", lens_hex.substr(0, 2 * 224)}, {"size", "224"}});
+    w.emit("K", name + ".v2.check.short",
+           {{"block", lens_hex.substr(0, 2 * 255)}, {"size", "255"}});
+    w.emit("K", name + ".v2.check.v1_size",
+           {{"block", lens_hex.substr(0, 2 * 224)}, {"size", "224"}});
     if (!geometry) {
         // Version 1 saying it has no geometry while carrying some.
         std::vector<unsigned char> bad = v1;

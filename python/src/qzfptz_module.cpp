@@ -309,10 +309,11 @@ private:
 
 // (status, c2, c1, c0, worst residual in degrees)
 std::tuple<int32_t, int32_t, int32_t, int32_t, double> ext_fisheye_curve_for(int32_t projection,
-                                                                           double fov_deg) {
+                                                                             double fov_deg) {
     int32_t c2 = 0, c1 = 0, c0 = 0;
     double residual = 0;
-    const int32_t status = QZFPTZ_EXT_FisheyeCurveFor(projection, fov_deg, &c2, &c1, &c0, &residual);
+    const int32_t status =
+        QZFPTZ_EXT_FisheyeCurveFor(projection, fov_deg, &c2, &c1, &c0, &residual);
     return {status, c2, c1, c0, residual};
 }
 

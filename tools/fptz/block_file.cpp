@@ -139,10 +139,11 @@ nlohmann::json describe_block(const Block &block) {
             j["mount_height_m"] = f.height;
         }
         if (f.lens_kind != 0) {
-            j["lens"] = {{"kind", f.lens_kind == QZFPTZ_EXT_LENS_RADIAL ? "radial" : "fisheye_curve"},
-                         {"family", f.lens_family},
-                         {"count", f.lens_count},
-                         {"terms", f.lens_terms}};
+            j["lens"] = {
+                {"kind", f.lens_kind == QZFPTZ_EXT_LENS_RADIAL ? "radial" : "fisheye_curve"},
+                {"family", f.lens_family},
+                {"count", f.lens_count},
+                {"terms", f.lens_terms}};
         }
     } else if (const auto m = block.fisheye()) {
         const double *rot = m->rot.data();
@@ -197,8 +198,8 @@ ExtFields ext_fields(const Block &block) {
     }
     f.height = read(176);
     for (size_t i = 0; i < 3; ++i) {
-        rd[i] = f.height * rn[i] - (f.map[3 * i] * n[0] + f.map[3 * i + 1] * n[1] +
-                                    f.map[3 * i + 2] * n[2]);
+        rd[i] = f.height * rn[i] -
+                (f.map[3 * i] * n[0] + f.map[3 * i + 1] * n[1] + f.map[3 * i + 2] * n[2]);
     }
     for (size_t j = 0; j < 3; ++j) {
         double v = 0;

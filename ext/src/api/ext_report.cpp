@@ -57,15 +57,16 @@ void fill_lens(const Calibration &c, int32_t master_kind, QZFPTZ_EXT_REPORT *r) 
         }
     } else {
         r->lens_edge_deviation_deg = f.edge_deviation_deg;
-        r->has_core_fisheye = report_flag(f.core_fisheye_c2 != 0 || f.core_fisheye_c1 != 0 ||
-                                          f.core_fisheye_c0 != 0);
+        r->has_core_fisheye =
+            report_flag(f.core_fisheye_c2 != 0 || f.core_fisheye_c1 != 0 || f.core_fisheye_c0 != 0);
         if (r->has_core_fisheye) {
             r->core_fisheye_c2 = f.core_fisheye_c2;
             r->core_fisheye_c1 = f.core_fisheye_c1;
             r->core_fisheye_c0 = f.core_fisheye_c0;
         }
     }
-    if (r->has_core_lens || r->has_core_fisheye) r->core_settings_cost_deg = f.core_settings_cost_deg;
+    if (r->has_core_lens || r->has_core_fisheye)
+        r->core_settings_cost_deg = f.core_settings_cost_deg;
 }
 
 }  // namespace

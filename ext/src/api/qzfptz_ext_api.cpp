@@ -130,8 +130,8 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_get_version(void) {
 }
 
 QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_FisheyeCurveFor(int32_t projection, double fov_deg,
-                                                              int32_t *c2, int32_t *c1,
-                                                              int32_t *c0, double *residual_deg) {
+                                                              int32_t *c2, int32_t *c1, int32_t *c0,
+                                                              double *residual_deg) {
     if (c2 == nullptr || c1 == nullptr || c0 == nullptr ||
         !fptz_ext::fisheye_preset_valid(projection, fov_deg)) {
         return QZFPTZ_EXT_ERR_PARAM;

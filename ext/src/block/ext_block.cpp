@@ -110,8 +110,8 @@ void encode_v1(const BlockContents &c, unsigned char *out) {
 void encode_v2(const BlockContents &c, unsigned char *out) {
     const bool lens = c.lens.kind != kLensNone;
     put_u16(out + 8, static_cast<uint16_t>(kSize2));
-    put_u16(out + 10, static_cast<uint16_t>((c.has_geometry ? kFlagGeometry : 0) |
-                                            (lens ? kFlagLens : 0)));
+    put_u16(out + 10,
+            static_cast<uint16_t>((c.has_geometry ? kFlagGeometry : 0) | (lens ? kFlagLens : 0)));
     put_doubles(out + kMapAt, c.map, 9);
     if (lens) {
         out[kLensKindAt2] = static_cast<unsigned char>(c.lens.kind);

@@ -60,8 +60,8 @@ void aim_ray(const Optics &o, const BlockContents &b, const Rect &r, double targ
             if (b.version == 1) {
                 double p[3];
                 for (int k = 0; k < 3; ++k) {
-                    p[k] = b.height * u[k] / along - 0.5 * target_height * b.normal[k] -
-                           b.offset[k];
+                    p[k] =
+                        b.height * u[k] / along - 0.5 * target_height * b.normal[k] - b.offset[k];
                 }
                 mat_vec3(b.rotation, p, ray);
                 return;

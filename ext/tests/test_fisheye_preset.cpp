@@ -142,23 +142,23 @@ TEST(FisheyeCurveFor, RefusalsWriteNothing) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Row {
         const char *what;
-        int32_t projection;
         double fov;
+        int32_t projection;
         int32_t code;
     };
     const Row rows[] = {
-        {"projection 0", 0, 180, QZFPTZ_EXT_ERR_PARAM},
-        {"projection 5", 5, 180, QZFPTZ_EXT_ERR_PARAM},
-        {"fov 0", QZFPTZ_EXT_PROJECTION_EQUISOLID, 0, QZFPTZ_EXT_ERR_PARAM},
-        {"fov -10", QZFPTZ_EXT_PROJECTION_EQUISOLID, -10, QZFPTZ_EXT_ERR_PARAM},
-        {"fov nan", QZFPTZ_EXT_PROJECTION_EQUISOLID, nan, QZFPTZ_EXT_ERR_PARAM},
-        {"fov inf", QZFPTZ_EXT_PROJECTION_EQUIDISTANT, inf, QZFPTZ_EXT_ERR_PARAM},
-        {"equisolid 361", QZFPTZ_EXT_PROJECTION_EQUISOLID, 361, QZFPTZ_EXT_ERR_PARAM},
-        {"equisolid 360", QZFPTZ_EXT_PROJECTION_EQUISOLID, 360, QZFPTZ_EXT_OK},
-        {"stereographic 360", QZFPTZ_EXT_PROJECTION_STEREOGRAPHIC, 360, QZFPTZ_EXT_ERR_PARAM},
-        {"stereographic 359", QZFPTZ_EXT_PROJECTION_STEREOGRAPHIC, 359, QZFPTZ_EXT_OK},
-        {"orthographic 181", QZFPTZ_EXT_PROJECTION_ORTHOGRAPHIC, 181, QZFPTZ_EXT_ERR_PARAM},
-        {"orthographic 1", QZFPTZ_EXT_PROJECTION_ORTHOGRAPHIC, 1, QZFPTZ_EXT_OK},
+        {"projection 0", 180, 0, QZFPTZ_EXT_ERR_PARAM},
+        {"projection 5", 180, 5, QZFPTZ_EXT_ERR_PARAM},
+        {"fov 0", 0, QZFPTZ_EXT_PROJECTION_EQUISOLID, QZFPTZ_EXT_ERR_PARAM},
+        {"fov -10", -10, QZFPTZ_EXT_PROJECTION_EQUISOLID, QZFPTZ_EXT_ERR_PARAM},
+        {"fov nan", nan, QZFPTZ_EXT_PROJECTION_EQUISOLID, QZFPTZ_EXT_ERR_PARAM},
+        {"fov inf", inf, QZFPTZ_EXT_PROJECTION_EQUIDISTANT, QZFPTZ_EXT_ERR_PARAM},
+        {"equisolid 361", 361, QZFPTZ_EXT_PROJECTION_EQUISOLID, QZFPTZ_EXT_ERR_PARAM},
+        {"equisolid 360", 360, QZFPTZ_EXT_PROJECTION_EQUISOLID, QZFPTZ_EXT_OK},
+        {"stereographic 360", 360, QZFPTZ_EXT_PROJECTION_STEREOGRAPHIC, QZFPTZ_EXT_ERR_PARAM},
+        {"stereographic 359", 359, QZFPTZ_EXT_PROJECTION_STEREOGRAPHIC, QZFPTZ_EXT_OK},
+        {"orthographic 181", 181, QZFPTZ_EXT_PROJECTION_ORTHOGRAPHIC, QZFPTZ_EXT_ERR_PARAM},
+        {"orthographic 1", 1, QZFPTZ_EXT_PROJECTION_ORTHOGRAPHIC, QZFPTZ_EXT_OK},
     };
     for (const Row &row : rows) {
         int32_t c2 = 7, c1 = 7, c0 = 7;

@@ -13,7 +13,9 @@
  *   2. QZFPTZ_set_config(memory, &c)    camera kind, lens, fisheye circle,
  *                                       lens correction, as for the core
  *   3. QZFPTZ_EXT_Calibrate             pairs in, an extension block and a
- *                                       fit report out (host's buffers)
+ *                                       fit report out (host's buffers;
+ *                                       each record's size set first, see
+ *                                       "Records that grow")
  *      QZFPTZ_EXT_CalibrateCore         the core's own fit of the same
  *                                       pairs, with its report
  *   4. store the block's size bytes; later QZFPTZ_EXT_Locate with them
@@ -547,8 +549,9 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Locate(void *memory,
                                                      const QZFPTZ_EXT_LOCATE_PARAM *param,
                                                      QZFPTZ_LOCATE_RESULT *result);
 
-/** Checks a stored block without an instance.
- *  [in]  block, block_size: the host's copy.
+/** Checks a stored block of any version without an instance.
+ *  [in]  block, block_size: the host's copy (224 bytes for version 1, 256
+ *        for version 2).
  *  [out] model: QZFPTZ_EXT_MODEL_ROTATION, _PLANE or _LEVEL_PLANE (may be null).
  *  [out] master_kind: 1 fisheye, 2 fixed (may be null).
  *  Returns QZFPTZ_EXT_OK, QZFPTZ_EXT_ERR_PARAM (null block),

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "block/ext_block.h"
 #include "support/host.h"
 
 namespace {
@@ -230,6 +231,23 @@ TEST(LocateRefusals, EveryCodeAndNothingWritten) {
     unsigned char damaged[QZFPTZ_EXT_BLOCK_SIZE];
     std::memcpy(damaged, run.block.bytes, sizeof damaged);
     damaged[100] ^= 1;
+    // The same calibration in the version 2 layout, a flag of a later
+    // revision set, and a lens for the other master kind, both sealed.
+    fptz_ext::BlockContents v2{};
+    ASSERT_EQ(fptz_ext::decode_block(run.block.bytes, run.block.size, &v2), QZFPTZ_EXT_OK);
+    v2.version = 2;
+    v2.lens.kind = fptz_ext::kLensRadial;
+    v2.lens.count = 1;
+    unsigned char later[QZFPTZ_EXT_BLOCK_MAX], other_lens[QZFPTZ_EXT_BLOCK_MAX];
+    fptz_ext::encode_block(v2, other_lens);
+    std::memcpy(later, other_lens, sizeof later);
+    later[10] |= 8;
+    later[12] = fptz_ext::kLensFisheyeCurve;
+    const auto seal = [](unsigned char *b) {
+        const uint32_t crc = fptz_ext::crc32(b, 252);
+        for (int i = 0; i < 4; ++i) b[252 + i] = static_cast<unsigned char>(crc >> (8 * i));
+    };
+    seal(later);
 
     QZFPTZ_EXT_LOCATE_PARAM good = ext_test::sized<QZFPTZ_EXT_LOCATE_PARAM>();
     good.block = run.block.bytes;
@@ -254,6 +272,18 @@ TEST(LocateRefusals, EveryCodeAndNothingWritten) {
         {"version 3", QZFPTZ_EXT_ERR_BLOCK_VERSION, [&](auto &p) { p.block = old_version; }},
         {"a payload bit", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [&](auto &p) { p.block = damaged; }},
         {"size 225", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [](auto &p) { p.block_size = 225; }},
+        {"version 2, a later revision's flag", QZFPTZ_EXT_ERR_BLOCK_VERSION,
+         [&](auto &p) {
+             p.block = later;
+             p.block_size = 256;
+         }},
+        {"version 2, a fixed master's lens on a fisheye block", QZFPTZ_EXT_ERR_BLOCK_DAMAGED,
+         [&](auto &p) {
+             p.block = other_lens;
+             p.block_size = 256;
+         }},
+        {"version 2 at version 1's size", QZFPTZ_EXT_ERR_BLOCK_DAMAGED,
+         [&](auto &p) { p.block = other_lens; }},
         {"target without geometry", QZFPTZ_EXT_ERR_NO_GEOMETRY,
          [](auto &p) { p.target_height_m = 1.7; }},
     };

@@ -25,7 +25,7 @@ cmake --build "$dir/build" -j "$jobs" >"$dir/build.log"
 expect_link() {
   local needs=static
   readelf -d "$1" | grep -q 'NEEDED.*libqzfptz\.so\.1' && needs=shared
-  [[ $1 != *ext* ]] || readelf -d "$1" | grep -q 'NEEDED.*libqzfptz_ext\.so\.1' || needs=static
+  [[ $1 != *ext* ]] || readelf -d "$1" | grep -q 'NEEDED.*libqzfptz_ext\.so\.2' || needs=static
   [[ $needs == "$2" ]] || { echo "$1: linked $needs, expected $2"; exit 1; }
 }
 

@@ -80,10 +80,11 @@
  *
  * Records that grow
  *   QZFPTZ_EXT_CALI_PARAM, QZFPTZ_EXT_REPORT and QZFPTZ_EXT_LOCATE_PARAM
- *   begin with a size: the host sets it to sizeof the record as its header
- *   defines it. Later releases of this library (same SONAME) only append
- *   fields, so a host built today keeps working with them, and a host
- *   built later with this one:
+ *   begin with a size: the host zeroes the whole record (memset, or = {0}),
+ *   sets size to sizeof the record as its header defines it, then fills in
+ *   the fields it uses. Later releases of this library (same SONAME) only
+ *   append fields, so a host built today keeps working with them, and a
+ *   host built later with this one:
  *   - an input record (CALI_PARAM, LOCATE_PARAM): the library reads the
  *     fields that fit in size bytes and takes those past them as 0; every
  *     field appended later means, at 0, what the library did before it

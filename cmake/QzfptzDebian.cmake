@@ -2,7 +2,7 @@
 # -DCMAKE_INSTALL_PREFIX=/usr -DQZFPTZ_RELOCATABLE_PKGCONFIG=OFF; see
 # scripts/ci/debian.sh), split the Debian way:
 #   libqzfptz1     the core's shared library (component runtime)
-#   libqzfptz-ext1 the extension's shared library (component ext_runtime)
+#   libqzfptz-ext2 the extension's shared library (component ext_runtime)
 #   libqzfptz-dev  headers, libqzfptz.a and libqzfptz_ext.a, the .so links,
 #                  pkg-config and CMake files of both (component development)
 #   qzfptz-tools   the fptz program and its example installations (tools)
@@ -28,7 +28,7 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 
 set(QZFPTZ_DEB_RUNTIME libqzfptz${PROJECT_VERSION_MAJOR})
-set(QZFPTZ_DEB_EXT_RUNTIME libqzfptz-ext${PROJECT_VERSION_MAJOR})
+set(QZFPTZ_DEB_EXT_RUNTIME libqzfptz-ext${QZFPTZ_EXT_SOVERSION})
 set(QZFPTZ_DEB_EXACT "(= ${PROJECT_VERSION}-1)")
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${QZFPTZ_DEB_RUNTIME})

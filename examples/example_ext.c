@@ -3,6 +3,7 @@
  * report that says which model was chosen and how well each pair fits. */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "qzfptz.h"
 #include "qzfptz_ext.h"
@@ -41,6 +42,9 @@ int main(void) {
     cfg.zoom_mode = 1;
     QZFPTZ_set_config(mem, &cfg);
 
+    /* Each record says how large it is: set the rest to 0, then the size. */
+    memset(&cali, 0, sizeof cali);
+    cali.size = (int32_t)sizeof cali;
     cali.count = (int32_t)(sizeof xs / sizeof xs[0]);
     cali.master_x = xs;
     cali.master_y = ys;
@@ -51,6 +55,7 @@ int main(void) {
     cali.model = QZFPTZ_EXT_MODEL_AUTO;
     cali.flags = 0;
     cali.mount_height_m = 0; /* give it to learn the dome's offset in metres */
+    report.size = (int32_t)sizeof report;
     rc = QZFPTZ_EXT_Calibrate(mem, &cali, &block, &report);
     if (rc != QZFPTZ_EXT_OK) {
         printf("calibration refused: %d\n", (int)rc);
@@ -63,6 +68,12 @@ int main(void) {
                report.residual_deg[i], report.loo_deg[i]);
     }
 
+    if (report.lens_kind != QZFPTZ_EXT_LENS_NONE) {
+        printf("the pairs show a lens the configuration does not model; the block carries it\n");
+    }
+
+    memset(&target, 0, sizeof target);
+    target.size = (int32_t)sizeof target;
     target.block = block.bytes;
     target.block_size = block.size;
     target.left = 3700;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "qzfptz.h"
+#include "qzfptz_ext.h"
 
 namespace qzfptz {
 
@@ -275,6 +276,130 @@ public:
 private:
     std::unique_ptr<unsigned char[]> memory_;
 };
+
+// ---- The extension library (qzfptz_ext.h, link qzfptz_ext): typed views of
+// its records. Nothing here is used unless called, so a host of the core
+// alone links nothing more.
+namespace ext {
+
+// A record that grows (QZFPTZ_EXT_CALI_PARAM, QZFPTZ_EXT_REPORT,
+// QZFPTZ_EXT_LOCATE_PARAM): zeroed, its size set to this header's sizeof.
+template <typename T>
+T record() {
+    T r;
+    std::memset(static_cast<void *>(&r), 0, sizeof r);
+    r.size = static_cast<int32_t>(sizeof r);
+    return r;
+}
+
+enum class MasterKind : int32_t {
+    unknown = 0,
+    fisheye = QZFPTZ_EXT_MASTER_FISHEYE,
+    fixed = QZFPTZ_EXT_MASTER_FIXED,
+};
+
+enum class LensKind : int32_t {
+    none = QZFPTZ_EXT_LENS_NONE,
+    radial = QZFPTZ_EXT_LENS_RADIAL,
+    fisheye_curve = QZFPTZ_EXT_LENS_FISHEYE_CURVE,
+};
+
+// A fisheye projection; none for a fisheye curve refined from the
+// configured polynomial, or a lens that is no fisheye curve.
+enum class Projection : int32_t {
+    none = 0,
+    equidistant = QZFPTZ_EXT_PROJECTION_EQUIDISTANT,
+    equisolid = QZFPTZ_EXT_PROJECTION_EQUISOLID,
+    stereographic = QZFPTZ_EXT_PROJECTION_STEREOGRAPHIC,
+    orthographic = QZFPTZ_EXT_PROJECTION_ORTHOGRAPHIC,
+};
+
+enum class LensCriterion : int32_t {
+    none = QZFPTZ_EXT_LENS_CRITERION_NONE,
+    leave_one_out = QZFPTZ_EXT_LENS_CRITERION_LEAVE_ONE_OUT,
+    information = QZFPTZ_EXT_LENS_CRITERION_INFORMATION,
+};
+
+// Core settings of a fixed master's lens correction (QZFPTZ_CONFIG).
+struct CoreLensSettings {
+    int32_t lens_radius = 0;
+    int32_t lens_scale = 0;
+};
+
+// A fisheye elevation polynomial as QZFPTZ_CONFIG takes it.
+struct CoreFisheyeCurve {
+    int32_t c2 = 0;
+    int32_t c1 = 0;
+    int32_t c0 = 0;
+};
+
+// The master's lens as an extension fit learnt it, from its report; a value
+// that does not apply is empty rather than a sentinel.
+struct LensReport {
+    MasterKind master = MasterKind::unknown;
+    LensKind kind = LensKind::none;  // none: the block is of version 1
+    Projection family = Projection::none;
+    int32_t count = 0;  // terms estimated
+    std::array<double, 5> terms{};
+    bool supported = false;  // the pairs could support a lens term at all
+    LensCriterion criterion = LensCriterion::none;
+    std::array<std::optional<double>, 6> score{};  // the criterion with 0..5 terms
+    std::optional<double> corner_distortion_pct;   // fixed master with a lens term
+    std::optional<double> edge_deviation_deg;      // fisheye with a lens term
+    std::optional<CoreLensSettings> core_lens;     // closest core settings, fixed
+    std::optional<CoreFisheyeCurve> core_fisheye;  // closest core settings, fisheye
+    std::optional<double> core_settings_cost_deg;  // what those settings still cost
+    // The pairs show a lens the configuration does not model.
+    bool learnt() const { return kind != LensKind::none; }
+};
+
+inline LensReport lens_of(const QZFPTZ_EXT_REPORT &r) {
+    LensReport l;
+    l.master = static_cast<MasterKind>(r.master_kind);
+    l.kind = static_cast<LensKind>(r.lens_kind);
+    l.family = static_cast<Projection>(r.lens_family);
+    l.count = r.lens_count;
+    for (std::size_t k = 0; k < l.terms.size(); ++k) l.terms[k] = r.lens_terms[k];
+    l.supported = r.lens_supported != 0;
+    l.criterion = static_cast<LensCriterion>(r.lens_criterion);
+    for (std::size_t k = 0; k < l.score.size(); ++k) {
+        if ((r.has_lens_score >> k) & 1) l.score[k] = r.lens_score[k];
+    }
+    if (l.learnt()) {
+        if (l.kind == LensKind::radial) {
+            l.corner_distortion_pct = r.lens_corner_distortion_pct;
+        } else {
+            l.edge_deviation_deg = r.lens_edge_deviation_deg;
+        }
+    }
+    if (r.has_core_lens) l.core_lens = CoreLensSettings{r.core_lens_radius, r.core_lens_scale};
+    if (r.has_core_fisheye) {
+        l.core_fisheye = CoreFisheyeCurve{r.core_fisheye_c2, r.core_fisheye_c1, r.core_fisheye_c0};
+    }
+    if (r.has_core_lens || r.has_core_fisheye) l.core_settings_cost_deg = r.core_settings_cost_deg;
+    return l;
+}
+
+// The core polynomial closest to a fisheye projection of a full field of
+// view (QZFPTZ_EXT_FisheyeCurveFor), with its worst residual.
+struct FisheyePreset {
+    CoreFisheyeCurve curve;
+    double residual_deg = 0;
+};
+
+// status is the extension's code (QZFPTZ_EXT_OK, or QZFPTZ_EXT_ERR_PARAM
+// for a projection or field of view it does not take).
+inline Result<FisheyePreset> fisheye_curve_for(Projection projection, double fov_deg) {
+    Result<FisheyePreset> r;
+    FisheyePreset p;
+    r.status = static_cast<Status>(QZFPTZ_EXT_FisheyeCurveFor(static_cast<int32_t>(projection),
+                                                              fov_deg, &p.curve.c2, &p.curve.c1,
+                                                              &p.curve.c0, &p.residual_deg));
+    if (r.ok()) r.value = p;
+    return r;
+}
+
+}  // namespace ext
 
 }  // namespace qzfptz
 

@@ -13,7 +13,9 @@
  *   2. QZFPTZ_set_config(memory, &c)    camera kind, lens, fisheye circle,
  *                                       lens correction, as for the core
  *   3. QZFPTZ_EXT_Calibrate             pairs in, an extension block and a
- *                                       fit report out (host's buffers)
+ *                                       fit report out (host's buffers;
+ *                                       each record's size set first, see
+ *                                       "Records that grow")
  *      QZFPTZ_EXT_CalibrateCore         the core's own fit of the same
  *                                       pairs, with its report
  *   4. store the block's size bytes; later QZFPTZ_EXT_Locate with them
@@ -33,7 +35,12 @@
  *     pixel's offset from the centre, elevation e from the polynomial; the
  *     ray is (cos e cos(a + 180 deg), cos e sin(a + 180 deg), sin e). It is
  *     a metric unit ray: z points along the lens axis (down for a master
- *     looking down).
+ *     looking down). The angle off the axis is 90 deg - e. The core's
+ *     default curve (c2 -4453, c1 -88750, c0 90000) is one particular lens,
+ *     93.2 deg off the axis at the circle's edge; real fisheyes put about
+ *     90 deg there and follow other curves: QZFPTZ_EXT_FisheyeCurveFor
+ *     gives the closest coefficients for a projection and field of view,
+ *     and QZFPTZ_EXT_Calibrate learns the lens from the pairs.
  *   Master ray, fixed: the pixel in the 1280-wide reference frame, lens
  *     corrected as configured (the core's correction, in double precision),
  *     as the homogeneous ((x - 640) / 640, (y - h/2) / 640, 1). Its focal
@@ -71,7 +78,26 @@
  *   reading's 0.1 degree step; so pairs where a pixel moves the dome ray
  *   less count for more.
  *
- * Extension block (QZFPTZ_EXT_BLOCK_SIZE = 224 bytes, every platform)
+ * Records that grow
+ *   QZFPTZ_EXT_CALI_PARAM, QZFPTZ_EXT_REPORT and QZFPTZ_EXT_LOCATE_PARAM
+ *   begin with a size: the host zeroes the whole record (memset, or = {0}),
+ *   sets size to sizeof the record as its header defines it, then fills in
+ *   the fields it uses. Later releases of this library (same SONAME) only
+ *   append fields, so a host built today keeps working with them, and a
+ *   host built later with this one:
+ *   - an input record (CALI_PARAM, LOCATE_PARAM): the library reads the
+ *     fields that fit in size bytes and takes those past them as 0; every
+ *     field appended later means, at 0, what the library did before it
+ *     existed. Bytes of a larger record past the fields this library knows
+ *     must be 0: a host asking for something this library cannot do is
+ *     refused, not silently ignored.
+ *   - the report: the library writes the smaller of size and its own record
+ *     and sets size to the bytes it wrote; bytes past them are not touched.
+ *   - a size below this header's sizeof (the record as it was when the
+ *     size field came in) or above QZFPTZ_EXT_RECORD_MAX: QZFPTZ_EXT_ERR_PARAM.
+ *
+ * Extension block, version 1 (QZFPTZ_EXT_BLOCK_SIZE = 224 bytes, every
+ * platform), written when the fit learnt no lens term
  *   offset size  field
  *     0     4    magic "QZXB"
  *     4     2    format version (1), little-endian
@@ -88,10 +114,56 @@
  *   216     4    zero
  *   220     4    CRC-32 (IEEE 802.3, reflected, as zlib) of bytes 0..219,
  *                little-endian
+ *   R, d, n and h are set only when flag bit 0 is (a fisheye calibration
+ *   given the mounting height); otherwise they are zero, and a block with
+ *   flag bit 0 clear whose bytes 88..215 are not all zero is damaged.
+ *
+ * Extension block, version 2 (QZFPTZ_EXT_BLOCK_SIZE_V2 = 256 bytes, every
+ * platform), written when the fit learnt a lens term
+ *   offset size  field
+ *     0     4    magic "QZXB"
+ *     4     2    format version (2), little-endian
+ *     6     1    model, as in version 1
+ *     7     1    master kind, as in version 1
+ *     8     2    total size (256), little-endian
+ *    10     2    flags, little-endian: bit 0 metric geometry present, bit 1
+ *                learnt lens present; a block with any other bit set is of
+ *                a later revision (QZFPTZ_EXT_ERR_BLOCK_VERSION)
+ *    12     1    lens kind: QZFPTZ_EXT_LENS_RADIAL (fixed master) or
+ *                _FISHEYE_CURVE (fisheye master); 0 without flag bit 1
+ *    13     1    lens family (fisheye curve: QZFPTZ_EXT_PROJECTION_* or 0;
+ *                radial: 0)
+ *    14     1    lens term count, 1..5 (0 without flag bit 1)
+ *    15     1    zero
+ *    16    72    map M, nine doubles row-major: dome ray ~ M * u, u the
+ *                master ray bent by the learnt lens
+ *    88    40    lens terms, five doubles (their meaning set by kind and
+ *                family); zero without flag bit 1
+ *   128    24    ground normal n, master frame, unit, pointing to the ground
+ *   152    24    the same normal in the dome's frame, R n: the dome's
+ *                vertical (its angle from the dome's pan axis is the tilt
+ *                of the dome's base against the ground)
+ *   176     8    master height h above the ground, metres
+ *   184    24    reserved for a fixed master's focal length and principal
+ *                point; zero
+ *   208    44    reserved; zero
+ *   252     4    CRC-32 of bytes 0..251, little-endian
+ *   With flag bit 0 the map is in metres: M = R (h I - d n^T) for the
+ *   plane models (the rotation model's map is scaled by the same rule,
+ *   the least-squares multiple of itself nearest that matrix), so that for
+ *   a ground point seen along u its position from the dome is
+ *   M u / (n . u), and a point t metres above it is at
+ *   M u / (n . u) - t R n: that is where QZFPTZ_EXT_Locate aims with a
+ *   target height. The offset d, not stored, is R^T (h R n - M n).
+ *   Without flag bit 0, n, R n and h are zero.
+ *
+ * Both versions
  *   Every double is an IEEE-754 binary64 stored little-endian, whatever the
- *   host's byte order. R, d, n and h are set only when flag bit 0 is (a
- *   fisheye calibration given the mounting height); otherwise zero.
- *   Blocks are compared and copied as bytes; alignment does not matter.
+ *   host's byte order; every double of an accepted block is finite and its
+ *   map is not all zeros. Blocks are compared and copied as bytes;
+ *   alignment does not matter. Every version from 1 to
+ *   QZFPTZ_EXT_FORMAT_VERSION is read and located as the library that
+ *   wrote it did.
  *   From the same pairs and configuration QZFPTZ_EXT_Calibrate gives the
  *   same block, byte for byte, and the same report on every platform and
  *   build made with the library's build files: the extension computes with
@@ -139,8 +211,10 @@ extern "C" {
 
 /** Success. */
 #define QZFPTZ_EXT_OK 1
-/** A null pointer, a pair count outside 1..100, an image size below 1, an
- *  unknown model or flag, or a height that is not finite or below 0. */
+/** A null pointer, a record size out of range ("Records that grow") or a
+ *  record's unknown tail not zero, a pair count outside 1..100, an image
+ *  size below 1, an unknown model or flag, or a height that is not finite
+ *  or below 0. */
 #define QZFPTZ_EXT_ERR_PARAM (-10401)
 /** The instance's configuration would divide by zero: video width 0; for a
  *  fisheye a lens radius of 0 or less; for a fixed master an image size of
@@ -159,12 +233,16 @@ extern "C" {
 #define QZFPTZ_EXT_ERR_REFUSED (-10405)
 /** Not an extension block: wrong magic, or a core block (24 or 72 bytes). */
 #define QZFPTZ_EXT_ERR_BLOCK_FOREIGN (-10410)
-/** An extension block of a format version this library does not read. */
+/** An extension block of a format version this library does not read, or
+ *  of version 2 with a flag of a later revision. */
 #define QZFPTZ_EXT_ERR_BLOCK_VERSION (-10411)
 /** A damaged extension block: size other than the recorded one, checksum
- *  mismatch, unknown model, master kind or flag, a field of the layout that
- *  must be zero and is not, a payload that is not finite, a map of zeros,
- *  or metric geometry without a positive height. */
+ *  mismatch, unknown model or master kind, an unknown flag (version 1), a
+ *  field of the layout that must be zero and is not (geometry fields
+ *  without the geometry flag among them), a payload that is not finite, a
+ *  map of zeros, metric geometry without a positive height, or (version 2)
+ *  a lens of an unknown kind, of the other master kind's, or with a term
+ *  count outside 1..5. */
 #define QZFPTZ_EXT_ERR_BLOCK_DAMAGED (-10412)
 /** The block was calibrated for the other master kind (fisheye or fixed)
  *  than the instance is configured for. */
@@ -175,12 +253,25 @@ extern "C" {
 
 /* ---- Constants ------------------------------------------------------------ */
 
-/** Bytes of an extension block, on every platform. */
+/** The extension library's release; its SONAME (libqzfptz_ext.so.2, the
+ *  DLL's interface) follows the major number, independently of the core's. */
+#define QZFPTZ_EXT_VERSION_MAJOR 2
+#define QZFPTZ_EXT_VERSION_MINOR 0
+#define QZFPTZ_EXT_VERSION_PATCH 0
+#define QZFPTZ_EXT_VERSION_STRING "2.0.0"
+
+/** Bytes of a version 1 extension block, on every platform. */
 #define QZFPTZ_EXT_BLOCK_SIZE 224
+/** Bytes of a version 2 extension block (a learnt lens), every platform. */
+#define QZFPTZ_EXT_BLOCK_SIZE_V2 256
 /** No extension block is larger; size host buffers by this. */
 #define QZFPTZ_EXT_BLOCK_MAX 256
-/** Block format version written and read. */
-#define QZFPTZ_EXT_FORMAT_VERSION 1
+/** The newest block format version written and read (every version from 1
+ *  is read; version 1 is still written when the fit learns no lens). */
+#define QZFPTZ_EXT_FORMAT_VERSION 2
+
+/** The largest size a host may give a record (see "Records that grow"). */
+#define QZFPTZ_EXT_RECORD_MAX 65536
 
 /** Models (QZFPTZ_EXT_CALI_PARAM.model in, QZFPTZ_EXT_REPORT.model out). */
 #define QZFPTZ_EXT_MODEL_AUTO 0         /**< in: chosen from the pairs */
@@ -212,11 +303,34 @@ extern "C" {
 /** Never leave a pair out, even with 8 or more pairs. */
 #define QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS 1
 
+/** Master kinds (QZFPTZ_EXT_REPORT.master_kind, QZFPTZ_EXT_CheckBlock). */
+#define QZFPTZ_EXT_MASTER_FISHEYE 1
+#define QZFPTZ_EXT_MASTER_FIXED 2
+
+/** What the learnt lens is (QZFPTZ_EXT_REPORT.lens_kind, block byte 12). */
+#define QZFPTZ_EXT_LENS_NONE 0          /**< the configured optics as they are */
+#define QZFPTZ_EXT_LENS_RADIAL 1        /**< fixed master: radial distortion */
+#define QZFPTZ_EXT_LENS_FISHEYE_CURVE 2 /**< fisheye: a refined radius-to-angle curve */
+
+/** Fisheye projections: r the distance from the circle's centre, f a scale,
+ *  theta the angle off the lens axis (QZFPTZ_EXT_FisheyeCurveFor,
+ *  QZFPTZ_EXT_REPORT.lens_family of a fisheye curve). */
+#define QZFPTZ_EXT_PROJECTION_EQUIDISTANT 1   /**< r = f theta */
+#define QZFPTZ_EXT_PROJECTION_EQUISOLID 2     /**< r = 2 f sin(theta / 2) */
+#define QZFPTZ_EXT_PROJECTION_STEREOGRAPHIC 3 /**< r = 2 f tan(theta / 2) */
+#define QZFPTZ_EXT_PROJECTION_ORTHOGRAPHIC 4  /**< r = f sin(theta) */
+
+/** How the number of lens terms was chosen (QZFPTZ_EXT_REPORT.lens_criterion). */
+#define QZFPTZ_EXT_LENS_CRITERION_NONE 0          /**< no lens term was considered */
+#define QZFPTZ_EXT_LENS_CRITERION_LEAVE_ONE_OUT 1 /**< smallest leave-one-out error */
+#define QZFPTZ_EXT_LENS_CRITERION_INFORMATION 2   /**< an information criterion */
+
 /* ---- Records --------------------------------------------------------------- */
 
 /** Input of both calibrations: count point pairs as for QZFPTZ_Cali, but
  *  const: the extension never rewrites the host's arrays. */
 typedef struct QZFPTZ_EXT_CALI_PARAM {
+    int32_t size;             /**< [in] sizeof(QZFPTZ_EXT_CALI_PARAM) ("Records that grow") */
     int32_t count;            /**< [in] number of pairs, 1..100 */
     const int32_t *master_x;  /**< [in] x on the master picture, norm units */
     const int32_t *master_y;  /**< [in] y on the master picture, norm units */
@@ -242,6 +356,8 @@ typedef struct QZFPTZ_EXT_BLOCK {
  *  Arrays are indexed by the caller's pair order; entries at and past
  *  count are 0. Layout is the same on 32- and 64-bit builds. */
 typedef struct QZFPTZ_EXT_REPORT {
+    int32_t size;                          /**< [in] sizeof(QZFPTZ_EXT_REPORT); [out] the
+                                                bytes written ("Records that grow") */
     int32_t model;                         /**< [out] QZFPTZ_EXT_MODEL_* that made the block */
     int32_t reason;                        /**< [out] QZFPTZ_EXT_REASON_* */
     int32_t count;                         /**< [out] pairs given */
@@ -254,7 +370,6 @@ typedef struct QZFPTZ_EXT_REPORT {
     int32_t fixed_values[6];               /**< [out] core fixed fit: the six fitted
                                               values in the 24-byte block's order, also
                                               when the test refuses them; else 0 */
-    int32_t reserved_0;                    /**< [out] 0 */
     int64_t fixed_residual_sum;            /**< [out] core fixed fit: the residual
                                            test's sum (passes at 100 or less); else 0 */
     double rotation_loo_deg;               /**< [out] root mean square leave-one-out error
@@ -297,12 +412,62 @@ typedef struct QZFPTZ_EXT_REPORT {
     int32_t fixed_share[QZFPTZ_MAX_PAIRS]; /**< [out] core fixed fit: each
                                 pair's part of fixed_residual_sum (saturated),
                                 -1 for a masked pair; else 0 */
+    /* The master and its lens as the pairs show it. A core fit's report
+     * sets master_kind only; every other field here is then 0. */
+    int32_t master_kind;               /**< [out] QZFPTZ_EXT_MASTER_FISHEYE or _FIXED */
+    int32_t lens_kind;                 /**< [out] QZFPTZ_EXT_LENS_*: the lens term the fit
+                                            chose; QZFPTZ_EXT_LENS_NONE when the pairs show
+                                            none beyond the configuration (the block is then
+                                            of version 1), otherwise the block (version 2)
+                                            carries it and its locate applies it */
+    int32_t lens_family;               /**< [out] fisheye curve: QZFPTZ_EXT_PROJECTION_*,
+                                            or 0 for the configured curve refined; else 0 */
+    int32_t lens_count;                /**< [out] lens terms estimated, 0..5 */
+    int32_t lens_supported;            /**< [out] 1 when the pairs could support a lens
+                                            term at all (enough pairs, spread far enough
+                                            from the centre); 0: none was tried */
+    int32_t lens_criterion;            /**< [out] QZFPTZ_EXT_LENS_CRITERION_*: how the
+                                            number of terms was chosen */
+    int32_t has_lens_score;            /**< [out] bit k set when lens_score[k] holds the
+                                            criterion's figure with k terms */
+    int32_t has_core_lens;             /**< [out] 1 when core_lens_radius and
+                                            core_lens_scale hold the core's lens
+                                            correction closest to the learnt lens (a fixed
+                                            master with a lens term); else 0 */
+    int32_t core_lens_radius;          /**< [out] QZFPTZ_CONFIG.lens_radius, with has_core_lens */
+    int32_t core_lens_scale;           /**< [out] QZFPTZ_CONFIG.lens_scale, with has_core_lens */
+    int32_t has_core_fisheye;          /**< [out] 1 when core_fisheye_c2, _c1 and _c0 hold the
+                                            core's elevation polynomial closest to the
+                                            learnt curve (a fisheye with a lens term);
+                                            else 0 */
+    int32_t core_fisheye_c2;           /**< [out] QZFPTZ_CONFIG.fisheye_c2, with has_core_fisheye */
+    int32_t core_fisheye_c1;           /**< [out] QZFPTZ_CONFIG.fisheye_c1, with has_core_fisheye */
+    int32_t core_fisheye_c0;           /**< [out] QZFPTZ_CONFIG.fisheye_c0, with has_core_fisheye */
+    double lens_terms[5];              /**< [out] the learnt terms as the version 2 block
+                                            stores them (meaning by lens_kind and
+                                            lens_family); 0 without a lens term */
+    double lens_score[6];              /**< [out] the criterion's figure with 0, 1, ... 5
+                                            terms where has_lens_score says; else 0 */
+    double lens_corner_distortion_pct; /**< [out] fixed master with a lens term: the
+                                     learnt lens's radial distortion at the
+                                     picture's corner, (r_distorted - r_ideal) /
+                                     r_ideal in per cent; else 0 */
+    double lens_edge_deviation_deg;    /**< [out] fisheye with a lens term: the learnt
+                                        curve's angle off the axis at the circle's
+                                        edge minus the configured curve's, degrees;
+                                        else 0 */
+    double core_settings_cost_deg;     /**< [out] with has_core_lens or has_core_fisheye:
+                                         root mean square angle over the picture between
+                                         the rays of those core settings and the learnt
+                                         ones (what storing the core block with them
+                                         still costs); else 0 */
 } QZFPTZ_EXT_REPORT;
 
 /** Input of QZFPTZ_EXT_Locate. */
 typedef struct QZFPTZ_EXT_LOCATE_PARAM {
+    int32_t size;       /**< [in] sizeof(QZFPTZ_EXT_LOCATE_PARAM) ("Records that grow") */
+    int32_t block_size; /**< [in] the block's size in bytes */
     const void *block;  /**< [in] the host's copy of an extension block */
-    int32_t block_size; /**< [in] its size in bytes */
     int16_t left;       /**< [in] target rectangle, norm units */
     int16_t top;
     int16_t right;
@@ -326,10 +491,14 @@ typedef struct QZFPTZ_EXT_LOCATE_PARAM {
  *  model misses the pairs by over a degree, the search refits every model
  *  afresh without each pair). With a mounting
  *  height and a fisheye master the dome's offset, its height and the ground
- *  plane are recovered in metres (report and block).
+ *  plane are recovered in metres (report and block). Where the pairs show a
+ *  lens the configuration does not model, the fit learns it (report's
+ *  lens_* fields) and the block, then of version 2, carries it; otherwise
+ *  the block is of version 1, byte for byte what this library wrote before
+ *  it learnt lenses.
  *  [in]  memory: a configured core instance.
- *  [in]  param:  the pairs and options.
- *  [out] block:  the extension block.
+ *  [in]  param:  the pairs and options; param->size as "Records that grow".
+ *  [out] block:  the extension block (block->size 224 or 256).
  *  [out] report: the fit report.
  *  Returns QZFPTZ_EXT_OK, QZFPTZ_EXT_ERR_PARAM, QZFPTZ_EXT_ERR_CONFIG,
  *  QZFPTZ_EXT_ERR_TOO_FEW_PAIRS or QZFPTZ_EXT_ERR_NO_FIT; on an error
@@ -363,7 +532,8 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateCore(void *memory,
                                                             int32_t *block_size,
                                                             QZFPTZ_EXT_REPORT *report);
 
-/** Pan, tilt and zoom for a target rectangle from an extension block.
+/** Pan, tilt and zoom for a target rectangle from an extension block of
+ *  any version; the master rays of a version 2 block are bent by its lens.
  *  Pan and tilt are rounded to the nearest decidegree, pan in 0..3599.
  *  The zoom is the zoom table entry nearest to the value at which the
  *  rectangle's four corners, seen from the dome, just fill the dome's view
@@ -380,8 +550,9 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Locate(void *memory,
                                                      const QZFPTZ_EXT_LOCATE_PARAM *param,
                                                      QZFPTZ_LOCATE_RESULT *result);
 
-/** Checks a stored block without an instance.
- *  [in]  block, block_size: the host's copy.
+/** Checks a stored block of any version without an instance.
+ *  [in]  block, block_size: the host's copy (224 bytes for version 1, 256
+ *        for version 2).
  *  [out] model: QZFPTZ_EXT_MODEL_ROTATION, _PLANE or _LEVEL_PLANE (may be null).
  *  [out] master_kind: 1 fisheye, 2 fixed (may be null).
  *  Returns QZFPTZ_EXT_OK, QZFPTZ_EXT_ERR_PARAM (null block),
@@ -389,9 +560,36 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Locate(void *memory,
 QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CheckBlock(const void *block, int32_t block_size,
                                                          int32_t *model, int32_t *master_kind);
 
-/** The block format version this library writes (QZFPTZ_EXT_FORMAT_VERSION).
- *  Reads no argument. */
+/** The newest block format version this library writes and reads
+ *  (QZFPTZ_EXT_FORMAT_VERSION). Reads no argument. */
 QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_get_version(void);
+
+/** The core's fisheye elevation polynomial closest to a lens of a given
+ *  projection whose full field of view fov_deg spans the lens circle:
+ *  elevation = (c2 rho^2 + c1 rho + c0) / 100 decidegrees (90 deg minus the
+ *  angle off the axis), rho the distance from the circle's centre over its
+ *  radius, as QZFPTZ_CONFIG.fisheye_c2, _c1 and _c0 take it. "Closest": the
+ *  integers whose worst angle from the projection over rho in [0, 1] is
+ *  smallest, as the core uses the polynomial (its elevation held to 0..90
+ *  degrees, so a lens wider than 180 degrees keeps the excess as error).
+ *  The core's default (-4453, -88750, 90000) is one particular lens, 93.2
+ *  degrees off the axis at the edge; an equidistant 180 degree lens gives
+ *  (0, -90000, 90000) with no residual, an equisolid 180 degree lens
+ *  leaves about 0.45 degrees that no quadratic removes.
+ *  [in]  projection: QZFPTZ_EXT_PROJECTION_EQUIDISTANT, _EQUISOLID,
+ *        _STEREOGRAPHIC or _ORTHOGRAPHIC.
+ *  [in]  fov_deg: the full field of view across the circle, degrees: above
+ *        0 and at most 360 (equidistant, equisolid), below 360
+ *        (stereographic), at most 180 (orthographic).
+ *  [out] c2, c1, c0: the coefficients.
+ *  [out] residual_deg: the worst angle between the polynomial's rays and the
+ *        projection's over the circle, degrees (may be null).
+ *  Returns QZFPTZ_EXT_OK or QZFPTZ_EXT_ERR_PARAM (unknown projection, field
+ *  of view out of range or not finite, a null coefficient pointer), nothing
+ *  written. */
+QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_FisheyeCurveFor(int32_t projection, double fov_deg,
+                                                              int32_t *c2, int32_t *c1, int32_t *c0,
+                                                              double *residual_deg);
 
 #ifdef __cplusplus
 }

@@ -73,9 +73,57 @@ void put_le_double(unsigned char *p, double d) {
     for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
-void seal(unsigned char *b) {
-    const uint32_t crc = crc32_of(b, 220);
-    for (int i = 0; i < 4; ++i) b[220 + i] = static_cast<unsigned char>(crc >> (8 * i));
+// The checksum's place: the last four bytes of the version's layout.
+size_t crc_at(int version) {
+    return version == 2 ? 252 : 220;
+}
+
+void seal(unsigned char *b, int version = 1) {
+    const size_t at = crc_at(version);
+    const uint32_t crc = crc32_of(b, at);
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(crc >> (8 * i));
+}
+
+bool zero_bytes(const unsigned char *p, size_t n) {
+    return std::all_of(p, p + n, [](unsigned char v) { return v == 0; });
+}
+
+bool finite_doubles(const unsigned char *p, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(le_double(p + 8 * i))) return false;
+    }
+    return true;
+}
+
+bool any_nonzero_double(const unsigned char *p, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (le_double(p + 8 * i) != 0) return true;
+    }
+    return false;
+}
+
+// A host's record in a slot as long as the size it declares (when the
+// library is to read that far), the bytes past the record zero or not.
+template <typename T>
+T *record_slot(const T &record, const RecordSize &s, const char *name, bool patterned_tail) {
+    const size_t own = sizeof(T);
+    size_t length = own;
+    if (s.declared > static_cast<int32_t>(own) && s.declared <= QZFPTZ_EXT_RECORD_MAX) {
+        length = static_cast<size_t>(s.declared);
+    }
+    auto *bytes = static_cast<unsigned char *>(arena().slot(length, 0, name));
+    std::memset(bytes, patterned_tail ? kPattern : 0, length);
+    std::memcpy(bytes, &record, own);
+    std::memcpy(bytes, &s.declared, sizeof s.declared);
+    if (!patterned_tail && s.tail_nonzero && length > own) bytes[length - 1] = 0x01;
+    return reinterpret_cast<T *>(bytes);
+}
+
+size_t slot_length(const RecordSize &s, size_t own) {
+    if (s.declared > static_cast<int32_t>(own) && s.declared <= QZFPTZ_EXT_RECORD_MAX) {
+        return static_cast<size_t>(s.declared);
+    }
+    return own;
 }
 
 bool is_model(int32_t m) {
@@ -136,6 +184,29 @@ bool InstanceSnapshot::unchanged(const Host &host) const {
            std::memcmp(base + arena_to_, bytes_.data() + arena_to_, bytes_.size() - arena_to_) == 0;
 }
 
+RecordSize decode_record_size(FuzzInput &in, int32_t own) {
+    RecordSize s;
+    s.declared = own;
+    const uint32_t k = in.pick(16);
+    if (k < 12) return s;
+    if (k == 12) {
+        static const int32_t kShort[] = {0, -1, 4, INT32_MIN};
+        s.declared =
+            in.one_in(2) ? own - 4 * static_cast<int32_t>(1 + in.pick(4)) : kShort[in.pick(4)];
+    } else if (k == 13 || k == 14) {
+        s.declared = own + 1 + static_cast<int32_t>(in.pick(64));
+        s.tail_nonzero = k == 14;
+    } else {
+        static const int32_t kFar[] = {QZFPTZ_EXT_RECORD_MAX, QZFPTZ_EXT_RECORD_MAX + 1, INT32_MAX};
+        s.declared = kFar[in.pick(3)];
+    }
+    return s;
+}
+
+bool record_size_accepted(const RecordSize &s, int32_t own) {
+    return s.declared >= own && s.declared <= QZFPTZ_EXT_RECORD_MAX && !s.tail_nonzero;
+}
+
 ExtCalibration decode_ext_calibration(FuzzInput &in, Host *host) {
     ExtCalibration k;
     k.base = qzfptz_fuzz::decode_calibration(in, host);
@@ -161,11 +232,17 @@ ExtCalibration decode_ext_calibration(FuzzInput &in, Host *host) {
     } else {
         k.mount_height_m = -static_cast<double>(in.byte());
     }
+    // Read last, so that inputs made before records had a size keep their
+    // meaning (a spent input reads as 0: the record's own size).
+    k.param_size = decode_record_size(in, static_cast<int32_t>(sizeof(QZFPTZ_EXT_CALI_PARAM)));
+    k.report_size = decode_record_size(in, static_cast<int32_t>(sizeof(QZFPTZ_EXT_REPORT)));
+    k.report_size.tail_nonzero = false;  // never read: the host's bytes past it stay
     return k;
 }
 
 QZFPTZ_EXT_CALI_PARAM *param_slot(const ExtCalibration &k) {
-    auto *p = arena().make<QZFPTZ_EXT_CALI_PARAM>("ext cali record");
+    QZFPTZ_EXT_CALI_PARAM record{};
+    QZFPTZ_EXT_CALI_PARAM *p = &record;
     p->count = k.base.pairs.count;
     p->master_x = k.base.pairs.x;
     p->master_y = k.base.pairs.y;
@@ -176,7 +253,7 @@ QZFPTZ_EXT_CALI_PARAM *param_slot(const ExtCalibration &k) {
     p->model = k.model;
     p->flags = k.flags;
     p->mount_height_m = k.mount_height_m;
-    return p;
+    return record_slot(record, k.param_size, "ext cali record", false);
 }
 
 CaliNull decode_null(FuzzInput &in, int choices) {
@@ -204,6 +281,12 @@ void null_an_array(QZFPTZ_EXT_CALI_PARAM *p) {
     }
 }
 
+bool records_accepted(const ExtCalibration &k) {
+    return record_size_accepted(k.param_size,
+                                static_cast<int32_t>(sizeof(QZFPTZ_EXT_CALI_PARAM))) &&
+           record_size_accepted(k.report_size, static_cast<int32_t>(sizeof(QZFPTZ_EXT_REPORT)));
+}
+
 bool pairs_refused(const ExtCalibration &k) {
     const int32_t n = k.base.pairs.count;
     return n < 1 || n > QZFPTZ_MAX_PAIRS || k.base.image_width < 1 || k.base.image_height < 1;
@@ -213,12 +296,37 @@ void check_calibrated(const ExtCalibration &k, const QZFPTZ_CONFIG &config,
                       const QZFPTZ_EXT_BLOCK &b, const QZFPTZ_EXT_REPORT &r) {
     const int32_t n = k.base.pairs.count;
     const bool fisheye = config.camera_kind == QZFPTZ_CAMERA_FISHEYE;
-    FUZZ_CHECK(b.size == QZFPTZ_EXT_BLOCK_SIZE, "block size not 224");
-    for (int i = QZFPTZ_EXT_BLOCK_SIZE; i < QZFPTZ_EXT_BLOCK_MAX; ++i) {
+    // A learnt lens makes a version 2 block, no lens today's version 1.
+    const bool lens = r.lens_kind != QZFPTZ_EXT_LENS_NONE;
+    FUZZ_CHECK(b.size == (lens ? QZFPTZ_EXT_BLOCK_SIZE_V2 : QZFPTZ_EXT_BLOCK_SIZE),
+               "block size not that of its version");
+    for (int i = b.size; i < QZFPTZ_EXT_BLOCK_MAX; ++i) {
         FUZZ_CHECK(b.bytes[i] == 0, "block bytes past its size not 0");
     }
     const BlockVerdict v = documented_verdict(b.bytes, b.size);
     FUZZ_CHECK(v.code == QZFPTZ_EXT_OK, "calibrated block breaks the documented rules");
+    FUZZ_CHECK(v.version == (lens ? 2 : 1) && v.lens_kind == r.lens_kind,
+               "block version or lens and report disagree");
+    FUZZ_CHECK(r.size == static_cast<int32_t>(sizeof r), "report size not what was written");
+    FUZZ_CHECK(r.master_kind == kind_of(config), "report's master kind");
+    if (lens) {
+        FUZZ_CHECK(
+            r.lens_kind == (fisheye ? QZFPTZ_EXT_LENS_FISHEYE_CURVE : QZFPTZ_EXT_LENS_RADIAL),
+            "lens of the other master kind");
+        FUZZ_CHECK(r.lens_count >= 1 && r.lens_count <= 5, "lens term count");
+    } else {
+        FUZZ_CHECK(r.lens_family == 0 && r.lens_count == 0 && r.has_core_lens == 0 &&
+                       r.has_core_fisheye == 0 && r.core_settings_cost_deg == 0 &&
+                       r.lens_corner_distortion_pct == 0 && r.lens_edge_deviation_deg == 0,
+                   "lens findings without a lens term");
+        for (double t : r.lens_terms) FUZZ_CHECK(t == 0, "lens terms without a lens term");
+    }
+    FUZZ_CHECK(r.has_core_lens == 0 || !fisheye, "fixed master's settings for a fisheye");
+    FUZZ_CHECK(r.has_core_fisheye == 0 || fisheye, "fisheye settings for a fixed master");
+    for (int s = 0; s < 6; ++s) {
+        FUZZ_CHECK(((r.has_lens_score >> s) & 1) != 0 || r.lens_score[s] == 0,
+                   "lens score without its flag");
+    }
     FUZZ_CHECK(QZFPTZ_EXT_CheckBlock(b.bytes, b.size, nullptr, nullptr) == QZFPTZ_EXT_OK,
                "calibrated block refused by CheckBlock");
     FUZZ_CHECK(v.model == r.model, "block and report name different models");
@@ -253,23 +361,27 @@ void check_calibrated(const ExtCalibration &k, const QZFPTZ_CONFIG &config,
                    loo_or_none(r.level_loo_deg),
                "model leave-one-out errors");
     FUZZ_CHECK(std::isfinite(r.rms_residual_deg) && r.rms_residual_deg >= 0, "rms residual");
-    FUZZ_CHECK(r.fixed_passed == 0 && r.fixed_residual_sum == 0 && r.reserved_0 == 0 &&
-                   r.fisheye_orthogonality == 0 && r.fisheye_det == 0,
+    FUZZ_CHECK(r.fixed_passed == 0 && r.fixed_residual_sum == 0 && r.fisheye_orthogonality == 0 &&
+                   r.fisheye_det == 0,
                "core-fit fields set");
     for (int32_t value : r.fixed_values) FUZZ_CHECK(value == 0, "fixed values set");
     if (r.has_offset == 1) {
         FUZZ_CHECK(fisheye && k.mount_height_m > 0, "geometry without a fisheye and a height");
         double norm = 0;
+        // Where each version keeps the normal and the height.
+        const size_t normal_at = lens ? 128 : 184, height_at = lens ? 176 : 208;
         for (int a = 0; a < 3; ++a) {
             FUZZ_CHECK(std::isfinite(r.offset_m[a]), "offset not finite");
-            FUZZ_CHECK(le_double(b.bytes + 160 + 8 * a) == r.offset_m[a], "block offset differs");
-            FUZZ_CHECK(le_double(b.bytes + 184 + 8 * a) == r.ground_normal[a],
+            FUZZ_CHECK(lens || le_double(b.bytes + 160 + 8 * a) == r.offset_m[a],
+                       "block offset differs");
+            FUZZ_CHECK(le_double(b.bytes + normal_at + 8 * a) == r.ground_normal[a],
                        "block normal differs");
             norm += r.ground_normal[a] * r.ground_normal[a];
         }
         FUZZ_CHECK(std::fabs(norm - 1) < 1e-9, "ground normal not a unit vector");
         FUZZ_CHECK(std::isfinite(r.dome_height_m), "dome height not finite");
-        FUZZ_CHECK(le_double(b.bytes + 208) == k.mount_height_m, "block height not the given");
+        FUZZ_CHECK(le_double(b.bytes + height_at) == k.mount_height_m,
+                   "block height not the given");
     } else {
         FUZZ_CHECK(r.has_offset == 0, "has_offset neither 0 nor 1");
         for (int a = 0; a < 3; ++a) {
@@ -290,7 +402,10 @@ int32_t calibrate_checked(const Host &host, const ExtCalibration &k, CaliNull nu
     const Snapshot<QZFPTZ_EXT_CALI_PARAM> param_before(param);
     const HostArrays arrays(k.base.pairs);
     auto *block = patterned<QZFPTZ_EXT_BLOCK>("ext block");
-    auto *report = patterned<QZFPTZ_EXT_REPORT>("ext report");
+    QZFPTZ_EXT_REPORT pattern;
+    std::memset(static_cast<void *>(&pattern), kPattern, sizeof pattern);
+    auto *report = record_slot(pattern, k.report_size, "ext report", true);
+    const size_t report_length = slot_length(k.report_size, sizeof *report);
     const InstanceSnapshot instance(host);
 
     const int32_t rc = QZFPTZ_EXT_Calibrate(null_pointer == kNullMemory ? nullptr : host.memory,
@@ -305,6 +420,7 @@ int32_t calibrate_checked(const Host &host, const ExtCalibration &k, CaliNull nu
     const bool fisheye = config.camera_kind == QZFPTZ_CAMERA_FISHEYE;
     const int32_t m = k.model;
     const bool param_refused = null_pointer != kNoNull || pairs_refused(k) ||
+                               !records_accepted(k) ||
                                !(m == QZFPTZ_EXT_MODEL_AUTO || is_model(m)) ||
                                (k.flags & ~QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS) != 0 ||
                                !std::isfinite(k.mount_height_m) || k.mount_height_m < 0;
@@ -324,9 +440,15 @@ int32_t calibrate_checked(const Host &host, const ExtCalibration &k, CaliNull nu
     }
     if (rc != QZFPTZ_EXT_OK) {
         FUZZ_CHECK(all_pattern(block, sizeof *block), "refused calibrate wrote its block");
-        FUZZ_CHECK(all_pattern(report, sizeof *report), "refused calibrate wrote its report");
+        FUZZ_CHECK(report->size == k.report_size.declared &&
+                       all_pattern(reinterpret_cast<unsigned char *>(report) + sizeof(int32_t),
+                                   report_length - sizeof(int32_t)),
+                   "refused calibrate wrote its report");
         return rc;
     }
+    FUZZ_CHECK(all_pattern(reinterpret_cast<unsigned char *>(report) + sizeof *report,
+                           report_length - sizeof *report),
+               "calibrate wrote past its report");
     check_calibrated(k, config, *block, *report);
     if (out_block != nullptr) *out_block = *block;
     if (out_report != nullptr) *out_report = *report;
@@ -347,7 +469,9 @@ int32_t core_checked(const Host &host, const ExtCalibration &k, const uint8_t *m
     auto *block = static_cast<unsigned char *>(a.slot(QZFPTZ_FISHEYE_BLOCK_SIZE, 0, "core block"));
     std::memset(block, kPattern, QZFPTZ_FISHEYE_BLOCK_SIZE);
     auto *size = patterned<int32_t>("core block size");
-    auto *report = patterned<QZFPTZ_EXT_REPORT>("ext report");
+    QZFPTZ_EXT_REPORT pattern;
+    std::memset(static_cast<void *>(&pattern), kPattern, sizeof pattern);
+    auto *report = record_slot(pattern, k.report_size, "ext report", true);
     const InstanceSnapshot instance(host);
 
     const int32_t rc = QZFPTZ_EXT_CalibrateCore(null_pointer == kNullMemory ? nullptr : host.memory,
@@ -369,7 +493,7 @@ int32_t core_checked(const Host &host, const ExtCalibration &k, const uint8_t *m
         for (int32_t i = 0; i < n; ++i) kept += mask == nullptr || mask[i] == 0 ? 1 : 0;
     }
     int32_t expected = 0;
-    if (null_pointer != kNoNull || pairs_refused(k)) {
+    if (null_pointer != kNoNull || pairs_refused(k) || !records_accepted(k)) {
         expected = QZFPTZ_EXT_ERR_PARAM;
     } else if (divides_by_zero(config)) {
         expected = QZFPTZ_EXT_ERR_CONFIG;
@@ -378,9 +502,11 @@ int32_t core_checked(const Host &host, const ExtCalibration &k, const uint8_t *m
     }
     if (expected != 0) {
         FUZZ_CHECK(rc == expected, "core fit refused other than documented");
-        FUZZ_CHECK(all_pattern(block, QZFPTZ_FISHEYE_BLOCK_SIZE) && all_pattern(size, 4) &&
-                       all_pattern(report, sizeof *report),
-                   "refused core fit wrote something");
+        FUZZ_CHECK(
+            all_pattern(block, QZFPTZ_FISHEYE_BLOCK_SIZE) && all_pattern(size, 4) &&
+                report->size == k.report_size.declared &&
+                all_pattern(reinterpret_cast<unsigned char *>(report) + 4, sizeof *report - 4),
+            "refused core fit wrote something");
         return rc;
     }
     FUZZ_CHECK(rc == QZFPTZ_EXT_OK || (rc == QZFPTZ_EXT_ERR_REFUSED && !fisheye),
@@ -392,6 +518,9 @@ int32_t core_checked(const Host &host, const ExtCalibration &k, const uint8_t *m
                "core fit report's model or reason");
     FUZZ_CHECK(r.count == n && r.used_count == kept && r.left_out == -1 && r.has_offset == 0,
                "core fit report's counts");
+    FUZZ_CHECK(r.size == static_cast<int32_t>(sizeof r) && r.master_kind == kind_of(config) &&
+                   r.lens_kind == QZFPTZ_EXT_LENS_NONE && r.has_lens_score == 0,
+               "core fit report's size, master kind or lens");
     int64_t shares = 0;
     bool saturated = false;
     for (int32_t i = 0; i < n; ++i) {
@@ -463,6 +592,76 @@ int32_t core_checked(const Host &host, const ExtCalibration &k, const uint8_t *m
     return rc;
 }
 
+namespace {
+
+// Version 1: map, R, d, n and h, 25 doubles from byte 16, all finite; R,
+// d, n and h zero without the geometry flag.
+BlockVerdict verdict_v1(const unsigned char *p, int32_t size) {
+    BlockVerdict v;
+    v.code = QZFPTZ_EXT_ERR_BLOCK_DAMAGED;
+    if (size != QZFPTZ_EXT_BLOCK_SIZE || (p[8] | p[9] << 8) != QZFPTZ_EXT_BLOCK_SIZE) return v;
+    if (le32(p + 220) != crc32_of(p, 220)) return v;
+    const int32_t flags = p[10] | p[11] << 8;
+    if (!is_model(p[6]) || (p[7] != kFisheyeKind && p[7] != kFixedKind) || (flags & ~1) != 0 ||
+        le32(p + 12) != 0 || le32(p + 216) != 0) {
+        return v;
+    }
+    const bool geometry = (flags & 1) != 0;
+    if (!geometry && !zero_bytes(p + 88, 216 - 88)) return v;
+    if (!finite_doubles(p + 16, 25) || !any_nonzero_double(p + 16, 9)) return v;
+    if (geometry && !(le_double(p + 208) > 0)) return v;
+    v.code = QZFPTZ_EXT_OK;
+    v.model = p[6];
+    v.master_kind = p[7];
+    v.geometry = geometry;
+    v.version = 1;
+    return v;
+}
+
+// Version 2: a flag of a later revision first (after the checksum), then
+// the lens bytes and terms, the geometry and the reserved bytes.
+BlockVerdict verdict_v2(const unsigned char *p, int32_t size) {
+    BlockVerdict v;
+    v.code = QZFPTZ_EXT_ERR_BLOCK_DAMAGED;
+    if (size != QZFPTZ_EXT_BLOCK_SIZE_V2 || (p[8] | p[9] << 8) != QZFPTZ_EXT_BLOCK_SIZE_V2) {
+        return v;
+    }
+    if (le32(p + 252) != crc32_of(p, 252)) return v;
+    const int32_t flags = p[10] | p[11] << 8;
+    if ((flags & ~3) != 0) {
+        v.code = QZFPTZ_EXT_ERR_BLOCK_VERSION;
+        return v;
+    }
+    if (!is_model(p[6]) || (p[7] != kFisheyeKind && p[7] != kFixedKind) || p[15] != 0 ||
+        !zero_bytes(p + 184, 252 - 184)) {
+        return v;
+    }
+    const bool lens = (flags & 2) != 0, geometry = (flags & 1) != 0;
+    if (lens) {
+        const bool radial = p[12] == QZFPTZ_EXT_LENS_RADIAL && p[7] == kFixedKind && p[13] == 0;
+        const bool curve = p[12] == QZFPTZ_EXT_LENS_FISHEYE_CURVE && p[7] == kFisheyeKind &&
+                           p[13] <= QZFPTZ_EXT_PROJECTION_ORTHOGRAPHIC;
+        if (!(radial || curve) || p[14] < 1 || p[14] > 5 || !finite_doubles(p + 88, 5)) return v;
+    } else if (!zero_bytes(p + 12, 3) || !zero_bytes(p + 88, 40)) {
+        return v;
+    }
+    if (!finite_doubles(p + 16, 9) || !any_nonzero_double(p + 16, 9)) return v;
+    if (geometry) {
+        if (!finite_doubles(p + 128, 7) || !(le_double(p + 176) > 0)) return v;
+    } else if (!zero_bytes(p + 128, 184 - 128)) {
+        return v;
+    }
+    v.code = QZFPTZ_EXT_OK;
+    v.model = p[6];
+    v.master_kind = p[7];
+    v.geometry = geometry;
+    v.version = 2;
+    v.lens_kind = lens ? p[12] : 0;
+    return v;
+}
+
+}  // namespace
+
 BlockVerdict documented_verdict(const unsigned char *p, int32_t size) {
     BlockVerdict v;
     v.code = QZFPTZ_EXT_ERR_BLOCK_DAMAGED;
@@ -472,29 +671,10 @@ BlockVerdict documented_verdict(const unsigned char *p, int32_t size) {
         return v;
     }
     if (size < 12) return v;
-    if ((p[4] | p[5] << 8) != QZFPTZ_EXT_FORMAT_VERSION) {
-        v.code = QZFPTZ_EXT_ERR_BLOCK_VERSION;
-        return v;
-    }
-    if (size != QZFPTZ_EXT_BLOCK_SIZE || (p[8] | p[9] << 8) != QZFPTZ_EXT_BLOCK_SIZE) return v;
-    if (le32(p + 220) != crc32_of(p, 220)) return v;
-    const int32_t flags = p[10] | p[11] << 8;
-    if (!is_model(p[6]) || (p[7] != kFisheyeKind && p[7] != kFixedKind) || (flags & ~1) != 0 ||
-        le32(p + 12) != 0 || le32(p + 216) != 0) {
-        return v;
-    }
-    bool any = false;
-    for (int i = 0; i < 9; ++i) any = any || le_double(p + 16 + 8 * i) != 0;
-    // The map, R, d, n and h: 25 doubles from byte 16, all finite.
-    for (int i = 0; i < 25; ++i) {
-        if (!std::isfinite(le_double(p + 16 + 8 * i))) return v;
-    }
-    const bool geometry = (flags & 1) != 0;
-    if (!any || (geometry && !(le_double(p + 208) > 0))) return v;
-    v.code = QZFPTZ_EXT_OK;
-    v.model = p[6];
-    v.master_kind = p[7];
-    v.geometry = geometry;
+    const int version = p[4] | p[5] << 8;
+    if (version == 1) return verdict_v1(p, size);
+    if (version == 2) return verdict_v2(p, size);
+    v.code = QZFPTZ_EXT_ERR_BLOCK_VERSION;
     return v;
 }
 
@@ -508,34 +688,56 @@ double payload_double(FuzzInput &in, double sane) {
 }
 
 // A block written here, field by field, from decoded contents; its
-// checksum is right unless the input says otherwise.
-void encode_decoded(FuzzInput &in, unsigned char *b) {
+// checksum is right unless the input says otherwise. Returns its size.
+int32_t encode_decoded(FuzzInput &in, unsigned char *b) {
     std::memset(b, 0, QZFPTZ_EXT_BLOCK_MAX);
     std::memcpy(b, "QZXB", 4);
-    const uint16_t version = in.one_in(16) ? in.u16() : QZFPTZ_EXT_FORMAT_VERSION;
+    const bool v2 = in.one_in(2);
+    const uint16_t version = in.one_in(16) ? in.u16() : v2 ? 2 : 1;
+    const int32_t size = v2 ? QZFPTZ_EXT_BLOCK_SIZE_V2 : QZFPTZ_EXT_BLOCK_SIZE;
     b[4] = static_cast<unsigned char>(version & 0xFFu);
     b[5] = static_cast<unsigned char>(version >> 8);
     static const unsigned char kModels[] = {1, 2, 5, 1, 2, 5, 0, 3};
     b[6] = in.one_in(16) ? in.byte() : kModels[in.pick(8)];
     b[7] = in.one_in(16) ? in.byte() : static_cast<unsigned char>(1 + in.pick(2));
-    b[8] = QZFPTZ_EXT_BLOCK_SIZE & 0xFF;
-    b[9] = QZFPTZ_EXT_BLOCK_SIZE >> 8;
+    b[8] = static_cast<unsigned char>(size & 0xFF);
+    b[9] = static_cast<unsigned char>(size >> 8);
     const bool geometry = in.one_in(2);
-    b[10] = geometry ? 1 : 0;
+    const bool lens = v2 && !in.one_in(4);
+    b[10] = static_cast<unsigned char>((geometry ? 1 : 0) | (lens ? 2 : 0));
     if (in.one_in(32)) b[10 + in.pick(2)] = in.byte();
-    if (in.one_in(32)) b[12 + in.pick(4)] = in.byte();
-    if (in.one_in(32)) b[216 + in.pick(4)] = in.byte();
+    const size_t zero_head = v2 ? 15 : 12, zero_head_length = v2 ? 1 : 4;
+    if (in.one_in(32)) b[zero_head + in.pick(static_cast<uint32_t>(zero_head_length))] = in.byte();
     // A rotation-like map (the identity with a decoded twist), R alike.
     const double turn = in.byte() * (6.283185307179586 / 256);
     const double c = std::cos(turn), s = std::sin(turn);
     const double rot[9] = {c, -s, 0, s, c, 0, 0, 0, in.one_in(4) ? -1.0 : 1.0};
     for (int i = 0; i < 9; ++i) put_le_double(b + 16 + 8 * i, payload_double(in, rot[i]));
-    if (geometry || in.one_in(16)) {
-        const double rest[15] = {c, -s, 0, s, c, 0, 0, 0, 1, 0.5, -0.3, 0.1, 0, 0, 1};
-        for (int i = 0; i < 15; ++i) put_le_double(b + 88 + 8 * i, payload_double(in, rest[i]));
-        put_le_double(b + 208, payload_double(in, 2 + in.byte() / 16.0));
+    if (!v2) {
+        if (in.one_in(32)) b[216 + in.pick(4)] = in.byte();
+        if (geometry || in.one_in(16)) {
+            const double rest[15] = {c, -s, 0, s, c, 0, 0, 0, 1, 0.5, -0.3, 0.1, 0, 0, 1};
+            for (int i = 0; i < 15; ++i) put_le_double(b + 88 + 8 * i, payload_double(in, rest[i]));
+            put_le_double(b + 208, payload_double(in, 2 + in.byte() / 16.0));
+        }
+        seal(b, 1);
+        return size;
     }
-    seal(b);
+    if (lens || in.one_in(16)) {
+        // The lens the master kind takes, now and then another.
+        b[12] = in.one_in(8) ? in.byte() : b[7] == kFixedKind ? 1 : 2;
+        b[13] = in.one_in(8) ? in.byte() : b[12] == 2 ? static_cast<unsigned char>(in.pick(5)) : 0;
+        b[14] = in.one_in(8) ? in.byte() : static_cast<unsigned char>(1 + in.pick(5));
+        for (int i = 0; i < 5; ++i) put_le_double(b + 88 + 8 * i, payload_double(in, 0.01 * i));
+    }
+    if (geometry || in.one_in(16)) {
+        const double rest[6] = {0, 0, 1, 0.02, -0.01, 1};
+        for (int i = 0; i < 6; ++i) put_le_double(b + 128 + 8 * i, payload_double(in, rest[i]));
+        put_le_double(b + 176, payload_double(in, 2 + in.byte() / 16.0));
+    }
+    if (in.one_in(32)) b[184 + in.pick(68)] = in.byte();
+    seal(b, 2);
+    return size;
 }
 
 }  // namespace
@@ -547,6 +749,7 @@ ExtBlockChoice decode_ext_block(FuzzInput &in, const QZFPTZ_EXT_BLOCK *calibrate
     if (mode < 2 && calibrated == nullptr) mode = 2;
     if (mode < 2) {
         std::memcpy(b.bytes, calibrated->bytes, QZFPTZ_EXT_BLOCK_MAX);
+        b.declared = calibrated->size;
     } else if (mode == 5) {
         // A core block: the core fuzzer's sane ones, at their own sizes.
         const qzfptz_fuzz::BlockChoice core = qzfptz_fuzz::sane_block(in, in.one_in(2));
@@ -555,25 +758,29 @@ ExtBlockChoice decode_ext_block(FuzzInput &in, const QZFPTZ_EXT_BLOCK *calibrate
         if (in.one_in(4)) std::memcpy(b.bytes, "QZXB", 4);
     } else if (mode == 6) {
         for (int i = 0; i < QZFPTZ_EXT_BLOCK_MAX; ++i) b.bytes[i] = in.byte();
+        if (in.one_in(2)) b.declared = QZFPTZ_EXT_BLOCK_SIZE_V2;
         if (in.one_in(2)) std::memcpy(b.bytes, "QZXB", 4);
     } else if (mode != 2 && calibrated != nullptr && in.one_in(2)) {
         std::memcpy(b.bytes, calibrated->bytes, QZFPTZ_EXT_BLOCK_MAX);
+        b.declared = calibrated->size;
     } else {
-        encode_decoded(in, b.bytes);
+        b.declared = encode_decoded(in, b.bytes);
     }
     if (mode == 3 || mode == 4) {
         // One to three bytes changed; mode 4 seals them with a right
-        // checksum, so that the payload checks are what must refuse them.
+        // checksum (of the layout the block claims), so that the payload
+        // checks are what must refuse them.
+        const bool v2 = b.declared == QZFPTZ_EXT_BLOCK_SIZE_V2;
         const uint32_t n = 1 + in.pick(3);
         for (uint32_t i = 0; i < n; ++i) {
-            const uint32_t at = in.pick(QZFPTZ_EXT_BLOCK_SIZE);
+            const uint32_t at = in.pick(static_cast<uint32_t>(b.declared));
             b.bytes[at] ^= static_cast<unsigned char>(1 + in.pick(255));
         }
-        if (mode == 4) seal(b.bytes);
+        if (mode == 4) seal(b.bytes, v2 ? 2 : 1);
     }
     if (mode == 7 || in.one_in(16)) {
-        static const int32_t kSizes[] = {0,  -1,  3,   4,   11,        12,       24,
-                                         72, 223, 225, 256, INT32_MAX, INT32_MIN};
+        static const int32_t kSizes[] = {0,   -1,  3,   4,   11,  12,        24,       72,
+                                         223, 225, 224, 255, 256, INT32_MAX, INT32_MIN};
         b.declared = kSizes[in.pick(sizeof kSizes / sizeof kSizes[0])];
     }
     // The host has exactly what it declares (a longer read hits a guard).
@@ -618,12 +825,14 @@ double decode_target_height(FuzzInput &in) {
 
 int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
                        const qzfptz_fuzz::RectChoice &rect, double target_height, int null_pointer,
-                       size_t misalign, QZFPTZ_LOCATE_RESULT *out) {
+                       size_t misalign, QZFPTZ_LOCATE_RESULT *out, const RecordSize size) {
     GuardedArena &a = arena();
     const QZFPTZ_CONFIG config = current_config(host.memory);
     auto *copy = static_cast<unsigned char *>(a.slot(b.length, misalign, "ext block copy"));
     std::memcpy(copy, b.bytes, b.length);
-    auto *param = a.make<QZFPTZ_EXT_LOCATE_PARAM>("ext locate record");
+    constexpr int32_t kOwn = static_cast<int32_t>(sizeof(QZFPTZ_EXT_LOCATE_PARAM));
+    QZFPTZ_EXT_LOCATE_PARAM record{};
+    QZFPTZ_EXT_LOCATE_PARAM *param = &record;
     param->block = b.null || null_pointer == 4 ? nullptr : copy;
     param->block_size = b.declared;
     param->left = rect.left;
@@ -633,6 +842,7 @@ int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
     param->image_width = rect.image_width;
     param->image_height = rect.image_height;
     param->target_height_m = target_height;
+    param = record_slot(record, size, "ext locate record", false);
     const Snapshot<QZFPTZ_EXT_LOCATE_PARAM> param_before(param);
     auto *result = patterned<QZFPTZ_LOCATE_RESULT>("ext locate result");
     const InstanceSnapshot instance(host);
@@ -647,8 +857,8 @@ int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
 
     int32_t expected = QZFPTZ_EXT_OK;
     const BlockVerdict v = documented_verdict(b.bytes, b.declared);
-    if (null_pointer != 0 || b.null || rect.image_width < 1 || rect.image_height < 1 ||
-        !std::isfinite(target_height) || target_height < 0) {
+    if (null_pointer != 0 || b.null || !record_size_accepted(size, kOwn) || rect.image_width < 1 ||
+        rect.image_height < 1 || !std::isfinite(target_height) || target_height < 0) {
         expected = QZFPTZ_EXT_ERR_PARAM;
     } else if (divides_by_zero(config)) {
         expected = QZFPTZ_EXT_ERR_CONFIG;

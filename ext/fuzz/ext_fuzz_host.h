@@ -34,17 +34,32 @@ private:
     size_t arena_from_ = 0, arena_to_ = 0;
 };
 
+// The size a host gives a record that grows, and whether the bytes of a
+// longer record past this library's fields are zero (as they must be).
+struct RecordSize {
+    int32_t declared = 0;
+    bool tail_nonzero = false;
+};
+// Mostly the record's own size; now and then one too small, one longer
+// (with a zero tail or not), the largest allowed, or past it.
+RecordSize decode_record_size(FuzzInput &in, int32_t own);
+// Whether the library must read a record of this size (the header's rule).
+bool record_size_accepted(const RecordSize &s, int32_t own);
+
 // A calibration request: the core fuzzer's instance, configuration and
-// pairs, with the extension's model, flags and mounting height.
+// pairs, with the extension's model, flags and mounting height, and the
+// sizes the host gives its record and its report.
 struct ExtCalibration {
     qzfptz_fuzz::CalibrationCase base;
     int32_t model = QZFPTZ_EXT_MODEL_AUTO;
     int32_t flags = 0;
     double mount_height_m = 0;
+    RecordSize param_size, report_size;
 };
 ExtCalibration decode_ext_calibration(FuzzInput &in, Host *host);
 
-// The request record in a slot.
+// The request record in a slot as long as its declared size (when that is
+// accepted), the bytes past the record zero or not as decoded.
 QZFPTZ_EXT_CALI_PARAM *param_slot(const ExtCalibration &k);
 
 // Which pointer of a calibration to pass as null, if any.
@@ -62,11 +77,14 @@ int32_t core_checked(const Host &host, const ExtCalibration &k, const uint8_t *m
                      CaliNull null_pointer);
 
 // The block rules of qzfptz_ext.h as a host would apply them, with the
-// block's model, master kind and geometry flag when it is accepted.
+// block's version, model, master kind, geometry flag and lens kind when it
+// is accepted.
 struct BlockVerdict {
     int32_t code = 0;
     int32_t model = 0, master_kind = 0;
     bool geometry = false;
+    int32_t version = 0;
+    int32_t lens_kind = 0;
 };
 BlockVerdict documented_verdict(const unsigned char *bytes, int32_t size);
 
@@ -88,10 +106,16 @@ int32_t check_block_checked(const ExtBlockChoice &b, size_t misalign, bool null_
 // A target height: mostly none, a person, or a value to survive.
 double decode_target_height(FuzzInput &in);
 
-// QZFPTZ_EXT_Locate with its checks.
+// The size of a host built with this header.
+inline RecordSize own_size(size_t own) {
+    return RecordSize{static_cast<int32_t>(own), false};
+}
+
+// QZFPTZ_EXT_Locate with its checks; the host's record of the size given.
 int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
                        const qzfptz_fuzz::RectChoice &rect, double target_height, int null_pointer,
-                       size_t misalign, QZFPTZ_LOCATE_RESULT *out);
+                       size_t misalign, QZFPTZ_LOCATE_RESULT *out,
+                       RecordSize size = own_size(sizeof(QZFPTZ_EXT_LOCATE_PARAM)));
 
 }  // namespace qzfptz_ext_fuzz
 

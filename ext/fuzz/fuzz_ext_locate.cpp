@@ -2,7 +2,8 @@
 // pairs, blocks encoded from decoded contents (NaN, infinities, huge and
 // tiny values, unknown models, kinds and flags, with a right checksum),
 // damaged, core and odd-sized blocks, rectangles and target heights of
-// every kind; the configuration now and then changed between locates.
+// every kind, records of every size; the configuration now and then
+// changed between locates.
 #include <cstddef>
 #include <cstdint>
 
@@ -25,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         const double height = decode_target_height(in);
         const int null_pointer = in.one_in(24) ? 1 + static_cast<int>(in.pick(4)) : 0;
         const size_t misalign = in.pick(16);
-        locate_checked(host, block, rect, height, null_pointer, misalign, nullptr);
+        const RecordSize record =
+            decode_record_size(in, static_cast<int32_t>(sizeof(QZFPTZ_EXT_LOCATE_PARAM)));
+        locate_checked(host, block, rect, height, null_pointer, misalign, nullptr, record);
         if (in.one_in(4)) qzfptz_fuzz::apply_config(host, qzfptz_fuzz::decode_config(in, c));
     }
     return 0;

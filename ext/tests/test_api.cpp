@@ -51,6 +51,18 @@ bool untouched(const T *p, unsigned char v) {
     return true;
 }
 
+// A report as a host hands it over: a pattern, and its size.
+void fill_report(QZFPTZ_EXT_REPORT *r, unsigned char v) {
+    fill(r, v);
+    r->size = static_cast<int32_t>(sizeof *r);
+}
+
+bool report_untouched(const QZFPTZ_EXT_REPORT *r, unsigned char v) {
+    QZFPTZ_EXT_REPORT expected;
+    fill_report(&expected, v);
+    return std::memcmp(r, &expected, sizeof expected) == 0;
+}
+
 TEST(Crc32, StandardCheckValue) {
     const unsigned char text[] = "123456789";
     EXPECT_EQ(fptz_ext::crc32(text, 9), 0xCBF43926u);
@@ -99,13 +111,13 @@ TEST(Calibrate, RefusalsWriteNothing) {
         QZFPTZ_EXT_BLOCK block;
         QZFPTZ_EXT_REPORT report;
         fill(&block, 0x5A);
-        fill(&report, 0x5A);
+        fill_report(&report, 0x5A);
         EXPECT_EQ(QZFPTZ_EXT_Calibrate(host.memory(), &c.p, &block, &report), c.code) << c.what;
         EXPECT_TRUE(untouched(&block, 0x5A)) << c.what;
-        EXPECT_TRUE(untouched(&report, 0x5A)) << c.what;
+        EXPECT_TRUE(report_untouched(&report, 0x5A)) << c.what;
     }
     QZFPTZ_EXT_BLOCK block;
-    QZFPTZ_EXT_REPORT report;
+    QZFPTZ_EXT_REPORT report = ext_test::sized<QZFPTZ_EXT_REPORT>();
     EXPECT_EQ(QZFPTZ_EXT_Calibrate(nullptr, &good, &block, &report), QZFPTZ_EXT_ERR_PARAM);
     EXPECT_EQ(QZFPTZ_EXT_Calibrate(host.memory(), nullptr, &block, &report), QZFPTZ_EXT_ERR_PARAM);
     EXPECT_EQ(QZFPTZ_EXT_Calibrate(host.memory(), &good, nullptr, &report), QZFPTZ_EXT_ERR_PARAM);
@@ -182,7 +194,7 @@ TEST(Block, RoundTripAndEveryDamageRefused) {
     EXPECT_EQ(QZFPTZ_EXT_CheckBlock(nullptr, 224, nullptr, nullptr), QZFPTZ_EXT_ERR_PARAM);
 
     // Locate refuses what CheckBlock refuses, and a block of the other kind.
-    QZFPTZ_EXT_LOCATE_PARAM lp{};
+    QZFPTZ_EXT_LOCATE_PARAM lp = ext_test::sized<QZFPTZ_EXT_LOCATE_PARAM>();
     lp.block = run.block.bytes;
     lp.block_size = 24;
     lp.left = lp.right = 4000;
@@ -241,7 +253,7 @@ TEST(CoreFit, BitForBitTheCoresFitsAndItsResidualTest) {
             const QZFPTZ_EXT_CALI_PARAM p = host.param(pairs);
             unsigned char block[72];
             int32_t size = 0;
-            QZFPTZ_EXT_REPORT report;
+            QZFPTZ_EXT_REPORT report = ext_test::sized<QZFPTZ_EXT_REPORT>();
             const int32_t ext = QZFPTZ_EXT_CalibrateCore(
                 host.memory(), &p, leave < 0 ? nullptr : mask.data(), block, &size, &report);
             EXPECT_EQ(ext == QZFPTZ_EXT_OK, core == 1);
@@ -445,7 +457,7 @@ TEST(Locate, RoundsToTheNearestDecidegreeAndZoomsToTheExtent) {
     const double elevation = (-4453 * rho * rho - 88750 * rho + 90000) / 1000.0;  // degrees
     double pan = std::atan2(dx, dy) * 180 / 3.14159265358979323846 + 180;
     if (pan >= 360) pan -= 360;
-    QZFPTZ_EXT_LOCATE_PARAM lp{};
+    QZFPTZ_EXT_LOCATE_PARAM lp = ext_test::sized<QZFPTZ_EXT_LOCATE_PARAM>();
     lp.block = block;
     lp.block_size = sizeof block;
     lp.left = lp.right = x;

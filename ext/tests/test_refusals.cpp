@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
 
+#include "block/ext_block.h"
 #include "support/host.h"
 
 namespace {
@@ -33,6 +35,18 @@ bool untouched(const T *p) {
         if (b[i] != kPattern) return false;
     }
     return true;
+}
+
+// The report as a host hands it over: the pattern, and its size.
+void fill(QZFPTZ_EXT_REPORT *r) {
+    std::memset(static_cast<void *>(r), kPattern, sizeof *r);
+    r->size = static_cast<int32_t>(sizeof *r);
+}
+
+bool untouched(const QZFPTZ_EXT_REPORT *r) {
+    QZFPTZ_EXT_REPORT expected;
+    fill(&expected);
+    return std::memcmp(r, &expected, sizeof expected) == 0;
 }
 
 Installation installation(bool fisheye) {
@@ -213,12 +227,29 @@ TEST(LocateRefusals, EveryCodeAndNothingWritten) {
     ASSERT_EQ(run.report.has_offset, 0);
     unsigned char old_version[QZFPTZ_EXT_BLOCK_SIZE];
     std::memcpy(old_version, run.block.bytes, sizeof old_version);
-    old_version[4] = 2;  // the checksum is not what refuses it
+    old_version[4] = 3;  // the checksum is not what refuses it
     unsigned char damaged[QZFPTZ_EXT_BLOCK_SIZE];
     std::memcpy(damaged, run.block.bytes, sizeof damaged);
     damaged[100] ^= 1;
+    // The same calibration in the version 2 layout, a flag of a later
+    // revision set, and a lens for the other master kind, both sealed.
+    fptz_ext::BlockContents v2{};
+    ASSERT_EQ(fptz_ext::decode_block(run.block.bytes, run.block.size, &v2), QZFPTZ_EXT_OK);
+    v2.version = 2;
+    v2.lens.kind = fptz_ext::kLensRadial;
+    v2.lens.count = 1;
+    unsigned char later[QZFPTZ_EXT_BLOCK_MAX], other_lens[QZFPTZ_EXT_BLOCK_MAX];
+    fptz_ext::encode_block(v2, other_lens);
+    std::memcpy(later, other_lens, sizeof later);
+    later[10] |= 8;
+    later[12] = fptz_ext::kLensFisheyeCurve;
+    const auto seal = [](unsigned char *b) {
+        const uint32_t crc = fptz_ext::crc32(b, 252);
+        for (int i = 0; i < 4; ++i) b[252 + i] = static_cast<unsigned char>(crc >> (8 * i));
+    };
+    seal(later);
 
-    QZFPTZ_EXT_LOCATE_PARAM good{};
+    QZFPTZ_EXT_LOCATE_PARAM good = ext_test::sized<QZFPTZ_EXT_LOCATE_PARAM>();
     good.block = run.block.bytes;
     good.block_size = run.block.size;
     good.left = 3900;
@@ -238,9 +269,21 @@ TEST(LocateRefusals, EveryCodeAndNothingWritten) {
         {"height -5", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.image_height = -5; }},
         {"target nan", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.target_height_m = std::nan(""); }},
         {"core size", QZFPTZ_EXT_ERR_BLOCK_FOREIGN, [](auto &p) { p.block_size = 72; }},
-        {"version 2", QZFPTZ_EXT_ERR_BLOCK_VERSION, [&](auto &p) { p.block = old_version; }},
+        {"version 3", QZFPTZ_EXT_ERR_BLOCK_VERSION, [&](auto &p) { p.block = old_version; }},
         {"a payload bit", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [&](auto &p) { p.block = damaged; }},
         {"size 225", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [](auto &p) { p.block_size = 225; }},
+        {"version 2, a later revision's flag", QZFPTZ_EXT_ERR_BLOCK_VERSION,
+         [&](auto &p) {
+             p.block = later;
+             p.block_size = 256;
+         }},
+        {"version 2, a fixed master's lens on a fisheye block", QZFPTZ_EXT_ERR_BLOCK_DAMAGED,
+         [&](auto &p) {
+             p.block = other_lens;
+             p.block_size = 256;
+         }},
+        {"version 2 at version 1's size", QZFPTZ_EXT_ERR_BLOCK_DAMAGED,
+         [&](auto &p) { p.block = other_lens; }},
         {"target without geometry", QZFPTZ_EXT_ERR_NO_GEOMETRY,
          [](auto &p) { p.target_height_m = 1.7; }},
     };
@@ -261,6 +304,122 @@ TEST(LocateRefusals, EveryCodeAndNothingWritten) {
     EXPECT_EQ(QZFPTZ_EXT_Locate(host.memory(), &good, &r), QZFPTZ_EXT_ERR_CONFIG);
     EXPECT_TRUE(untouched(&r));
     EXPECT_TRUE(host.instance().guards_intact());
+}
+
+// A host's record as it lies in memory: the record, and past it what a host
+// built with a later header has there (zeros, or a field set).
+template <typename T>
+struct Longer {
+    T record;
+    unsigned char later[24];
+};
+
+TEST(RecordSizes, EveryEntryPointReadsAndWritesWhatTheSizeSays) {
+    Host host(installation(true));
+    Rng rng(27);
+    const Pairs pairs = ext_test::spread_pairs(host.installation(), 8, 0, rng);
+    const ext_test::CalibrationRun run = host.calibrate(pairs);
+    ASSERT_EQ(run.status, QZFPTZ_EXT_OK);
+    constexpr int32_t kCali = sizeof(QZFPTZ_EXT_CALI_PARAM);
+    constexpr int32_t kLocate = sizeof(QZFPTZ_EXT_LOCATE_PARAM);
+    constexpr int32_t kLater = sizeof(Longer<QZFPTZ_EXT_CALI_PARAM>);
+    struct Row {
+        const char *what;
+        int32_t size;
+        bool later_field_set;
+        int32_t code;
+    };
+    const Row rows[] = {
+        {"size 0 (never set)", 0, false, QZFPTZ_EXT_ERR_PARAM},
+        {"size -1", -1, false, QZFPTZ_EXT_ERR_PARAM},
+        {"a field short", -4, false, QZFPTZ_EXT_ERR_PARAM},
+        {"its own", 0x7FFF, false, QZFPTZ_EXT_OK},
+        {"a later header's, later fields 0", kLater, false, QZFPTZ_EXT_OK},
+        {"a later header's, a later field set", kLater, true, QZFPTZ_EXT_ERR_PARAM},
+        {"past QZFPTZ_EXT_RECORD_MAX", QZFPTZ_EXT_RECORD_MAX + 1, false, QZFPTZ_EXT_ERR_PARAM},
+    };
+    // -4 and 0x7FFF stand for "own size minus 4" and "own size".
+    const auto size_for = [](int32_t row, int32_t own) {
+        return row == -4 ? own - 4 : row == 0x7FFF ? own : row;
+    };
+    for (const Row &row : rows) {
+        Longer<QZFPTZ_EXT_CALI_PARAM> cali{host.param(pairs), {}};
+        cali.record.size = size_for(row.size, kCali);
+        if (row.later_field_set) cali.later[7] = 1;
+        QZFPTZ_EXT_BLOCK block;
+        QZFPTZ_EXT_REPORT report;
+        fill(&block);
+        fill(&report);
+        EXPECT_EQ(QZFPTZ_EXT_Calibrate(host.memory(), &cali.record, &block, &report), row.code)
+            << "calibrate, " << row.what;
+        if (row.code != QZFPTZ_EXT_OK) {
+            EXPECT_TRUE(untouched(&block) && untouched(&report));
+        }
+        unsigned char core_block[72];
+        int32_t core_size = 0;
+        fill(&report);
+        EXPECT_EQ(QZFPTZ_EXT_CalibrateCore(host.memory(), &cali.record, nullptr, core_block,
+                                           &core_size, &report),
+                  row.code)
+            << "core fit, " << row.what;
+        if (row.code != QZFPTZ_EXT_OK) {
+            EXPECT_TRUE(untouched(&report));
+        }
+
+        Longer<QZFPTZ_EXT_LOCATE_PARAM> aim{ext_test::sized<QZFPTZ_EXT_LOCATE_PARAM>(), {}};
+        aim.record.size = size_for(row.size == kLater ? sizeof aim : row.size, kLocate);
+        if (row.later_field_set) aim.later[0] = 0x80;
+        aim.record.block = run.block.bytes;
+        aim.record.block_size = run.block.size;
+        aim.record.left = aim.record.top = 3000;
+        aim.record.right = aim.record.bottom = 3400;
+        aim.record.image_width = host.installation().width;
+        aim.record.image_height = host.installation().height;
+        QZFPTZ_LOCATE_RESULT r;
+        fill(&r);
+        EXPECT_EQ(QZFPTZ_EXT_Locate(host.memory(), &aim.record, &r), row.code)
+            << "locate, " << row.what;
+        if (row.code != QZFPTZ_EXT_OK) {
+            EXPECT_TRUE(untouched(&r));
+        }
+    }
+}
+
+TEST(RecordSizes, ReportWrittenAsFarAsTheHostsRecordReaches) {
+    Host host(installation(false));
+    Rng rng(28);
+    const Pairs pairs = ext_test::spread_pairs(host.installation(), 8, 0, rng);
+    const QZFPTZ_EXT_CALI_PARAM p = host.param(pairs);
+    for (bool core : {false, true}) {
+        // Too small for this release's fields: refused, nothing written.
+        QZFPTZ_EXT_REPORT small;
+        fill(&small);
+        small.size = offsetof(QZFPTZ_EXT_REPORT, master_kind);
+        QZFPTZ_EXT_BLOCK block;
+        unsigned char core_block[72];
+        int32_t core_size = 0;
+        const auto call = [&](QZFPTZ_EXT_REPORT *r) {
+            return core ? QZFPTZ_EXT_CalibrateCore(host.memory(), &p, nullptr, core_block,
+                                                   &core_size, r)
+                        : QZFPTZ_EXT_Calibrate(host.memory(), &p, &block, r);
+        };
+        EXPECT_EQ(call(&small), QZFPTZ_EXT_ERR_PARAM) << core;
+        EXPECT_EQ(small.size, static_cast<int32_t>(offsetof(QZFPTZ_EXT_REPORT, master_kind)));
+        // A later header's longer report: this release's fields, its size
+        // set to what was written, the rest left as the host had it.
+        Longer<QZFPTZ_EXT_REPORT> longer;
+        std::memset(static_cast<void *>(&longer), kPattern, sizeof longer);
+        longer.record.size = sizeof longer;
+        const int32_t rc = call(&longer.record);
+        EXPECT_TRUE(rc == QZFPTZ_EXT_OK || (core && rc == QZFPTZ_EXT_ERR_REFUSED)) << rc;
+        EXPECT_EQ(longer.record.size, static_cast<int32_t>(sizeof(QZFPTZ_EXT_REPORT)));
+        EXPECT_EQ(longer.record.master_kind, QZFPTZ_EXT_MASTER_FIXED);
+        for (unsigned char b : longer.later) EXPECT_EQ(b, kPattern);
+        // Its own size gives the same report.
+        QZFPTZ_EXT_REPORT own = ext_test::sized<QZFPTZ_EXT_REPORT>();
+        call(&own);
+        EXPECT_EQ(std::memcmp(&own, &longer.record, sizeof own), 0) << core;
+    }
 }
 
 TEST(CheckBlockRefusals, OutputsUnwritten) {

@@ -15,7 +15,7 @@ namespace {
 struct Outcome {
     int32_t status = 0;
     QZFPTZ_EXT_BLOCK block{};
-    QZFPTZ_EXT_REPORT report{};
+    QZFPTZ_EXT_REPORT report = sized<QZFPTZ_EXT_REPORT>();
     std::vector<QZFPTZ_LOCATE_RESULT> aims;
     bool guards = false;
 };
@@ -34,7 +34,7 @@ Outcome run(int job) {
     out.block = cal.block;
     out.report = cal.report;
     for (int i = 0; i < 40 && cal.status == QZFPTZ_EXT_OK; ++i) {
-        QZFPTZ_EXT_LOCATE_PARAM p{};
+        QZFPTZ_EXT_LOCATE_PARAM p = sized<QZFPTZ_EXT_LOCATE_PARAM>();
         p.block = cal.block.bytes;
         p.block_size = cal.block.size;
         p.left = static_cast<int16_t>(500 + 170 * i);

@@ -99,6 +99,7 @@ struct PairInputs {
         pan = ints(field(in, "pan"));
         tilt = ints(field(in, "tilt"));
         image = ints(field(in, "image"));
+        param.size = static_cast<int32_t>(sizeof param);
         param.count = static_cast<int32_t>(std::strtol(field(in, "count").c_str(), nullptr, 10));
         param.master_x = x.data();
         param.master_y = y.data();
@@ -119,6 +120,7 @@ Fields run_calibrate(const Case &c) {
     QZFPTZ_EXT_REPORT r;
     std::memset(&block, 0, sizeof block);
     std::memset(&r, 0, sizeof r);
+    r.size = static_cast<int32_t>(sizeof r);
     const int32_t rc = QZFPTZ_EXT_Calibrate(inst.memory(), &p.param, &block, &r);
     Fields out{{"rc", std::to_string(rc)}};
     if (rc != QZFPTZ_EXT_OK) return out;
@@ -147,6 +149,7 @@ Fields run_core_fit(const Case &c) {
     int32_t size = 0;
     QZFPTZ_EXT_REPORT r;
     std::memset(&r, 0, sizeof r);
+    r.size = static_cast<int32_t>(sizeof r);
     const int32_t rc = QZFPTZ_EXT_CalibrateCore(
         inst.memory(), &p.param, mask.empty() ? nullptr : mask.data(), block, &size, &r);
     Fields out{{"rc", std::to_string(rc)}};
@@ -175,6 +178,7 @@ Fields run_locate(const Case &c) {
     const std::vector<int32_t> rect = ints(field(c.inputs, "rect"));
     const std::vector<int32_t> image = ints(field(c.inputs, "image"));
     QZFPTZ_EXT_LOCATE_PARAM p{};
+    p.size = static_cast<int32_t>(sizeof p);
     p.block = block.data();
     p.block_size = static_cast<int32_t>(std::strtol(field(c.inputs, "size").c_str(), nullptr, 10));
     p.left = static_cast<int16_t>(rect.at(0));

@@ -127,6 +127,186 @@ void checks(Writer &w, const std::string &name, const std::string &block) {
     w.emit("K", name + ".check.core", {{"block", block.substr(0, 2 * 72)}, {"size", "72"}});
 }
 
+// The version 2 layout of qzfptz_ext.h written out here, apart from the
+// library's encoder: little-endian fields and a CRC-32 as zlib computes it.
+uint32_t crc32_of(const std::vector<unsigned char> &b, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= b[i];
+        for (int k = 0; k < 8; ++k) c = (c & 1u) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+void seal(std::vector<unsigned char> &b) {
+    const size_t at = b.size() - 4;
+    const uint32_t crc = crc32_of(b, at);
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(crc >> (8 * i));
+}
+
+double get_double(const std::vector<unsigned char> &b, size_t at) {
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | b[at + static_cast<size_t>(i)];
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+void put_double(std::vector<unsigned char> &b, size_t at, double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    for (int i = 0; i < 8; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+// A version 2 block of the same calibration as a version 1 block: with its
+// geometry, the map scaled to metres (the least-squares multiple nearest
+// R (h I - d n^T)) and R n; without, the map as it is. No lens: such a
+// block locates the same whatever lens models a build has.
+std::vector<unsigned char> version2_of(const std::vector<unsigned char> &v1, bool geometry) {
+    std::vector<unsigned char> b(256, 0);
+    std::memcpy(b.data(), "QZXB", 4);
+    b[4] = 2;
+    b[6] = v1[6];
+    b[7] = v1[7];
+    b[8] = 0;
+    b[9] = 1;
+    double m[9], r[9], d[3], n[3];
+    for (int k = 0; k < 9; ++k) m[k] = get_double(v1, 16 + 8 * static_cast<size_t>(k));
+    for (int k = 0; k < 9; ++k) r[k] = get_double(v1, 88 + 8 * static_cast<size_t>(k));
+    for (int k = 0; k < 3; ++k) {
+        d[k] = get_double(v1, 160 + 8 * static_cast<size_t>(k));
+        n[k] = get_double(v1, 184 + 8 * static_cast<size_t>(k));
+    }
+    const double h = get_double(v1, 208);
+    double scale = 1;
+    if (geometry) {
+        double rd[3], gm = 0, mm = 0;
+        for (int i = 0; i < 3; ++i)
+            rd[i] = r[3 * i] * d[0] + r[3 * i + 1] * d[1] + r[3 * i + 2] * d[2];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                const double g = h * r[3 * i + j] - rd[i] * n[j];
+                gm += g * m[3 * i + j];
+                mm += m[3 * i + j] * m[3 * i + j];
+            }
+        }
+        scale = gm / mm;
+        b[10] = 1;
+        for (int i = 0; i < 3; ++i) {
+            put_double(b, 128 + 8 * static_cast<size_t>(i), n[i]);
+            put_double(b, 152 + 8 * static_cast<size_t>(i),
+                       r[3 * i] * n[0] + r[3 * i + 1] * n[1] + r[3 * i + 2] * n[2]);
+        }
+        put_double(b, 176, h);
+    }
+    for (int k = 0; k < 9; ++k) put_double(b, 16 + 8 * static_cast<size_t>(k), scale * m[k]);
+    seal(b);
+    return b;
+}
+
+// The same with a learnt lens of the master's kind (a fisheye curve of the
+// equisolid family, or radial distortion), three terms.
+std::vector<unsigned char> with_lens(std::vector<unsigned char> b) {
+    const bool fisheye = b[7] == 1;
+    b[10] = static_cast<unsigned char>(b[10] | 2);
+    b[12] = fisheye ? QZFPTZ_EXT_LENS_FISHEYE_CURVE : QZFPTZ_EXT_LENS_RADIAL;
+    b[13] = fisheye ? QZFPTZ_EXT_PROJECTION_EQUISOLID : 0;
+    b[14] = 3;
+    const double terms[5] = {fisheye ? 0.98 : -0.12, 0.015, -0.002, 0, 0};
+    for (int k = 0; k < 5; ++k) put_double(b, 88 + 8 * static_cast<size_t>(k), terms[k]);
+    seal(b);
+    return b;
+}
+
+// Version 2 blocks made from a calibration's version 1 block: located
+// (lens-free ones: their answers do not depend on the lens models) and
+// checked, damaged byte by byte and rule by rule.
+void version2_cases(Writer &w, const std::string &name, const Fields &base,
+                    const Installation &inst, const std::string &v1_hex, bool geometry, Rng &rng,
+                    const Fields &other_kind) {
+    const std::vector<unsigned char> v1 = from_hex(v1_hex);
+    const std::vector<unsigned char> plain = version2_of(v1, geometry);
+    const std::string plain_hex = to_hex(plain.data(), plain.size());
+    int k = 0;
+    for (const Vec3 &t : ext_test::ground_targets(inst, 4, rng)) {
+        double x = 0, y = 0;
+        ext_test::project(inst, t, &x, &y);
+        const double half = 4 + 40 * rng.uniform();
+        Fields f = base;
+        f.push_back({"block", plain_hex});
+        f.push_back({"size", "256"});
+        f.push_back({"rect", join(std::vector<int32_t>{ext_test::to_norm(x - half, inst.width),
+                                                       ext_test::to_norm(y - half, inst.height),
+                                                       ext_test::to_norm(x + half, inst.width),
+                                                       ext_test::to_norm(y + half, inst.height)})});
+        f.push_back({"image", std::to_string(inst.width) + "," + std::to_string(inst.height)});
+        f.push_back({"th", geometry && k % 2 == 1 ? "1.75" : "0"});
+        w.emit("L", name + ".v2.locate." + std::to_string(k), f);
+        ++k;
+    }
+    const std::vector<unsigned char> lens = with_lens(plain);
+    const std::string lens_hex = to_hex(lens.data(), lens.size());
+    // Refusals that do not depend on the lens models: the other master
+    // kind, and a target height without geometry.
+    Fields f = other_kind;
+    f.push_back({"block", lens_hex});
+    f.push_back({"size", "256"});
+    f.push_back({"rect", "4000,4000,4200,4200"});
+    f.push_back({"image", std::to_string(inst.width) + "," + std::to_string(inst.height)});
+    f.push_back({"th", "0"});
+    w.emit("L", name + ".v2.lens.other_kind", f);
+    if (!geometry) {
+        Fields g = base;
+        g.push_back({"block", lens_hex});
+        g.push_back({"size", "256"});
+        g.push_back({"rect", "4000,4000,4200,4200"});
+        g.push_back({"image", std::to_string(inst.width) + "," + std::to_string(inst.height)});
+        g.push_back({"th", "1.7"});
+        w.emit("L", name + ".v2.lens.no_geometry", g);
+    }
+    w.emit("K", name + ".v2.check.plain", {{"block", plain_hex}, {"size", "256"}});
+    w.emit("K", name + ".v2.check.lens", {{"block", lens_hex}, {"size", "256"}});
+    for (int a : {0, 5, 10, 12, 13, 14, 100, 140, 200, 253}) {
+        std::vector<unsigned char> bad = lens;
+        bad[static_cast<size_t>(a)] ^= 0x21;
+        w.emit("K", name + ".v2.check.byte" + std::to_string(a),
+               {{"block", to_hex(bad.data(), bad.size())}, {"size", "256"}});
+    }
+    struct Rule {
+        const char *what;
+        size_t at;
+        unsigned char value;
+    };
+    // Sealed again after the change, so that the rule itself refuses it.
+    const Rule rules[] = {{"later_flag", 10, static_cast<unsigned char>(lens[10] | 4)},
+                          {"lens_kind_9", 12, 9},
+                          {"no_terms", 14, 0},
+                          {"six_terms", 14, 6},
+                          {"reserved", 200, 1},
+                          {"lens_flag_cleared", 10, static_cast<unsigned char>(lens[10] & ~2)}};
+    for (const Rule &r : rules) {
+        std::vector<unsigned char> bad = lens;
+        bad[r.at] = r.value;
+        seal(bad);
+        w.emit("K", name + ".v2.sealed." + r.what,
+               {{"block", to_hex(bad.data(), bad.size())}, {"size", "256"}});
+    }
+    w.emit("K", name + ".v2.check.short",
+           {{"block", lens_hex.substr(0, 2 * 255)}, {"size", "255"}});
+    w.emit("K", name + ".v2.check.v1_size",
+           {{"block", lens_hex.substr(0, 2 * 224)}, {"size", "224"}});
+    if (!geometry) {
+        // Version 1 saying it has no geometry while carrying some.
+        std::vector<unsigned char> bad = v1;
+        put_double(bad, 208, 5);
+        seal(bad);
+        w.emit("K", name + ".v1.sealed.geometry_without_flag",
+               {{"block", to_hex(bad.data(), bad.size())}, {"size", "224"}});
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -197,6 +377,28 @@ int main(int argc, char **argv) {
                        pair_fields(base, three, inst, QZFPTZ_EXT_MODEL_PLANE, 0, 0));
                 w.emit("C", name + ".model_9", pair_fields(base, pairs, inst, 9, 0, 0));
             }
+        }
+    }
+    // Version 2 blocks, after every case of version 1 so that those stay as
+    // they were.
+    for (int fisheye = 1; fisheye >= 0; --fisheye) {
+        for (uint64_t seed = 0; seed < 2; ++seed) {
+            Rng rng(3000 + seed + (fisheye != 0 ? 0 : 500));
+            const Installation inst = ext_test::random_installation(
+                rng, fisheye != 0, Vec3{0.6 + 0.8 * static_cast<double>(seed), -0.4, 0});
+            Rng other_rng(3100 + seed);
+            const Installation other = ext_test::random_installation(other_rng, fisheye == 0, {});
+            const Fields base = common(inst, false);
+            const std::string name =
+                std::string(fisheye != 0 ? "fisheye" : "fixed") + ".v2_" + std::to_string(seed);
+            const Pairs pairs = ext_test::spread_pairs(inst, 12, 2, rng);
+            const bool geometry = fisheye != 0 && seed == 0;
+            const Fields cal = w.emit("C", name + ".calibrate",
+                                      pair_fields(base, pairs, inst, QZFPTZ_EXT_MODEL_AUTO, 0,
+                                                  geometry ? inst.mount_height : 0));
+            if (field(cal, "rc") != "1") continue;
+            version2_cases(w, name, base, inst, field(cal, "block"), geometry, rng,
+                           common(other, false));
         }
     }
     std::fclose(out);

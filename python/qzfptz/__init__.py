@@ -16,11 +16,14 @@ from ._errors import (ERR_CALIBRATION, ERR_PARAM, EXT_CODES, OK, CalibrationErro
                       ParamError)
 from ._instance import (EXT_MODELS, FISHEYE_BLOCK_SIZE, FIXED_BLOCK_SIZE, MAX_PAIRS, Calibration,
                         ExtCalibration, Instance, Location, Locations, ext_check_block)
+from ._lens import DEFAULT_FISHEYE_CURVE, PROJECTIONS, FisheyeCurve, Lens, fisheye_curve_for
 from . import _core
 
 __version__ = _core.VERSION
 #: The interface revision the library reports (QZFPTZ_get_version).
 INTERFACE_VERSION = _core.get_version()
+#: The extension library's release (QZFPTZ_EXT_VERSION_STRING).
+EXT_VERSION = _core.EXT_VERSION
 
 __all__ = [
     "Instance", "Config", "Calibration", "Location", "Locations", "ExtCalibration",
@@ -28,4 +31,6 @@ __all__ = [
     "LENS_PRESETS", "LENS_PRESET_OTHER", "VIDEO_PRESETS", "VIDEO_PRESET_OTHER", "lens_preset",
     "video_preset", "OK", "ERR_PARAM", "ERR_CALIBRATION", "EXT_CODES", "EXT_MODELS",
     "CAMERA_FISHEYE", "FISHEYE_BLOCK_SIZE", "FIXED_BLOCK_SIZE", "MAX_PAIRS", "INTERFACE_VERSION",
+    "FisheyeCurve", "Lens", "fisheye_curve_for", "PROJECTIONS", "DEFAULT_FISHEYE_CURVE",
+    "EXT_VERSION",
 ]

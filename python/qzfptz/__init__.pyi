@@ -14,6 +14,9 @@ from ._errors import (ERR_CALIBRATION as ERR_CALIBRATION, ERR_PARAM as ERR_PARAM
 
 __version__: str
 INTERFACE_VERSION: int
+EXT_VERSION: str
+PROJECTIONS: Dict[str, int]
+DEFAULT_FISHEYE_CURVE: Tuple[int, int, int]
 FISHEYE_BLOCK_SIZE: int
 FIXED_BLOCK_SIZE: int
 MAX_PAIRS: int
@@ -42,10 +45,36 @@ class Locations(NamedTuple):
     zoom: _I32
     status: _I32
 
+class FisheyeCurve(NamedTuple):
+    c2: int
+    c1: int
+    c0: int
+    residual_deg: float
+    def config_fields(self) -> Dict[str, int]: ...
+
+class Lens(NamedTuple):
+    kind: str
+    family: Optional[str]
+    count: int
+    terms: Optional[Tuple[float, ...]]
+    supported: bool
+    criterion: Optional[str]
+    scores: Tuple[Optional[float], ...]
+    corner_distortion_pct: Optional[float]
+    edge_deviation_deg: Optional[float]
+    core_settings: Optional[Dict[str, int]]
+    core_settings_cost_deg: Optional[float]
+    @property
+    def learnt(self) -> bool: ...
+
+def fisheye_curve_for(projection: str, fov_deg: float) -> FisheyeCurve: ...
+
 class ExtCalibration(NamedTuple):
     block: bytes
     status: int
     report: dict
+    @property
+    def lens(self) -> Lens: ...
 
 class Instance:
     def __init__(self, image_width: int, image_height: int, zoom_table: Sequence[int]) -> None: ...

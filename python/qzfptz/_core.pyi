@@ -12,6 +12,9 @@ FIXED_BLOCK_SIZE: int
 MAX_PAIRS: int
 CAMERA_FISHEYE: int
 EXT_BLOCK_SIZE: int
+EXT_BLOCK_SIZE_V2: int
+EXT_BLOCK_MAX: int
+EXT_VERSION: str
 VERSION: str
 
 _I32 = npt.NDArray[np.int32]
@@ -38,5 +41,6 @@ class Handle:
                    target_height_m: float) -> Tuple[_I32, _I32, _I32, _I32]: ...
 
 def ext_check_block(block: bytes) -> Tuple[int, int, int]: ...
+def ext_fisheye_curve_for(projection: int, fov_deg: float) -> Tuple[int, int, int, int, float]: ...
 def get_version() -> int: ...
 def ext_get_version() -> int: ...

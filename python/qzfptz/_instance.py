@@ -11,6 +11,7 @@ from . import _core
 from ._arrays import INT16, INT32, block_bytes, int_rows, int_value
 from ._config import Config
 from ._errors import ERR_CALIBRATION, ERR_PARAM, EXT_OK, OK, CalibrationError, ParamError, ext_error
+from ._lens import Lens, lens_of
 
 FISHEYE_BLOCK_SIZE = 72
 FIXED_BLOCK_SIZE = 24
@@ -53,11 +54,18 @@ class ExtCalibration(NamedTuple):
     """Result of :meth:`Instance.ext_calibrate`."""
 
     block: bytes
-    """The extension block to store (224 bytes)."""
+    """The extension block to store (224 bytes; 256, version 2, with a learnt lens)."""
     status: int
     """The library's return code: QZFPTZ_EXT_OK (1)."""
     report: dict
     """The fit report, QZFPTZ_EXT_REPORT field for field (per-pair arrays of length N)."""
+
+    @property
+    def lens(self) -> Lens:
+        """What the fit learnt of the master's lens, with the closest core
+        settings; ``lens.learnt`` when the pairs show a lens the
+        configuration does not model."""
+        return lens_of(self.report)
 
 
 Rects = Union[Sequence[int], Sequence[Sequence[int]], np.ndarray]

@@ -81,6 +81,25 @@ py::dict report_dict(const QZFPTZ_EXT_REPORT &r) {
     d["residual_deg"] = doubles(r.residual_deg);
     d["loo_deg"] = doubles(r.loo_deg);
     d["fixed_share"] = share;
+    d["master_kind"] = r.master_kind;
+    d["lens_kind"] = r.lens_kind;
+    d["lens_family"] = r.lens_family;
+    d["lens_count"] = r.lens_count;
+    d["lens_supported"] = r.lens_supported;
+    d["lens_criterion"] = r.lens_criterion;
+    d["has_lens_score"] = r.has_lens_score;
+    d["has_core_lens"] = r.has_core_lens;
+    d["core_lens_radius"] = r.core_lens_radius;
+    d["core_lens_scale"] = r.core_lens_scale;
+    d["has_core_fisheye"] = r.has_core_fisheye;
+    d["core_fisheye_c2"] = r.core_fisheye_c2;
+    d["core_fisheye_c1"] = r.core_fisheye_c1;
+    d["core_fisheye_c0"] = r.core_fisheye_c0;
+    d["lens_terms"] = std::vector<double>(r.lens_terms, r.lens_terms + 5);
+    d["lens_score"] = std::vector<double>(r.lens_score, r.lens_score + 6);
+    d["lens_corner_distortion_pct"] = r.lens_corner_distortion_pct;
+    d["lens_edge_deviation_deg"] = r.lens_edge_deviation_deg;
+    d["core_settings_cost_deg"] = r.core_settings_cost_deg;
     return d;
 }
 
@@ -204,18 +223,21 @@ public:
         const I32Array &x, const I32Array &y, const I32Array &pan, const I32Array &tilt,
         int32_t width, int32_t height, int32_t model, int32_t flags, double mount_height_m) {
         const int32_t n = pair_count(x, y, pan, tilt);
-        QZFPTZ_EXT_CALI_PARAM param{n,
-                                    n ? x.data() : nullptr,
-                                    n ? y.data() : nullptr,
-                                    n ? pan.data() : nullptr,
-                                    n ? tilt.data() : nullptr,
-                                    width,
-                                    height,
-                                    model,
-                                    flags,
-                                    mount_height_m};
+        QZFPTZ_EXT_CALI_PARAM param{};
+        param.size = static_cast<int32_t>(sizeof param);
+        param.count = n;
+        param.master_x = n ? x.data() : nullptr;
+        param.master_y = n ? y.data() : nullptr;
+        param.dome_pan = n ? pan.data() : nullptr;
+        param.dome_tilt = n ? tilt.data() : nullptr;
+        param.image_width = width;
+        param.image_height = height;
+        param.model = model;
+        param.flags = flags;
+        param.mount_height_m = mount_height_m;
         auto block = std::make_unique<QZFPTZ_EXT_BLOCK>();
         auto report = std::make_unique<QZFPTZ_EXT_REPORT>();
+        report->size = static_cast<int32_t>(sizeof *report);
         int32_t status;
         {
             py::gil_scoped_release free_interpreter;
@@ -232,15 +254,13 @@ public:
                                                                   int32_t width, int32_t height,
                                                                   double target_height_m) {
         const std::string b = block;
-        QZFPTZ_EXT_LOCATE_PARAM p{b.empty() ? nullptr : b.data(),
-                                  static_cast<int32_t>(b.size()),
-                                  0,
-                                  0,
-                                  0,
-                                  0,
-                                  width,
-                                  height,
-                                  target_height_m};
+        QZFPTZ_EXT_LOCATE_PARAM p{};
+        p.size = static_cast<int32_t>(sizeof p);
+        p.block_size = static_cast<int32_t>(b.size());
+        p.block = b.empty() ? nullptr : b.data();
+        p.image_width = width;
+        p.image_height = height;
+        p.target_height_m = target_height_m;
         return locate_each(rects, p, QZFPTZ_EXT_Locate);
     }
 
@@ -287,6 +307,16 @@ private:
     std::mutex mutex_;
 };
 
+// (status, c2, c1, c0, worst residual in degrees)
+std::tuple<int32_t, int32_t, int32_t, int32_t, double> ext_fisheye_curve_for(int32_t projection,
+                                                                             double fov_deg) {
+    int32_t c2 = 0, c1 = 0, c0 = 0;
+    double residual = 0;
+    const int32_t status =
+        QZFPTZ_EXT_FisheyeCurveFor(projection, fov_deg, &c2, &c1, &c0, &residual);
+    return {status, c2, c1, c0, residual};
+}
+
 std::tuple<int32_t, int32_t, int32_t> ext_check_block(const py::bytes &block) {
     const std::string b = block;
     int32_t model = 0, master_kind = 0;
@@ -312,6 +342,8 @@ PYBIND11_MODULE(_core, m) {
         .def("ext_calibrate", &Handle::ext_calibrate)
         .def("ext_locate", &Handle::ext_locate);
     m.def("ext_check_block", &ext_check_block, py::arg("block"));
+    m.def("ext_fisheye_curve_for", &ext_fisheye_curve_for, py::arg("projection"),
+          py::arg("fov_deg"));
     m.def("get_version", &QZFPTZ_get_version);
     m.def("ext_get_version", &QZFPTZ_EXT_get_version);
     m.attr("OK") = QZFPTZ_OK;
@@ -322,5 +354,8 @@ PYBIND11_MODULE(_core, m) {
     m.attr("MAX_PAIRS") = QZFPTZ_MAX_PAIRS;
     m.attr("CAMERA_FISHEYE") = QZFPTZ_CAMERA_FISHEYE;
     m.attr("EXT_BLOCK_SIZE") = QZFPTZ_EXT_BLOCK_SIZE;
+    m.attr("EXT_BLOCK_SIZE_V2") = QZFPTZ_EXT_BLOCK_SIZE_V2;
+    m.attr("EXT_BLOCK_MAX") = QZFPTZ_EXT_BLOCK_MAX;
+    m.attr("EXT_VERSION") = QZFPTZ_EXT_VERSION_STRING;
     m.attr("VERSION") = QZFPTZ_VERSION_STRING;
 }

@@ -38,7 +38,7 @@ class LocateResult(C.Structure):
 
 
 class ExtCaliParam(C.Structure):
-    _fields_ = [("count", i32), ("master_x", C.POINTER(i32)), ("master_y", C.POINTER(i32)),
+    _fields_ = [("size", i32), ("count", i32), ("master_x", C.POINTER(i32)), ("master_y", C.POINTER(i32)),
                 ("dome_pan", C.POINTER(i32)), ("dome_tilt", C.POINTER(i32)),
                 ("image_width", i32), ("image_height", i32), ("model", i32), ("flags", i32),
                 ("mount_height_m", dbl)]
@@ -49,18 +49,26 @@ class ExtBlock(C.Structure):
 
 
 class ExtReport(C.Structure):
-    _fields_ = [("model", i32), ("reason", i32), ("count", i32), ("used_count", i32),
-                ("left_out", i32), ("has_offset", i32), ("fixed_passed", i32),
-                ("fixed_values", i32 * 6), ("reserved_0", i32), ("fixed_residual_sum", i64),
+    _fields_ = [("size", i32), ("model", i32), ("reason", i32), ("count", i32),
+                ("used_count", i32), ("left_out", i32), ("has_offset", i32), ("fixed_passed", i32),
+                ("fixed_values", i32 * 6), ("fixed_residual_sum", i64),
                 ("rotation_loo_deg", dbl), ("plane_loo_deg", dbl), ("level_loo_deg", dbl),
                 ("rms_residual_deg", dbl), ("offset_m", dbl * 3), ("dome_height_m", dbl),
                 ("ground_normal", dbl * 3), ("fisheye_orthogonality", dbl),
                 ("fisheye_det", dbl), ("residual_deg", dbl * 100), ("loo_deg", dbl * 100),
-                ("fixed_share", i32 * 100)]
+                ("fixed_share", i32 * 100), ("master_kind", i32), ("lens_kind", i32),
+                ("lens_family", i32), ("lens_count", i32), ("lens_supported", i32),
+                ("lens_criterion", i32), ("has_lens_score", i32), ("has_core_lens", i32),
+                ("core_lens_radius", i32), ("core_lens_scale", i32), ("has_core_fisheye", i32),
+                ("core_fisheye_c2", i32), ("core_fisheye_c1", i32), ("core_fisheye_c0", i32),
+                ("lens_terms", dbl * 5), ("lens_score", dbl * 6),
+                ("lens_corner_distortion_pct", dbl), ("lens_edge_deviation_deg", dbl),
+                ("core_settings_cost_deg", dbl)]
 
 
 class ExtLocateParam(C.Structure):
-    _fields_ = [("block", C.c_void_p), ("block_size", i32), ("left", i16), ("top", i16),
+    _fields_ = [("size", i32), ("block_size", i32), ("block", C.c_void_p), ("left", i16),
+                ("top", i16),
                 ("right", i16), ("bottom", i16), ("image_width", i32), ("image_height", i32),
                 ("target_height_m", dbl)]
 
@@ -114,16 +122,17 @@ class CInstance:
 
     def ext_calibrate(self, pairs, width, height, model, flags, mount_height_m):
         cols = [_array(pairs[:, k]) for k in range(4)]
-        p = ExtCaliParam(len(pairs), cols[0][1], cols[1][1], cols[2][1], cols[3][1], width,
-                         height, model, flags, mount_height_m)
+        p = ExtCaliParam(C.sizeof(ExtCaliParam), len(pairs), cols[0][1], cols[1][1], cols[2][1],
+                         cols[3][1], width, height, model, flags, mount_height_m)
         b, rep = ExtBlock(), ExtReport()
+        rep.size = C.sizeof(ExtReport)
         status = self.ext.QZFPTZ_EXT_Calibrate(self.memory, C.byref(p), C.byref(b), C.byref(rep))
         return status, (bytes(b.bytes[:b.size]) if status == 1 else None), rep
 
     def ext_locate(self, block, rect, width, height, target_height_m):
         buf = C.create_string_buffer(block, len(block))
-        p = ExtLocateParam(C.cast(buf, C.c_void_p), len(block), *[int(v) for v in rect], width,
-                           height, target_height_m)
+        p = ExtLocateParam(C.sizeof(ExtLocateParam), len(block), C.cast(buf, C.c_void_p),
+                           *[int(v) for v in rect], width, height, target_height_m)
         r = LocateResult(0, 0, -1)
         status = self.ext.QZFPTZ_EXT_Locate(self.memory, C.byref(p), C.byref(r))
         return r.pan, r.tilt, r.zoom, status

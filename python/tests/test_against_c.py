@@ -64,6 +64,8 @@ def test_extension_matches_the_c_interface(kind, seed, c_factory):
         assert cal.report["model"] == c_report.model
         assert cal.report["left_out"] == c_report.left_out
         assert cal.report["used_count"] == c_report.used_count
+        assert cal.report["master_kind"] == c_report.master_kind == (1 if kind == "fisheye" else 2)
+        assert cal.report["lens_kind"] == c_report.lens_kind
         np.testing.assert_array_equal(cal.report["residual_deg"],
                                       np.array(c_report.residual_deg[:len(inst.pairs)]))
         got = np.stack(py.ext_locate(cal.block, inst.rects, check=False), axis=1)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # deps: dpkg-dev file pkg-config
-# The Debian packages made by CPack (libqzfptz1, libqzfptz-ext1,
+# The Debian packages made by CPack (libqzfptz1, libqzfptz-ext2,
 # libqzfptz-dev, qzfptz-tools): their contents and dependencies checked, then installed on
 # this machine with dpkg, used from the system paths by a C host
 # (pkg-config, shared and static), a C++ host (find_package) and the fptz
@@ -10,7 +10,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 dir=${QZFPTZ_STAGE_DIR:-$here/build/debian}
 jobs=${QZFPTZ_JOBS:-2}
-packages=(qzfptz-tools libqzfptz-dev libqzfptz-ext1 libqzfptz1)
+packages=(qzfptz-tools libqzfptz-dev libqzfptz-ext2 libqzfptz1)
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -21,7 +21,7 @@ for p in "${packages[@]}"; do
     echo "debian: $p is already installed here; this stage installs and purges it itself"; exit 1
   fi
 done
-owned=(/usr/include/qzfptz.h /usr/include/qzfptz_ext.h "$syslib"/libqzfptz.so.1 "$syslib"/libqzfptz_ext.so.1
+owned=(/usr/include/qzfptz.h /usr/include/qzfptz_ext.h "$syslib"/libqzfptz.so.1 "$syslib"/libqzfptz_ext.so.2
   /usr/bin/fptz "$syslib"/cmake/qzfptz /usr/share/qzfptz)
 for f in "${owned[@]}"; do
   [[ ! -e $f ]] || { echo "debian: $f exists outside the packages; not overwriting it"; exit 1; }
@@ -55,8 +55,8 @@ lacks() {
 }
 contents libqzfptz1 "$syslib/libqzfptz.so.1" "$syslib/libqzfptz.so.1.1.0"
 lacks libqzfptz1 '\.a$|\.so$|include/|pkgconfig|cmake|bin/|_ext'
-contents libqzfptz-ext1 "$syslib/libqzfptz_ext.so.1" "$syslib/libqzfptz_ext.so.1.1.0"
-lacks libqzfptz-ext1 '\.a$|\.so$|include/|pkgconfig|cmake|bin/|libqzfptz\.'
+contents libqzfptz-ext2 "$syslib/libqzfptz_ext.so.2" "$syslib/libqzfptz_ext.so.2.0.0"
+lacks libqzfptz-ext2 '\.a$|\.so$|include/|pkgconfig|cmake|bin/|libqzfptz\.'
 contents libqzfptz-dev /usr/include/qzfptz.h /usr/include/qzfptz.hpp /usr/include/qzfptz_ext.h \
   "$syslib/libqzfptz.so" "$syslib/libqzfptz.a" "$syslib/libqzfptz_ext.so" "$syslib/libqzfptz_ext.a" \
   "$syslib/pkgconfig/qzfptz.pc" "$syslib/pkgconfig/qzfptz-static.pc" \
@@ -65,14 +65,14 @@ contents libqzfptz-dev /usr/include/qzfptz.h /usr/include/qzfptz.hpp /usr/includ
 lacks libqzfptz-dev '\.so\.[0-9]|bin/'
 contents qzfptz-tools /usr/bin/fptz "/usr/share/qzfptz/installations/*/config.json"
 lacks qzfptz-tools 'lib/|include/'
-dpkg-deb -f "$(deb_of libqzfptz-dev)" Depends | grep -q '^libqzfptz1 (= .*libqzfptz-ext1 (= ' ||
+dpkg-deb -f "$(deb_of libqzfptz-dev)" Depends | grep -q '^libqzfptz1 (= .*libqzfptz-ext2 (= ' ||
   { echo "debian: libqzfptz-dev does not depend on its runtime library"; exit 1; }
 dpkg-deb -f "$(deb_of qzfptz-tools)" Depends | grep -q 'libqzfptz1 (= ' ||
   { echo "debian: qzfptz-tools does not depend on the runtime library"; exit 1; }
 dpkg-deb -I "$(deb_of libqzfptz1)" shlibs | grep -q '^libqzfptz 1 libqzfptz1' ||
   { echo "debian: libqzfptz1 has no shlibs entry"; exit 1; }
-dpkg-deb -I "$(deb_of libqzfptz-ext1)" shlibs | grep -q '^libqzfptz_ext 1 libqzfptz-ext1' ||
-  { echo "debian: libqzfptz-ext1 has no shlibs entry"; exit 1; }
+dpkg-deb -I "$(deb_of libqzfptz-ext2)" shlibs | grep -q '^libqzfptz_ext 2 libqzfptz-ext2' ||
+  { echo "debian: libqzfptz-ext2 has no shlibs entry"; exit 1; }
 echo "debian: four packages, split runtime (core, extension) / -dev / tools"
 
 installed=0

@@ -25,7 +25,7 @@ cmake --build "$dir/build" -j "$jobs" >"$dir/build.log"
 expect_link() {
   local needs=static
   readelf -d "$1" | grep -q 'NEEDED.*libqzfptz\.so\.1' && needs=shared
-  [[ $1 != *ext* ]] || readelf -d "$1" | grep -q 'NEEDED.*libqzfptz_ext\.so\.1' || needs=static
+  [[ $1 != *ext* ]] || readelf -d "$1" | grep -q 'NEEDED.*libqzfptz_ext\.so\.2' || needs=static
   [[ $needs == "$2" ]] || { echo "$1: linked $needs, expected $2"; exit 1; }
 }
 
@@ -76,7 +76,7 @@ hosts() {
 cmake --install "$dir/build" --prefix "$dir/prefix" >/dev/null
 lib=$(ls "$dir/prefix"/lib*/libqzfptz.so.1)
 readelf -d "$lib" | grep -q 'SONAME.*libqzfptz.so.1' || { echo "SONAME missing"; exit 1; }
-readelf -d "$(dirname "$lib")/libqzfptz_ext.so.1" | grep -q 'SONAME.*libqzfptz_ext.so.1' || { echo "ext SONAME missing"; exit 1; }
+readelf -d "$(dirname "$lib")/libqzfptz_ext.so.2" | grep -q 'SONAME.*libqzfptz_ext.so.2' || { echo "ext SONAME missing"; exit 1; }
 bash "$here/tests/check_static_exports.sh" "$(dirname "$lib")/libqzfptz.a" "$here/src/api/qzfptz.map"
 bash "$here/tests/check_static_exports.sh" "$(dirname "$lib")/libqzfptz_ext.a" "$here/ext/src/api/qzfptz_ext.map"
 hosts "$dir/prefix" "install --prefix" shared

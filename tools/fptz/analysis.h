@@ -59,7 +59,7 @@ struct Analysis {
     // QZFPTZ_EXT_CalibrateCore on the same pairs: the library's fit
     // with its residual test (fixed camera) or distance from a rotation.
     bool has_report = false;
-    QZFPTZ_EXT_REPORT report{};
+    QZFPTZ_EXT_REPORT report = qzfptz::ext::record<QZFPTZ_EXT_REPORT>();
     bool has_residual_test = false;  // fixed camera
     std::vector<int> drop_set;       // rejected fit: 0-based pairs whose removal passes
     bool drop_set_passes = false;

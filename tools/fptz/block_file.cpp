@@ -97,7 +97,7 @@ Block from_hex(const std::string &hex, const std::string &source) {
     if (!block_size_ok(block.size())) {
         throw InputError(source + ": a block of " + std::to_string(block.size()) +
                          " bytes; fisheye blocks have 72, fixed-camera blocks 24, extension "
-                         "blocks 224");
+                         "blocks 224 or 256");
     }
     return *Block::from_bytes(block);
 }
@@ -133,9 +133,17 @@ nlohmann::json describe_block(const Block &block) {
         j["map"] = {{f.map[0], f.map[1], f.map[2]},
                     {f.map[3], f.map[4], f.map[5]},
                     {f.map[6], f.map[7], f.map[8]}};
+        j["format_version"] = f.version;
         if (f.metric) {
             j["dome_offset_m"] = {f.offset[0], f.offset[1], f.offset[2]};
             j["mount_height_m"] = f.height;
+        }
+        if (f.lens_kind != 0) {
+            j["lens"] = {
+                {"kind", f.lens_kind == QZFPTZ_EXT_LENS_RADIAL ? "radial" : "fisheye_curve"},
+                {"family", f.lens_family},
+                {"count", f.lens_count},
+                {"terms", f.lens_terms}};
         }
     } else if (const auto m = block.fisheye()) {
         const double *rot = m->rot.data();
@@ -170,8 +178,34 @@ ExtFields ext_fields(const Block &block) {
     };
     for (size_t k = 0; k < 9; ++k) f.map[k] = read(16 + 8 * k);
     f.metric = (b[10] & 1) != 0;
-    for (size_t k = 0; k < 3; ++k) f.offset[k] = read(160 + 8 * k);
-    f.height = read(208);
+    f.version = b[4] | b[5] << 8;
+    if (f.version == 1) {
+        for (size_t k = 0; k < 3; ++k) f.offset[k] = read(160 + 8 * k);
+        f.height = read(208);
+        return f;
+    }
+    f.lens_kind = b[12];
+    f.lens_family = b[13];
+    f.lens_count = b[14];
+    for (size_t k = 0; k < 5; ++k) f.lens_terms[k] = read(88 + 8 * k);
+    if (!f.metric) return f;
+    // The header's rule: M = R (h I - d n^T), so R d = h R n - M n and
+    // R = (M + (R d) n^T) / h; the offset is R^T (R d).
+    double n[3], rn[3], rd[3];
+    for (size_t k = 0; k < 3; ++k) {
+        n[k] = read(128 + 8 * k);
+        rn[k] = read(152 + 8 * k);
+    }
+    f.height = read(176);
+    for (size_t i = 0; i < 3; ++i) {
+        rd[i] = f.height * rn[i] -
+                (f.map[3 * i] * n[0] + f.map[3 * i + 1] * n[1] + f.map[3 * i + 2] * n[2]);
+    }
+    for (size_t j = 0; j < 3; ++j) {
+        double v = 0;
+        for (size_t i = 0; i < 3; ++i) v += (f.map[3 * i + j] + rd[i] * n[j]) / f.height * rd[i];
+        f.offset[j] = v;
+    }
     return f;
 }
 
@@ -184,7 +218,7 @@ Block read_block_file(const std::string &path) {
         if (!block_size_ok(bytes.size())) {
             throw InputError(path + ": " + std::to_string(bytes.size()) +
                              " bytes; a raw block has 72 (fisheye) or 24 (fixed camera), or is an "
-                             "extension block of 224");
+                             "extension block of 224 or 256");
         }
         return *Block::from_bytes(bytes.data(), bytes.size());
     }

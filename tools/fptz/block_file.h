@@ -25,10 +25,13 @@ RotationCheck check_rotation(const qzfptz::FisheyeMatrix &m);
 
 // The fields of an extension block that the tool shows.
 struct ExtFields {
-    double map[9] = {};  // dome ray ~ map * master ray
+    int32_t version = 0;  // 1, or 2 (a learnt lens; the map in metres with the geometry)
+    double map[9] = {};   // dome ray ~ map * master ray
     bool metric = false;
-    double offset[3] = {};
+    double offset[3] = {};  // version 2: derived from the map, R n and n
     double height = 0;
+    int32_t lens_kind = 0, lens_family = 0, lens_count = 0;
+    double lens_terms[5] = {};
 };
 ExtFields ext_fields(const Block &block);
 

@@ -101,6 +101,19 @@ int run_cli(int argc, char **argv) {
         app.add_subcommand("demo", "Calibrate and locate on the bundled example installations.");
     demo_cmd->add_option("--examples", demo.examples, "folder of example installations");
 
+    LensPresetOptions preset;
+    CLI::App *lens_preset = app.add_subcommand(
+        "lens-preset",
+        "The core's fisheye curve (fisheye_c2, fisheye_c1, fisheye_c0) closest to a fisheye "
+        "projection of a given field of view, and what it leaves.");
+    lens_preset
+        ->add_option("projection", preset.projection,
+                     "equidistant, equisolid, stereographic or orthographic")
+        ->required();
+    lens_preset->add_option("--fov", preset.fov_deg,
+                            "full field of view across the lens circle, degrees (default 180)");
+    lens_preset->add_flag("--json", preset.json, "print JSON");
+
     SimulateOptions sim;
     SimulateWords sim_words;
     CLI::App *simulate = add_simulate_command(app, sim, sim_words);
@@ -122,6 +135,7 @@ int run_cli(int argc, char **argv) {
     if (*calibrate) return run_calibrate(cal, std::cout);
     if (*locate) return run_locate(loc, std::cout);
     if (*report) return run_report(rep, std::cout);
+    if (*lens_preset) return run_lens_preset(preset, std::cout);
     return run_demo(demo, std::cout);
 }
 

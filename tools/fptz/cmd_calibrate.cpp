@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "file_io.h"
 #include "format_text.h"
+#include "lens_text.h"
 #include "pairs.h"
 #include "setup_checks.h"
 #include "text_report.h"
@@ -78,6 +79,7 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
             doc["extension"]["dome_offset_m"] = {r.offset_m[0], r.offset_m[1], r.offset_m[2]};
             doc["extension"]["dome_height_m"] = r.dome_height_m;
         }
+        doc["extension"]["lens"] = lens_json(r);
     }
 
     const bool dependable = degenerate.empty() && !a.any_flagged();
@@ -110,6 +112,8 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
             out << "QZFPTZ_Cali: " << library_rc << "; the " << method.name
                 << " fit gives no block\n";
         }
+        // Whichever block is stored: a lens the pairs show concerns both.
+        if (method.planar.ok()) out << lens_text(method.planar.report);
         if (!degenerate.empty()) {
             out << "DEGENERATE: " << degenerate
                 << ".\nThe library returned a block, but it is no calibration: spread at least "

@@ -5,6 +5,7 @@
 #include "config_json.h"
 #include "errors.h"
 #include "file_io.h"
+#include "lens_text.h"
 #include "pairs.h"
 #include "report_arrows.h"
 #include "report_svg.h"
@@ -30,6 +31,7 @@ int run_report(const ReportOptions &o, std::ostream &out) {
                                             "fptz report: " + pairs.source));
     out << "method: " << method.name << (method.why.empty() ? "" : ", chosen because " + method.why)
         << "\n";
+    if (method.planar.ok()) out << lens_text(method.planar.report);
     print_verdict(out, a);
     out << "picture written to " << o.svg << "\n";
     if (!a.accepted()) return kExitRejected;

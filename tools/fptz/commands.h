@@ -38,10 +38,17 @@ struct DemoOptions {
     std::string examples;
 };
 
+struct LensPresetOptions {
+    std::string projection;  // equidistant, equisolid, stereographic, orthographic
+    double fov_deg = 180;    // the full field of view across the lens circle
+    bool json = false;
+};
+
 int run_calibrate(const CalibrateOptions &o, std::ostream &out);
 int run_locate(const LocateOptions &o, std::ostream &out);
 int run_report(const ReportOptions &o, std::ostream &out);
 int run_demo(const DemoOptions &o, std::ostream &out);
+int run_lens_preset(const LensPresetOptions &o, std::ostream &out);
 
 // The version of the tool and of the library it was built with.
 std::string version_text();

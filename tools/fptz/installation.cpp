@@ -41,7 +41,7 @@ struct PairArrays {
         }
     }
     QZFPTZ_EXT_CALI_PARAM param(int32_t w, int32_t h) const {
-        QZFPTZ_EXT_CALI_PARAM p{};
+        QZFPTZ_EXT_CALI_PARAM p = qzfptz::ext::record<QZFPTZ_EXT_CALI_PARAM>();
         p.count = static_cast<int32_t>(x.size());
         p.master_x = x.data();
         p.master_y = y.data();
@@ -118,7 +118,7 @@ ExtRun Installation::ext_calibrate(const std::vector<Pair> &pairs, int32_t model
 LocateOutcome Installation::locate(const Block &block, const qzfptz::Rect &rect,
                                    double target_height_m) {
     if (!block.is_ext()) return dome_.locate(block.core(), rect, width_, height_);
-    QZFPTZ_EXT_LOCATE_PARAM param{};
+    QZFPTZ_EXT_LOCATE_PARAM param = qzfptz::ext::record<QZFPTZ_EXT_LOCATE_PARAM>();
     param.block = block.data();
     param.block_size = static_cast<int32_t>(block.size());
     param.left = rect.left;

@@ -31,7 +31,7 @@ QZFPTZ_CONFIG library_defaults(int32_t image_width, int32_t image_height,
 struct ExtRun {
     int32_t rc = 0;
     Block block;
-    QZFPTZ_EXT_REPORT report{};
+    QZFPTZ_EXT_REPORT report = qzfptz::ext::record<QZFPTZ_EXT_REPORT>();
     bool ok() const { return rc == QZFPTZ_EXT_OK; }
     bool reported() const { return rc == QZFPTZ_EXT_OK || rc == QZFPTZ_EXT_ERR_REFUSED; }
 };

@@ -228,9 +228,11 @@ void print_block(std::ostream &out, const Block &block, const std::string &inden
     if (block.is_ext()) {
         const ExtFields f = ext_fields(block);
         out << indent
-            << format_text("extension block (QZFPTZ_EXT_Locate), %s model, %s master\n",
-                           ext_model_name(block.ext_model()),
-                           block.ext_master_kind() == 1 ? "fisheye" : "fixed");
+            << format_text(
+                   "extension block (QZFPTZ_EXT_Locate), version %d, %s model, %s master%s\n",
+                   f.version, ext_model_name(block.ext_model()),
+                   block.ext_master_kind() == 1 ? "fisheye" : "fixed",
+                   f.lens_kind != 0 ? ", with the learnt lens" : "");
         for (int row = 0; row < 3; ++row) {
             out << indent << (row == 0 ? "map  " : "     ")
                 << format_text("[ %10.6f %10.6f %10.6f ]", f.map[3 * row], f.map[3 * row + 1],

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "api/ext_records.h"
 #include "engine/fptz_core.h"
 #include "fit/ext_pairs.h"
 #include "geometry/ext_rays.h"
@@ -79,6 +80,7 @@ int32_t calibrate_core(void *memory, const QZFPTZ_EXT_CALI_PARAM *param, const u
     r.count = param->count;
     r.used_count = pairs.count;
     r.left_out = -1;
+    r.master_kind = fisheye ? QZFPTZ_EXT_MASTER_FISHEYE : QZFPTZ_EXT_MASTER_FIXED;
     r.rotation_loo_deg = -1;
     r.plane_loo_deg = -1;
     r.level_loo_deg = -1;
@@ -118,7 +120,7 @@ int32_t calibrate_core(void *memory, const QZFPTZ_EXT_CALI_PARAM *param, const u
         r.fixed_residual_sum = fit.residual_total;
         std::memcpy(r.fixed_values, fit.block.fixed, sizeof r.fixed_values);
     }
-    std::memcpy(report, &r, sizeof r);
+    write_report(r, report);
     if (!fit.passed) return QZFPTZ_EXT_ERR_REFUSED;
     std::memcpy(block, &fit.block, static_cast<size_t>(fit.block_size));
     *block_size = fit.block_size;

@@ -5,53 +5,32 @@
 
 #include "api/ext_core_fit.h"
 #include "api/ext_instance.h"
+#include "api/ext_records.h"
+#include "api/ext_report.h"
 #include "block/ext_block.h"
 #include "fit/ext_calibrate.h"
 #include "locate/ext_locate.h"
+#include "presets/ext_fisheye_preset.h"
 #include "qzfptz_ext.h"
 
-using fptz_ext::Arena;
 using fptz_ext::BlockContents;
 using fptz_ext::Calibration;
-
-namespace {
-
-void fill_report(const Calibration &c, int32_t count, QZFPTZ_EXT_REPORT *r) {
-    std::memset(r, 0, sizeof *r);
-    r->model = c.model;
-    r->reason = c.reason;
-    r->count = count;
-    r->used_count = c.used_count;
-    r->left_out = c.left_out;
-    r->has_offset = c.has_geometry ? 1 : 0;
-    r->rotation_loo_deg = c.rotation_loo_rms;
-    r->plane_loo_deg = c.plane_loo_rms;
-    r->level_loo_deg = c.level_loo_rms;
-    r->rms_residual_deg = c.rms_residual;
-    if (c.has_geometry) {
-        for (int k = 0; k < 3; ++k) {
-            r->offset_m[k] = c.offset[k];
-            r->ground_normal[k] = c.normal[k];
-        }
-        r->dome_height_m = c.dome_height;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        r->residual_deg[i] = c.residual[i];
-        r->loo_deg[i] = c.loo[i];
-    }
-}
-
-}  // namespace
 
 extern "C" {
 
 QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Calibrate(void *memory,
-                                                        const QZFPTZ_EXT_CALI_PARAM *param,
+                                                        const QZFPTZ_EXT_CALI_PARAM *host_param,
                                                         QZFPTZ_EXT_BLOCK *block,
                                                         QZFPTZ_EXT_REPORT *report) {
-    if (memory == nullptr || param == nullptr || block == nullptr || report == nullptr) {
+    if (memory == nullptr || host_param == nullptr || block == nullptr || report == nullptr) {
         return QZFPTZ_EXT_ERR_PARAM;
     }
+    QZFPTZ_EXT_CALI_PARAM param_copy;
+    if (!fptz_ext::read_record(host_param, fptz_ext::kCaliParamSize2_0, &param_copy) ||
+        !fptz_ext::report_writable(report)) {
+        return QZFPTZ_EXT_ERR_PARAM;
+    }
+    const QZFPTZ_EXT_CALI_PARAM *param = &param_copy;
     if (fptz_ext::check_pairs(param) != QZFPTZ_EXT_OK) return QZFPTZ_EXT_ERR_PARAM;
     if (param->model != QZFPTZ_EXT_MODEL_AUTO && param->model != QZFPTZ_EXT_MODEL_ROTATION &&
         param->model != QZFPTZ_EXT_MODEL_PLANE && param->model != QZFPTZ_EXT_MODEL_LEVEL_PLANE) {
@@ -71,32 +50,27 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Calibrate(void *memory,
     const int32_t status = fptz_ext::calibrate(pairs, options, fptz_ext::solver_arena(memory), &c);
     if (status != QZFPTZ_EXT_OK) return status;
 
-    BlockContents contents{};
-    contents.model = c.model;
-    contents.master_kind = pairs.master_kind;
-    contents.has_geometry = c.has_geometry;
-    for (int k = 0; k < 9; ++k) {
-        contents.map[k] = c.map[k];
-        contents.rotation[k] = c.rotation[k];
-    }
-    for (int k = 0; k < 3; ++k) {
-        contents.offset[k] = c.offset[k];
-        contents.normal[k] = c.normal[k];
-    }
-    contents.height = c.height;
+    const BlockContents contents = fptz_ext::block_contents_of(c, pairs.master_kind);
     std::memset(block, 0, sizeof *block);
-    fptz_ext::encode_block(contents, block->bytes);
-    block->size = QZFPTZ_EXT_BLOCK_SIZE;
-    fill_report(c, param->count, report);
+    block->size = fptz_ext::encode_block(contents, block->bytes);
+    QZFPTZ_EXT_REPORT r;
+    fptz_ext::fill_report(c, contents, param->count, &r);
+    fptz_ext::write_report(r, report);
     return QZFPTZ_EXT_OK;
 }
 
 QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Locate(void *memory,
-                                                     const QZFPTZ_EXT_LOCATE_PARAM *param,
+                                                     const QZFPTZ_EXT_LOCATE_PARAM *host_param,
                                                      QZFPTZ_LOCATE_RESULT *result) {
-    if (memory == nullptr || param == nullptr || result == nullptr || param->block == nullptr) {
+    if (memory == nullptr || host_param == nullptr || result == nullptr) {
         return QZFPTZ_EXT_ERR_PARAM;
     }
+    QZFPTZ_EXT_LOCATE_PARAM param_copy;
+    if (!fptz_ext::read_record(host_param, fptz_ext::kLocateParamSize2_0, &param_copy)) {
+        return QZFPTZ_EXT_ERR_PARAM;
+    }
+    const QZFPTZ_EXT_LOCATE_PARAM *param = &param_copy;
+    if (param->block == nullptr) return QZFPTZ_EXT_ERR_PARAM;
     if (param->image_width < 1 || param->image_height < 1) return QZFPTZ_EXT_ERR_PARAM;
     if (!std::isfinite(param->target_height_m) || param->target_height_m < 0) {
         return QZFPTZ_EXT_ERR_PARAM;
@@ -133,21 +107,41 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CheckBlock(const void *block, int3
 }
 
 QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateCore(void *memory,
-                                                            const QZFPTZ_EXT_CALI_PARAM *param,
+                                                            const QZFPTZ_EXT_CALI_PARAM *host_param,
                                                             const uint8_t *leave_out, void *block,
                                                             int32_t *block_size,
                                                             QZFPTZ_EXT_REPORT *report) {
-    if (memory == nullptr || param == nullptr || block == nullptr || block_size == nullptr ||
+    if (memory == nullptr || host_param == nullptr || block == nullptr || block_size == nullptr ||
         report == nullptr) {
         return QZFPTZ_EXT_ERR_PARAM;
     }
-    if (fptz_ext::check_pairs(param) != QZFPTZ_EXT_OK) return QZFPTZ_EXT_ERR_PARAM;
+    QZFPTZ_EXT_CALI_PARAM param;
+    if (!fptz_ext::read_record(host_param, fptz_ext::kCaliParamSize2_0, &param) ||
+        !fptz_ext::report_writable(report)) {
+        return QZFPTZ_EXT_ERR_PARAM;
+    }
+    if (fptz_ext::check_pairs(&param) != QZFPTZ_EXT_OK) return QZFPTZ_EXT_ERR_PARAM;
     if (fptz_ext::check_config(memory) != QZFPTZ_EXT_OK) return QZFPTZ_EXT_ERR_CONFIG;
-    return fptz_ext::calibrate_core(memory, param, leave_out, block, block_size, report);
+    return fptz_ext::calibrate_core(memory, &param, leave_out, block, block_size, report);
 }
 
 QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_get_version(void) {
     return QZFPTZ_EXT_FORMAT_VERSION;
+}
+
+QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_FisheyeCurveFor(int32_t projection, double fov_deg,
+                                                              int32_t *c2, int32_t *c1, int32_t *c0,
+                                                              double *residual_deg) {
+    if (c2 == nullptr || c1 == nullptr || c0 == nullptr ||
+        !fptz_ext::fisheye_preset_valid(projection, fov_deg)) {
+        return QZFPTZ_EXT_ERR_PARAM;
+    }
+    const fptz_ext::FisheyeCurve curve = fptz_ext::fisheye_curve_for(projection, fov_deg);
+    *c2 = curve.c2;
+    *c1 = curve.c1;
+    *c0 = curve.c0;
+    if (residual_deg != nullptr) *residual_deg = curve.residual_deg;
+    return QZFPTZ_EXT_OK;
 }
 
 }  // extern "C"

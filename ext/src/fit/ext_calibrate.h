@@ -9,6 +9,7 @@
 #include "fit/ext_linear.h"
 #include "fit/ext_model.h"
 #include "fit/ext_pairs.h"
+#include "geometry/ext_lens.h"
 
 namespace fptz_ext {
 
@@ -37,6 +38,8 @@ struct Calibration {
     double normal[3];
     double height;
     double dome_height;
+    LensTerms lens;
+    LensFindings lens_findings;
 };
 
 // Pairs each model needs to be fitted at all.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/fptz_core.h"
+#include "geometry/ext_lens.h"
 #include "geometry/ext_math.h"
 #include "geometry/ext_vec.h"
 
@@ -51,23 +52,33 @@ void aim_ray(const Optics &o, const BlockContents &b, const Rect &r, double targ
     double u[3];
     if (target_height > 0 && b.has_geometry) {
         foot_point(o, r, &x, &y);
-        master_ray(o, x, y, u);
+        master_ray_with_lens(o, b.lens, x, y, u);
         const double along = dot3(b.normal, u);
         if (along > 1e-9) {
             // The foot on the ground, the aim half the target's height
             // above it, both from the master; then seen from the dome.
-            double p[3];
-            for (int k = 0; k < 3; ++k) {
-                p[k] = b.height * u[k] / along - 0.5 * target_height * b.normal[k] - b.offset[k];
+            if (b.version == 1) {
+                double p[3];
+                for (int k = 0; k < 3; ++k) {
+                    p[k] =
+                        b.height * u[k] / along - 0.5 * target_height * b.normal[k] - b.offset[k];
+                }
+                mat_vec3(b.rotation, p, ray);
+                return;
             }
-            mat_vec3(b.rotation, p, ray);
+            // Version 2's map is in metres: M u / (n . u) is the foot seen
+            // from the dome, R n the way down in the dome's frame.
+            mat_vec3(b.map, u, ray);
+            for (int k = 0; k < 3; ++k) {
+                ray[k] = ray[k] / along - 0.5 * target_height * b.dome_normal[k];
+            }
             return;
         }
         // A foot above the horizon never meets the ground: aim as without
         // a height.
         centre_of(r, &x, &y);
     }
-    master_ray(o, x, y, u);
+    master_ray_with_lens(o, b.lens, x, y, u);
     mat_vec3(b.map, u, ray);
 }
 
@@ -83,7 +94,7 @@ double wanted_zoom(const Optics &o, const BlockContents &b, const Rect &r, const
     double half_y = 0;
     for (const auto &c : corners) {
         double u[3], w[3];
-        master_ray(o, c[0], c[1], u);
+        master_ray_with_lens(o, b.lens, c[0], c[1], u);
         mat_vec3(b.map, u, w);
         const double along = dot3(w, f);
         // A corner behind the dome: the widest view.

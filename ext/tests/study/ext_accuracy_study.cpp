@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "oracle_fit.h"
+#include "qzfptz.hpp"
 #include "qzfptz_ext.h"
 #include "sim_evaluate.h"
 #include "sim_sweep.h"
@@ -56,7 +57,7 @@ private:
 struct ExtRun {
     int32_t status = 0;
     QZFPTZ_EXT_BLOCK block{};
-    QZFPTZ_EXT_REPORT report{};
+    QZFPTZ_EXT_REPORT report = qzfptz::ext::record<QZFPTZ_EXT_REPORT>();
     std::shared_ptr<Memory> memory;
 };
 
@@ -70,7 +71,7 @@ ExtRun ext_calibrate(const LinkSetup &s, const std::vector<PointPair> &pairs) {
         pan.push_back(p.dome.pan);
         tilt.push_back(p.dome.tilt);
     }
-    QZFPTZ_EXT_CALI_PARAM param{};
+    QZFPTZ_EXT_CALI_PARAM param = qzfptz::ext::record<QZFPTZ_EXT_CALI_PARAM>();
     param.count = static_cast<int32_t>(pairs.size());
     param.master_x = x.data();
     param.master_y = y.data();
@@ -93,7 +94,7 @@ Fit ext_fit(const ExtRun &run, const LinkSetup &s) {
     const QZFPTZ_EXT_BLOCK block = run.block;
     const int32_t w = s.image_width, h = s.image_height;
     f.aim = [memory, block, w, h](const qzfptz::Rect &r) {
-        QZFPTZ_EXT_LOCATE_PARAM p{};
+        QZFPTZ_EXT_LOCATE_PARAM p = qzfptz::ext::record<QZFPTZ_EXT_LOCATE_PARAM>();
         p.block = block.bytes;
         p.block_size = block.size;
         p.left = r.left;

@@ -14,7 +14,7 @@ double Host::locate_error(const QZFPTZ_EXT_BLOCK &block, Vec3 target, double hal
         seen = Vec3{target.x, target.y, target_height / 2};
     }
     if (!project(inst_, seen, &x, &y)) return -1;
-    QZFPTZ_EXT_LOCATE_PARAM p{};
+    QZFPTZ_EXT_LOCATE_PARAM p = sized<QZFPTZ_EXT_LOCATE_PARAM>();
     p.block = block.bytes;
     p.block_size = block.size;
     double left = x - half_px, right = x + half_px, top = y - half_px, bottom = y + half_px;

@@ -13,10 +13,18 @@
 
 namespace ext_test {
 
+// A record of a growing kind, zeroed, its size set as a host sets it.
+template <typename T>
+T sized() {
+    T r{};
+    r.size = static_cast<int32_t>(sizeof r);
+    return r;
+}
+
 struct CalibrationRun {
     int32_t status = 0;
     QZFPTZ_EXT_BLOCK block{};
-    QZFPTZ_EXT_REPORT report{};
+    QZFPTZ_EXT_REPORT report = sized<QZFPTZ_EXT_REPORT>();
 };
 
 class Host {
@@ -29,7 +37,7 @@ public:
 
     QZFPTZ_EXT_CALI_PARAM param(const Pairs &p, int32_t model = QZFPTZ_EXT_MODEL_AUTO,
                                 double height = 0, int32_t flags = 0) const {
-        QZFPTZ_EXT_CALI_PARAM c{};
+        QZFPTZ_EXT_CALI_PARAM c = sized<QZFPTZ_EXT_CALI_PARAM>();
         c.count = p.count();
         c.master_x = p.x.data();
         c.master_y = p.y.data();

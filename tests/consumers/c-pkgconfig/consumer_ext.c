@@ -3,6 +3,7 @@
  * by the extension, and the extension aiming where the core does. */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <qzfptz.h>
 #include <qzfptz_ext.h>
@@ -36,6 +37,8 @@ int main(void) {
         pan[i] = r.pan;
         tilt[i] = r.tilt;
     }
+    memset(&cali, 0, sizeof cali);
+    cali.size = (int32_t)sizeof cali;
     cali.count = 9;
     cali.master_x = x;
     cali.master_y = y;
@@ -46,7 +49,10 @@ int main(void) {
     cali.model = QZFPTZ_EXT_MODEL_ROTATION;
     cali.flags = QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS;
     cali.mount_height_m = 0.0;
+    report->size = (int32_t)sizeof *report;
     if (QZFPTZ_EXT_Calibrate(mem, &cali, &block, report) != QZFPTZ_EXT_OK) return 1;
+    memset(&aim, 0, sizeof aim);
+    aim.size = (int32_t)sizeof aim;
     aim.block = block.bytes;
     aim.block_size = block.size;
     aim.left = aim.right = 2000;

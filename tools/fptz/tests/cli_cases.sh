@@ -124,6 +124,19 @@ out_names)
   run back locate --config "$fixed/config.json" --block B.JSON --rect 100,100,200,200
   expect_status 0 "locate --block B.JSON"
   ;;
+lens_preset)
+  run preset lens-preset equisolid --fov 180
+  expect_status 0 "lens-preset equisolid"
+  expect_in preset.out '"fisheye_c2": '
+  expect_in preset.out "93.2 deg"
+  run exact lens-preset equidistant --fov 180 --json
+  expect_status 0 "lens-preset --json"
+  expect_in exact.out '"fisheye_c1": -90000'
+  run wide lens-preset orthographic --fov 200
+  expect_status 2 "lens-preset orthographic 200"
+  run name lens-preset fisheye
+  expect_status 2 "lens-preset with no projection"
+  ;;
 version)
   run version --version
   expect_status 0 "--version"

@@ -17,6 +17,7 @@
 
 #include "fuzz_calibrate_decode.h"
 #include "qzfptz.h"
+#include "qzfptz.hpp"
 #include "qzfptz_ext.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ Outcome compare_one(const std::vector<uint8_t> &bytes, const std::string &name) 
     const std::vector<int32_t> pan(p.pan, p.pan + p.count), tilt(p.tilt, p.tilt + p.count);
 
     // The extension first: it must leave the core's state alone.
-    QZFPTZ_EXT_CALI_PARAM ep{};
+    QZFPTZ_EXT_CALI_PARAM ep = qzfptz::ext::record<QZFPTZ_EXT_CALI_PARAM>();
     ep.count = p.count;
     ep.master_x = x.data();
     ep.master_y = y.data();
@@ -51,7 +52,7 @@ Outcome compare_one(const std::vector<uint8_t> &bytes, const std::string &name) 
     ep.image_height = k.image_height;
     unsigned char ext_block[QZFPTZ_FISHEYE_BLOCK_SIZE] = {};
     int32_t ext_size = 0;
-    QZFPTZ_EXT_REPORT report;
+    QZFPTZ_EXT_REPORT report = qzfptz::ext::record<QZFPTZ_EXT_REPORT>();
     const int32_t ext =
         QZFPTZ_EXT_CalibrateCore(host.memory, &ep, nullptr, ext_block, &ext_size, &report);
 

@@ -1,0 +1,141 @@
+#include "api/ext_report.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "geometry/ext_vec.h"
+
+namespace fptz_ext {
+
+namespace {
+
+// The multiple s of the fitted map nearest (least squares) the metric map
+// G = R (h I - d n^T) of the recovered geometry: for the plane models G
+// itself up to rounding, for the rotation model the rotation in metres.
+double metric_scale(const Calibration &c) {
+    double rd[3];
+    mat_vec3(c.rotation, c.offset, rd);
+    double gm = 0, mm = 0;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double g = c.height * c.rotation[3 * i + j] - rd[i] * c.normal[j];
+            gm += g * c.map[3 * i + j];
+            mm += c.map[3 * i + j] * c.map[3 * i + j];
+        }
+    }
+    return gm / mm;
+}
+
+int32_t report_flag(bool b) {
+    return b ? 1 : 0;
+}
+
+void fill_lens(const Calibration &c, int32_t master_kind, QZFPTZ_EXT_REPORT *r) {
+    const LensTerms &lens = c.lens;
+    const LensFindings &f = c.lens_findings;
+    r->lens_supported = f.supported;
+    r->lens_criterion = f.criterion;
+    // Scores mean something only where terms were considered; -1 marks a
+    // count that was not fitted.
+    for (int k = 0; k <= kLensTermCount && f.criterion != kLensCriterionNone; ++k) {
+        if (!(f.score[k] >= 0)) continue;
+        r->has_lens_score |= 1 << k;
+        r->lens_score[k] = f.score[k];
+    }
+    if (lens.kind == kLensNone) return;
+    r->lens_kind = lens.kind;
+    r->lens_family = lens.family;
+    r->lens_count = lens.count;
+    for (int k = 0; k < kLensTermCount; ++k) r->lens_terms[k] = lens.term[k];
+    if (master_kind == kMasterFixed) {
+        r->lens_corner_distortion_pct = f.corner_distortion_pct;
+        // Closest settings not worked out by the fit come as zeros.
+        r->has_core_lens = report_flag(f.core_lens_radius != 0 || f.core_lens_scale != 0);
+        if (r->has_core_lens) {
+            r->core_lens_radius = f.core_lens_radius;
+            r->core_lens_scale = f.core_lens_scale;
+        }
+    } else {
+        r->lens_edge_deviation_deg = f.edge_deviation_deg;
+        r->has_core_fisheye =
+            report_flag(f.core_fisheye_c2 != 0 || f.core_fisheye_c1 != 0 || f.core_fisheye_c0 != 0);
+        if (r->has_core_fisheye) {
+            r->core_fisheye_c2 = f.core_fisheye_c2;
+            r->core_fisheye_c1 = f.core_fisheye_c1;
+            r->core_fisheye_c0 = f.core_fisheye_c0;
+        }
+    }
+    if (r->has_core_lens || r->has_core_fisheye)
+        r->core_settings_cost_deg = f.core_settings_cost_deg;
+}
+
+}  // namespace
+
+BlockContents block_contents_of(const Calibration &c, int32_t master_kind) {
+    BlockContents b{};
+    b.model = c.model;
+    b.master_kind = master_kind;
+    for (int k = 0; k < 9; ++k) b.map[k] = c.map[k];
+    if (c.lens.kind == kLensNone) {
+        b.version = 1;
+        b.has_geometry = c.has_geometry;
+        if (c.has_geometry) {
+            for (int k = 0; k < 9; ++k) b.rotation[k] = c.rotation[k];
+            for (int k = 0; k < 3; ++k) {
+                b.offset[k] = c.offset[k];
+                b.normal[k] = c.normal[k];
+            }
+            b.height = c.height;
+        }
+        return b;
+    }
+    b.version = 2;
+    b.lens = c.lens;
+    if (!c.has_geometry) return b;
+    const double s = metric_scale(c);
+    double map[9], dome_normal[3];
+    for (int k = 0; k < 9; ++k) map[k] = s * c.map[k];
+    mat_vec3(c.rotation, c.normal, dome_normal);
+    bool finite = s > 0 && std::isfinite(s);
+    for (double v : map) finite = finite && std::isfinite(v);
+    for (double v : dome_normal) finite = finite && std::isfinite(v);
+    if (!finite) return b;
+    b.has_geometry = true;
+    for (int k = 0; k < 9; ++k) b.map[k] = map[k];
+    for (int k = 0; k < 3; ++k) {
+        b.normal[k] = c.normal[k];
+        b.dome_normal[k] = dome_normal[k];
+    }
+    b.height = c.height;
+    return b;
+}
+
+void fill_report(const Calibration &c, const BlockContents &block, int32_t count,
+                 QZFPTZ_EXT_REPORT *r) {
+    std::memset(r, 0, sizeof *r);
+    r->model = c.model;
+    r->reason = c.reason;
+    r->count = count;
+    r->used_count = c.used_count;
+    r->left_out = c.left_out;
+    r->has_offset = report_flag(block.has_geometry);
+    r->rotation_loo_deg = c.rotation_loo_rms;
+    r->plane_loo_deg = c.plane_loo_rms;
+    r->level_loo_deg = c.level_loo_rms;
+    r->rms_residual_deg = c.rms_residual;
+    if (block.has_geometry) {
+        for (int k = 0; k < 3; ++k) {
+            r->offset_m[k] = c.offset[k];
+            r->ground_normal[k] = c.normal[k];
+        }
+        r->dome_height_m = c.dome_height;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        r->residual_deg[i] = c.residual[i];
+        r->loo_deg[i] = c.loo[i];
+    }
+    r->master_kind = block.master_kind;
+    fill_lens(c, block.master_kind, r);
+}
+
+}  // namespace fptz_ext

@@ -1,0 +1,93 @@
+// qzfptz.hpp's view of the extension: records sized as a host sets them,
+// the report's lens as typed C++ (empty where a value does not apply), and
+// the fisheye presets as the C export gives them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "qzfptz.hpp"
+#include "support/host.h"
+
+namespace {
+
+namespace ext = qzfptz::ext;
+
+TEST(WrapperExt, RecordsCarryTheirSize) {
+    const auto cali = ext::record<QZFPTZ_EXT_CALI_PARAM>();
+    const auto report = ext::record<QZFPTZ_EXT_REPORT>();
+    const auto locate = ext::record<QZFPTZ_EXT_LOCATE_PARAM>();
+    EXPECT_EQ(cali.size, static_cast<int32_t>(sizeof cali));
+    EXPECT_EQ(report.size, static_cast<int32_t>(sizeof report));
+    EXPECT_EQ(locate.size, static_cast<int32_t>(sizeof locate));
+    EXPECT_EQ(cali.count, 0);
+    EXPECT_EQ(locate.block, nullptr);
+}
+
+TEST(WrapperExt, LensOfAReportKeepsOnlyWhatApplies) {
+    // A real fit without a lens term: nothing learnt, nothing to offer.
+    ext_test::Rng rng(61);
+    const ext_test::Installation inst =
+        ext_test::random_installation(rng, false, ext_test::Vec3{0.5, 0, 0});
+    ext_test::Host host(inst);
+    const ext_test::CalibrationRun run = host.calibrate(ext_test::spread_pairs(inst, 9, 1, rng));
+    ASSERT_EQ(run.status, QZFPTZ_EXT_OK);
+    const ext::LensReport none = ext::lens_of(run.report);
+    EXPECT_EQ(none.master, ext::MasterKind::fixed);
+    EXPECT_FALSE(none.learnt());
+    EXPECT_FALSE(none.corner_distortion_pct || none.edge_deviation_deg || none.core_lens ||
+                 none.core_fisheye || none.core_settings_cost_deg);
+
+    QZFPTZ_EXT_REPORT r = ext::record<QZFPTZ_EXT_REPORT>();
+    r.master_kind = QZFPTZ_EXT_MASTER_FISHEYE;
+    r.lens_kind = QZFPTZ_EXT_LENS_FISHEYE_CURVE;
+    r.lens_family = QZFPTZ_EXT_PROJECTION_STEREOGRAPHIC;
+    r.lens_count = 2;
+    r.lens_terms[0] = 1.02;
+    r.lens_criterion = QZFPTZ_EXT_LENS_CRITERION_INFORMATION;
+    r.has_lens_score = 0b101;
+    r.lens_score[0] = 3;
+    r.lens_score[1] = 99;  // not flagged: not a figure
+    r.lens_score[2] = 1;
+    r.lens_edge_deviation_deg = 2.5;
+    r.lens_corner_distortion_pct = 7;  // not a fisheye's figure
+    r.has_core_fisheye = 1;
+    r.core_fisheye_c2 = 31625;
+    r.core_fisheye_c1 = -122188;
+    r.core_fisheye_c0 = 90281;
+    r.core_settings_cost_deg = 0.4;
+    const ext::LensReport l = ext::lens_of(r);
+    EXPECT_TRUE(l.learnt());
+    EXPECT_EQ(l.kind, ext::LensKind::fisheye_curve);
+    EXPECT_EQ(l.family, ext::Projection::stereographic);
+    EXPECT_EQ(l.criterion, ext::LensCriterion::information);
+    EXPECT_EQ(l.terms[0], 1.02);
+    EXPECT_EQ(l.score[0], 3.0);
+    EXPECT_FALSE(l.score[1]);
+    EXPECT_EQ(l.score[2], 1.0);
+    EXPECT_EQ(l.edge_deviation_deg, 2.5);
+    EXPECT_FALSE(l.corner_distortion_pct);
+    ASSERT_TRUE(l.core_fisheye);
+    EXPECT_EQ(l.core_fisheye->c1, -122188);
+    EXPECT_FALSE(l.core_lens);
+    EXPECT_EQ(l.core_settings_cost_deg, 0.4);
+}
+
+TEST(WrapperExt, FisheyePresetIsTheCExport) {
+    const auto p = ext::fisheye_curve_for(ext::Projection::equisolid, 170);
+    ASSERT_TRUE(p);
+    int32_t c2 = 0, c1 = 0, c0 = 0;
+    double residual = 0;
+    ASSERT_EQ(
+        QZFPTZ_EXT_FisheyeCurveFor(QZFPTZ_EXT_PROJECTION_EQUISOLID, 170, &c2, &c1, &c0, &residual),
+        QZFPTZ_EXT_OK);
+    EXPECT_EQ(p.value.curve.c2, c2);
+    EXPECT_EQ(p.value.curve.c1, c1);
+    EXPECT_EQ(p.value.curve.c0, c0);
+    EXPECT_EQ(p.value.residual_deg, residual);
+    const auto refused = ext::fisheye_curve_for(ext::Projection::orthographic, 190);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(static_cast<int32_t>(refused.status), QZFPTZ_EXT_ERR_PARAM);
+    EXPECT_FALSE(ext::fisheye_curve_for(ext::Projection::none, 180));
+}
+
+}  // namespace

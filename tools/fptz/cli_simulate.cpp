@@ -16,6 +16,8 @@ using fptz_sim::MasterKind;
 // Beyond these the drawn shapes stop being lenses anyone sells.
 constexpr double kCornerMaxPercent = 100 * fptz_sim::kMaxCornerDistortion;
 constexpr double kEdgeMinDeg = 70, kEdgeMaxDeg = 110;
+// Wider margins and looser edges than any detector draws.
+constexpr double kMaxBoxMarginPx = 20, kMaxBoxJitterPx = 10;
 
 const char *const kLensHelp =
     "master lenses: own (the library's models), barrel, wave, division, real-fixed (fixed "
@@ -69,6 +71,30 @@ void check_range(const std::vector<double> &v, const char *option, double min, d
     }
 }
 
+std::string scene_names() {
+    std::string names;
+    for (SceneCase c : all_scene_cases()) names += (names.empty() ? "" : ", ") + scene_name(c);
+    return names;
+}
+
+std::string scene_help() {
+    return "real-scene cases, each with the mount height given, at --scene-offsets: " +
+           scene_names() + " (default: all), or none";
+}
+
+std::vector<SceneCase> scene_cases(const std::vector<std::string> &words) {
+    std::vector<SceneCase> out;
+    if (words.size() == 1 && words[0] == "none") return out;
+    for (const std::string &w : words) {
+        SceneCase c = SceneCase::ground;
+        if (!scene_from_name(w, &c))
+            throw InputError("simulate: --scenes takes " + scene_names() + " or none, not \"" + w +
+                             "\"");
+        if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+    }
+    return out;
+}
+
 }  // namespace
 
 CLI::App *add_simulate_command(CLI::App &app, SimulateOptions &o, SimulateWords &words) {
@@ -108,7 +134,23 @@ CLI::App *add_simulate_command(CLI::App &app, SimulateOptions &o, SimulateWords 
         ->capture_default_str();
     sim->add_flag(
         "--no-extras", [&p](int64_t) { p.extras = false; },
-        "leave out the target-height and bunched-pair conditions");
+        "leave out the target-height and bunched-pair conditions and the real scenes");
+    sim->add_option("--scenes", words.scenes, scene_help())->delimiter(',');
+    sim->add_option("--scene-offsets", p.scene_offsets,
+                    "dome distances from the master for the real scenes, metres")
+        ->delimiter(',')
+        ->capture_default_str();
+    sim->add_option("--box-margin", p.box_margin_px,
+                    "standing targets: pixels a detector's box leaves around the target")
+        ->capture_default_str();
+    sim->add_option("--box-jitter", p.box_jitter_px,
+                    "standing targets: spread of each edge of a detector's box, pixels (standard "
+                    "deviation)")
+        ->capture_default_str();
+    sim->add_option("--aim-fraction", p.aim_fraction,
+                    "standing targets: the point to aim at, a fraction of the target's height "
+                    "from its foot (0 the foot, 1 the top)")
+        ->capture_default_str();
     sim->add_option("--threads", o.threads, "worker threads (default: one a core)");
     sim->add_option("--csv", o.csv, "write every condition and method as CSV");
     sim->add_option("--svg", o.svg,
@@ -150,6 +192,19 @@ void check_simulate(SimulateOptions &o, const SimulateWords &words) {
             throw InputError("simulate: --lens has no lens for the " + camera_name(k) +
                              " master of --cameras");
         }
+    }
+    if (!words.scenes.empty()) plan.scene_cases = scene_cases(words.scenes);
+    if (!(plan.box_margin_px >= 0 && plan.box_margin_px <= kMaxBoxMarginPx))
+        throw InputError(
+            format_text("simulate: --box-margin takes 0 to %g pixels", kMaxBoxMarginPx));
+    if (!(plan.box_jitter_px >= 0 && plan.box_jitter_px <= kMaxBoxJitterPx))
+        throw InputError(
+            format_text("simulate: --box-jitter takes 0 to %g pixels", kMaxBoxJitterPx));
+    if (!(plan.aim_fraction >= 0 && plan.aim_fraction <= 1))
+        throw InputError("simulate: --aim-fraction takes 0 (the foot) to 1 (the top)");
+    for (double away : plan.scene_offsets) {
+        if (!(away >= 0))
+            throw InputError("simulate: --scene-offsets takes distances of 0 or more");
     }
     if (!words.corner_percent.empty()) {
         check_range(words.corner_percent, "--corner-distortion", 0, kCornerMaxPercent, "per cent");

@@ -13,7 +13,7 @@ namespace fptz_tool {
 // What the command line gives as words and pairs of numbers, for
 // check_simulate to turn into the plan.
 struct SimulateWords {
-    std::vector<std::string> cameras, lenses;
+    std::vector<std::string> cameras, lenses, scenes;
     std::vector<double> corner_percent, edge_deg;
 };
 

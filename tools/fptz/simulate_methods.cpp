@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "analysis.h"
 #include "calibrate_method.h"
 #include "fit_rotation.h"
 
@@ -26,12 +27,46 @@ std::shared_ptr<Installation> installation_for(const fptz_sim::LinkSetup &setup)
                                           setup.config);
 }
 
-// Any block, core or extension, through the installation's locate.
+// Any block, core or extension, through the installation's locate. A
+// host whose target height is refused (no metric geometry) locates the
+// box without it.
 fptz_sim::Fit located_with(std::shared_ptr<Installation> inst, const Block &block) {
     if (block.empty()) return refused();
     fptz_sim::Fit f;
     f.aim = [inst, block](const qzfptz::Rect &r) { return inst->locate(block, r).value; };
+    f.aim_target = [inst, block](const fptz_sim::Aiming &a) {
+        fptz_sim::Pointing p;
+        const bool ext = block.is_ext();
+        const double height = ext ? a.target_height_m : 0;
+        LocateOutcome at = inst->locate(block, a.rect, height);
+        if (height > 0 && status_code(at.status) == QZFPTZ_EXT_ERR_NO_GEOMETRY) {
+            at = inst->locate(block, a.rect);
+            p.height_ignored = true;
+        }
+        p.aim = at.value;
+        if (!ext && a.target_height_m > 0) p.height_ignored = true;
+        return p;
+    };
     return f;
+}
+
+// The extension's fit of one model (or its own choice, AUTO), given the
+// mount height where the host knows it.
+fptz_sim::Method ext_method(const char *name, int32_t model) {
+    fptz_sim::Method m;
+    m.name = name;
+    m.fit = [model](const fptz_sim::LinkSetup &setup, const std::vector<qzfptz::PointPair> &pairs) {
+        auto inst = installation_for(setup);
+        const ExtRun run = inst->ext_calibrate(tool_pairs(pairs), model, 0, setup.mount_height_m);
+        if (!run.ok()) return refused();
+        fptz_sim::Fit f = located_with(inst, run.block);
+        const int32_t left_out = run.report.left_out;
+        f.flagged = [left_out] {
+            return left_out >= 0 ? std::vector<int>{left_out} : std::vector<int>{};
+        };
+        return f;
+    };
+    return m;
 }
 
 }  // namespace
@@ -65,15 +100,13 @@ fptz_sim::Method rotation_method() {
 }
 
 fptz_sim::Method planar_method() {
-    fptz_sim::Method m;
-    m.name = "planar";
-    m.fit = [](const fptz_sim::LinkSetup &setup, const std::vector<qzfptz::PointPair> &pairs) {
-        auto inst = installation_for(setup);
-        const ExtRun run = inst->ext_calibrate(tool_pairs(pairs), QZFPTZ_EXT_MODEL_AUTO);
-        if (!run.ok()) return refused();
-        return located_with(inst, run.block);
-    };
-    return m;
+    return ext_method("planar", QZFPTZ_EXT_MODEL_AUTO);
+}
+
+std::vector<fptz_sim::Method> single_model_methods() {
+    return {ext_method("ext-rotation", QZFPTZ_EXT_MODEL_ROTATION),
+            ext_method("ext-plane", QZFPTZ_EXT_MODEL_PLANE),
+            ext_method("ext-level", QZFPTZ_EXT_MODEL_LEVEL_PLANE)};
 }
 
 fptz_sim::Method auto_method_for_simulation() {
@@ -81,9 +114,22 @@ fptz_sim::Method auto_method_for_simulation() {
     m.name = "auto";
     m.fit = [](const fptz_sim::LinkSetup &setup, const std::vector<qzfptz::PointPair> &pairs) {
         auto inst = installation_for(setup);
-        const MethodOutcome chosen = auto_method(*inst, tool_pairs(pairs));
+        const std::vector<Pair> tool = tool_pairs(pairs);
+        const double height = setup.mount_height_m;
+        const MethodOutcome chosen = auto_method(*inst, tool, height);
         if (!chosen.fitted) return refused();
-        return located_with(inst, chosen.block);
+        fptz_sim::Fit f = located_with(inst, chosen.block);
+        // What `fptz calibrate --method auto` asks to click again.
+        f.flagged = [inst, tool, chosen] {
+            Analysis a = analyse(*inst, tool);
+            use_method_block(chosen, *inst, tool, &a);
+            std::vector<int> out;
+            for (size_t i = 0; i < a.rows.size(); ++i) {
+                if (a.rows[i].flagged) out.push_back(static_cast<int>(i));
+            }
+            return out;
+        };
+        return f;
     };
     return m;
 }

@@ -56,7 +56,101 @@ std::vector<fptz_sim::Scenario> lens_scenarios(const SimulatePlan &plan, fptz_si
     return out;
 }
 
+// Scenes that share a pair count and dome offset draw the same
+// installations' cameras, apart from every stream of the grid.
+constexpr uint64_t kSceneStream = 0x5ce00000;
+
+struct SceneDefinition {
+    SceneCase c;
+    const char *name;
+    const char *text;
+};
+
+const SceneDefinition kScenes[] = {
+    {SceneCase::ground, "ground", "reference: 8 spread pairs and targets on the ground"},
+    {SceneCase::standing, "standing", "standing targets in detector boxes, no target height"},
+    {SceneCase::standing_height, "standing-height",
+     "standing targets in detector boxes, target height given"},
+};
+
+const SceneDefinition &definition(SceneCase c) {
+    for (const SceneDefinition &d : kScenes) {
+        if (d.c == c) return d;
+    }
+    return kScenes[0];
+}
+
+fptz_sim::Scenario scene(const SimulatePlan &plan, fptz_sim::MasterKind kind,
+                         fptz_sim::LensFamily lens, SceneCase c, double offset) {
+    fptz_sim::Scenario s = base(plan, kind, lens);
+    s.pairs = plan.typical_pairs;
+    s.click_noise_px = plan.typical_noise;
+    s.dome_offset = offset;
+    s.mount_height_given = true;
+    s.box_margin_px = plan.box_margin_px;
+    s.box_jitter_px = plan.box_jitter_px;
+    s.aim_fraction = plan.aim_fraction;
+    switch (c) {
+        case SceneCase::ground:
+            break;
+        case SceneCase::standing:
+            s.target_kind = fptz_sim::TargetKind::standing;
+            break;
+        case SceneCase::standing_height:
+            s.target_kind = fptz_sim::TargetKind::standing;
+            s.target_height_given = true;
+            break;
+    }
+    return s;
+}
+
 }  // namespace
+
+std::string scene_name(SceneCase c) {
+    return definition(c).name;
+}
+
+std::string scene_text(SceneCase c) {
+    return definition(c).text;
+}
+
+bool scene_from_name(const std::string &name, SceneCase *c) {
+    for (const SceneDefinition &d : kScenes) {
+        if (name == d.name) {
+            *c = d.c;
+            return true;
+        }
+    }
+    return false;
+}
+
+const std::vector<SceneCase> &all_scene_cases() {
+    static const std::vector<SceneCase> cases = [] {
+        std::vector<SceneCase> out;
+        for (const SceneDefinition &d : kScenes) out.push_back(d.c);
+        return out;
+    }();
+    return cases;
+}
+
+std::vector<fptz_sim::Scenario> scene_scenarios(const SimulatePlan &plan, fptz_sim::MasterKind kind,
+                                                std::vector<SceneCase> *cases,
+                                                std::vector<uint64_t> *streams) {
+    std::vector<fptz_sim::Scenario> out;
+    if (!plan.extras) return out;
+    for (fptz_sim::LensFamily lens : lenses_for(plan, kind)) {
+        for (double offset : plan.scene_offsets) {
+            for (SceneCase c : plan.scene_cases) {
+                const fptz_sim::Scenario s = scene(plan, kind, lens, c, offset);
+                out.push_back(s);
+                cases->push_back(c);
+                streams->push_back(kSceneStream + static_cast<uint64_t>(s.pairs) * 100000 +
+                                   static_cast<uint64_t>(std::lround(offset * 1000)));
+            }
+        }
+    }
+    return out;
+}
 
 std::string camera_name(fptz_sim::MasterKind kind) {
     return kind == fptz_sim::MasterKind::fisheye ? "fisheye" : "fixed";
@@ -67,6 +161,18 @@ std::vector<fptz_sim::Method> methods_for(fptz_sim::MasterKind kind) {
         return {fptz_sim::core_method(), rotation_method(), planar_method(),
                 auto_method_for_simulation()};
     return {fptz_sim::core_method(), planar_method(), auto_method_for_simulation()};
+}
+
+const std::vector<std::string> &single_model_names() {
+    static const std::vector<std::string> names = {"core", "rotation", "ext-rotation", "ext-plane",
+                                                   "ext-level"};
+    return names;
+}
+
+std::vector<fptz_sim::Method> scene_methods_for(fptz_sim::MasterKind kind) {
+    std::vector<fptz_sim::Method> out = methods_for(kind);
+    for (fptz_sim::Method &m : single_model_methods()) out.push_back(std::move(m));
+    return out;
 }
 
 std::vector<fptz_sim::LensFamily> lenses_for(const SimulatePlan &plan, fptz_sim::MasterKind kind) {
@@ -92,13 +198,18 @@ std::vector<fptz_sim::Scenario> plan_scenarios(const SimulatePlan &plan, fptz_si
 
 std::vector<CameraResults> run_plan(const SimulatePlan &plan, int threads,
                                     const std::function<void(long, long)> &progress) {
-    std::vector<std::vector<fptz_sim::Scenario>> lists;
-    std::vector<std::vector<uint64_t>> streams;
+    std::vector<std::vector<fptz_sim::Scenario>> lists, scene_lists;
+    std::vector<std::vector<uint64_t>> streams, scene_streams;
+    std::vector<std::vector<SceneCase>> cases;
     long total = 0;
     for (fptz_sim::MasterKind kind : plan.cameras) {
         streams.emplace_back();
         lists.push_back(plan_scenarios(plan, kind, &streams.back()));
         total += static_cast<long>(lists.back().size()) * plan.installations;
+        scene_streams.emplace_back();
+        cases.emplace_back();
+        scene_lists.push_back(scene_scenarios(plan, kind, &cases.back(), &scene_streams.back()));
+        total += static_cast<long>(scene_lists.back().size()) * plan.installations;
     }
     std::vector<CameraResults> out;
     long before = 0;
@@ -118,6 +229,20 @@ std::vector<CameraResults> run_plan(const SimulatePlan &plan, int threads,
         if (progress) o.progress = [&, before](long done, long) { progress(before + done, total); };
         r.summaries = fptz_sim::run_sweep(lists[k], methods, o);
         before += static_cast<long>(lists[k].size()) * plan.installations;
+        if (!scene_lists[k].empty()) {
+            const std::vector<fptz_sim::Method> scene_methods = scene_methods_for(r.kind);
+            for (const fptz_sim::Method &m : scene_methods) r.scene_methods.push_back(m.name);
+            r.scene_methods.push_back("floor");
+            o.streams = scene_streams[k];
+            o.judge_flags = true;
+            o.single_models = single_model_names();
+            if (progress) {
+                o.progress = [&, before](long done, long) { progress(before + done, total); };
+            }
+            r.scenes = fptz_sim::run_sweep(scene_lists[k], scene_methods, o);
+            r.scene_cases = cases[k];
+            before += static_cast<long>(scene_lists[k].size()) * plan.installations;
+        }
         out.push_back(std::move(r));
     }
     return out;
@@ -130,6 +255,17 @@ const fptz_sim::ScenarioSummary *grid_cell(const CameraResults &r, int pairs, do
         if (c.lens == lens && !c.bunched && !c.targets_at_heights && c.pairs == pairs &&
             same(c.click_noise_px, noise) && same(c.dome_offset, offset)) {
             return &s;
+        }
+    }
+    return nullptr;
+}
+
+const fptz_sim::ScenarioSummary *scene_cell(const CameraResults &r, SceneCase c, double offset,
+                                            fptz_sim::LensFamily lens) {
+    for (size_t i = 0; i < r.scenes.size(); ++i) {
+        const fptz_sim::Scenario &s = r.scenes[i].scenario;
+        if (r.scene_cases[i] == c && s.lens == lens && same(s.dome_offset, offset)) {
+            return &r.scenes[i];
         }
     }
     return nullptr;

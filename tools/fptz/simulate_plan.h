@@ -1,6 +1,8 @@
 // What `fptz simulate` sweeps: camera kinds and their master lenses, pair
-// counts, click noise and dome offsets on a grid, plus target heights and
-// bunched pairs at one typical point of it.
+// counts, click noise and dome offsets on a grid, target heights and
+// bunched pairs at one typical point of it, and the cases of real scenes
+// (standing targets in detector boxes, and more) with the mount height
+// given to the extension.
 #ifndef FPTZ_TOOL_SIMULATE_PLAN_H
 #define FPTZ_TOOL_SIMULATE_PLAN_H
 
@@ -11,6 +13,13 @@
 #include "sim_sweep.h"
 
 namespace fptz_tool {
+
+// The real-scene cases, each against a host that gives the extension the
+// mount height. `ground`: 8 spread pairs on the ground, 2 px, targets on
+// the ground, the others' reference; `standing`: people, vehicles and
+// objects in detector boxes, aimed at a point of their height, without
+// and with the host giving their height.
+enum class SceneCase { ground, standing, standing_height };
 
 struct SimulatePlan {
     std::vector<fptz_sim::MasterKind> cameras{fptz_sim::MasterKind::fisheye,
@@ -28,10 +37,17 @@ struct SimulatePlan {
     int installations = 100;
     int targets = 100;
     uint64_t seed = 1;
-    bool extras = true;  // the heights and bunched-pairs conditions
+    bool extras = true;  // the heights and bunched-pairs conditions, and the scenes
     // The typical point where the extras are run: 8 pairs, 2 px.
     int typical_pairs = 8;
     double typical_noise = 2;
+    // The scenes: which cases, at which dome offsets; the detector's box
+    // margin and edge jitter (pixels) and the point aimed at (a fraction
+    // of the target's height from its foot).
+    std::vector<SceneCase> scene_cases{SceneCase::ground, SceneCase::standing,
+                                       SceneCase::standing_height};
+    std::vector<double> scene_offsets{0, 1, 2};
+    double box_margin_px = 4, box_jitter_px = 1.5, aim_fraction = 0.5;
 };
 
 // The results of one camera kind.
@@ -40,15 +56,41 @@ struct CameraResults {
     std::vector<fptz_sim::LensFamily> lenses;
     std::vector<std::string> methods;  // then "floor"
     std::vector<fptz_sim::ScenarioSummary> summaries;
+    // The scenes, with their own methods (those above and the extension
+    // held to each of its models); scene_cases[i] is scenes[i]'s case.
+    std::vector<std::string> scene_methods;  // then "floor"
+    std::vector<fptz_sim::ScenarioSummary> scenes;
+    std::vector<SceneCase> scene_cases;
 };
+
+// A case's name on the command line and in the CSV ("standing-height"),
+// and its description in tables.
+std::string scene_name(SceneCase c);
+std::string scene_text(SceneCase c);
+bool scene_from_name(const std::string &name, SceneCase *c);
+// Every case, in the tables' order.
+const std::vector<SceneCase> &all_scene_cases();
 
 std::string camera_name(fptz_sim::MasterKind kind);
 
 // The plan's lenses that fit a camera kind, in the plan's order.
 std::vector<fptz_sim::LensFamily> lenses_for(const SimulatePlan &plan, fptz_sim::MasterKind kind);
 
-// The methods measured for a camera kind, the library's own fit first.
+// The methods measured for a camera kind, the library's own fit first;
+// the scenes' add the extension held to each of its models.
 std::vector<fptz_sim::Method> methods_for(fptz_sim::MasterKind kind);
+std::vector<fptz_sim::Method> scene_methods_for(fptz_sim::MasterKind kind);
+// The scene methods that are one model each (the library's fit, the
+// fisheye's rotation block, the extension held to a model): what the
+// methods that choose (planar: the extension's AUTO; auto) are judged by.
+const std::vector<std::string> &single_model_names();
+
+// The scenes of a camera kind: every lens, case and scene offset, with
+// each one's case and seed stream (alike for the cases that share their
+// pair count and offset, so that they draw the same installations).
+std::vector<fptz_sim::Scenario> scene_scenarios(const SimulatePlan &plan, fptz_sim::MasterKind kind,
+                                                std::vector<SceneCase> *cases,
+                                                std::vector<uint64_t> *streams);
 
 // Every lens's grid and extras, lens after lens; `streams` (if given)
 // gets each scenario's seed stream, alike for the same condition of
@@ -69,6 +111,9 @@ const fptz_sim::ScenarioSummary *grid_cell(const CameraResults &r, int pairs, do
 // bunched pairs; null if absent.
 const fptz_sim::ScenarioSummary *extra_cell(const CameraResults &r, bool heights, bool bunched,
                                             double offset,
+                                            fptz_sim::LensFamily lens = fptz_sim::LensFamily::own);
+// A scene's summary; null if absent.
+const fptz_sim::ScenarioSummary *scene_cell(const CameraResults &r, SceneCase c, double offset,
                                             fptz_sim::LensFamily lens = fptz_sim::LensFamily::own);
 
 }  // namespace fptz_tool

@@ -362,6 +362,85 @@ std::string lens_comparison(const SimulatePlan &plan, const CameraResults &r, bo
     return out.str();
 }
 
+std::string scene_legend(const SimulatePlan &plan) {
+    return format_text(
+        "Real scenes: the same installations' cameras for every case of a dome offset (the pair "
+        "counts apart), %d pairs and %.0f px clicks unless said, and the host gives the extension "
+        "the master's mount height. Standing targets: people (1.5-1.9 m, 0.40-0.55 m across), "
+        "cars (about 4.5 x 1.8 x 1.5 m) and objects (0-1.8 m tall), each in the box a detector "
+        "draws: the tight box of its picture grown by %.0f px and every edge moved by %.1f px "
+        "(standard deviation); the error is to the point %.0f %% of its height up from its foot. "
+        "The single models: core, rotation (fisheye), and the extension held to each of its "
+        "models (ext-rotation, ext-plane, ext-level); the methods that choose (planar: the "
+        "extension's AUTO; auto: `fptz calibrate`'s) are judged by them. Flagged: calibrations "
+        "with a pair flagged to click again (every pair is clean). > 1°: installations whose "
+        "median error is above 1°. Median / best model's: the largest ratio of its median to a "
+        "single model's over the installations both accepted (that model named). > 3× best: "
+        "installations where its median is above 3 times the best single model's there. Height "
+        "unused: targets whose given height the fit could not use (no metric geometry), "
+        "located by their box alone.\n\n",
+        plan.typical_pairs, plan.typical_noise, plan.box_margin_px, plan.box_jitter_px,
+        100 * plan.aim_fraction);
+}
+
+// The real-scene cases of one lens: every scene method's error, then
+// what the choosing fits (the extension's AUTO and the tool's auto) did
+// against the single models, the pairs they flag and the heights unused.
+std::string scene_section(const SimulatePlan &plan, const CameraResults &r,
+                          fptz_sim::LensFamily lens, bool markdown) {
+    std::ostringstream out;
+    const bool own = lens == fptz_sim::LensFamily::own;
+    out << heading(camera_name(r.kind) + " master" + (own ? "" : ", " + lens_text(lens) + " lens") +
+                       ": real scenes",
+                   markdown, 4);
+    if (!markdown) out << "\n";
+    Table t{{"dome", "case"}};
+    for (const std::string &m : r.scene_methods)
+        t[0].push_back(m == "floor" ? "floor" : m + " (median / 95th)");
+    const std::vector<std::string> judged = {"planar", "auto"};
+    Table c{{"dome", "case"}};
+    for (const std::string &m : judged) {
+        c[0].push_back(m + ": flagged");
+        c[0].push_back(m + ": > 1°");
+        c[0].push_back(m + ": median / best model's");
+        c[0].push_back(m + ": > 3× best");
+        c[0].push_back(m + ": height unused");
+    }
+    for (double o : plan.scene_offsets) {
+        for (SceneCase sc : plan.scene_cases) {
+            const ScenarioSummary *s = scene_cell(r, sc, o, lens);
+            if (!s) continue;
+            std::vector<std::string> row{offset_text(o), scene_text(sc)};
+            for (const MethodSummary &m : s->methods) row.push_back(degrees(m));
+            t.push_back(row);
+            std::vector<std::string> crow{offset_text(o), scene_text(sc)};
+            for (const std::string &name : judged) {
+                const MethodSummary *m = find_method(*s, name);
+                if (!m || m->targets == 0) {
+                    crow.insert(crow.end(), 5, "-");
+                    continue;
+                }
+                const int accepted = m->installations - m->refused;
+                crow.push_back(m->flag_judged
+                                   ? percent(static_cast<double>(m->flagged) / m->flag_judged)
+                                   : "-");
+                crow.push_back(accepted ? percent(static_cast<double>(m->over_1deg) / accepted)
+                                        : "-");
+                crow.push_back(m->vs_best_model.empty()
+                                   ? "-"
+                                   : number(m->vs_best_ratio, 2) + " (" + m->vs_best_model + ")");
+                crow.push_back(m->vs_best_model.empty() ? "-" : percent(m->over_3x_best));
+                crow.push_back(m->targets
+                                   ? percent(static_cast<double>(m->height_ignored) / m->targets)
+                                   : "-");
+            }
+            c.push_back(crow);
+        }
+    }
+    out << render(t, markdown) << "\n" << render(c, markdown) << "\n";
+    return out.str();
+}
+
 }  // namespace
 
 std::string render_table(const std::vector<std::vector<std::string>> &t, bool markdown) {
@@ -375,22 +454,32 @@ std::string table_heading(const std::string &text, bool markdown, int level) {
 std::string simulate_csv(const std::vector<CameraResults> &results) {
     std::ostringstream out;
     out << "camera,pairs,noise_px,offset_m,targets_at,pairs_placed,method,installations,refused,"
-           "targets,median_deg,p95_deg,mean_deg,in_view,better_than_first,lens\n";
-    for (const CameraResults &r : results) {
-        for (const ScenarioSummary &s : r.summaries) {
-            for (const MethodSummary &m : s.methods) {
-                out << camera_name(r.kind) << "," << s.scenario.pairs << ","
-                    << number(s.scenario.click_noise_px, 1) << ","
-                    << number(s.scenario.dome_offset, 2) << ","
-                    << (s.scenario.targets_at_heights ? "heights" : "ground") << ","
-                    << (s.scenario.bunched ? "bunched" : "spread") << "," << m.method << ","
-                    << m.installations << "," << m.refused << "," << m.targets << ","
-                    << number(m.median_deg, 4) << "," << number(m.p95_deg, 4) << ","
-                    << number(m.mean_deg, 4) << "," << number(m.in_view, 4) << ","
-                    << number(m.better_than_first, 4) << "," << fptz_sim::lens_name(s.scenario.lens)
-                    << "\n";
-            }
+           "targets,median_deg,p95_deg,mean_deg,in_view,better_than_first,lens,scene,"
+           "height_ignored,over_1deg,flag_judged,flagged,flagged_off_ground,vs_best_ratio,"
+           "vs_best_model,over_3x_best\n";
+    const auto rows = [&out](const CameraResults &r, const ScenarioSummary &s,
+                             const std::string &scene) {
+        for (const MethodSummary &m : s.methods) {
+            const fptz_sim::Scenario &c = s.scenario;
+            const std::string at = c.target_kind == fptz_sim::TargetKind::standing ? "standing"
+                                   : c.targets_at_heights                          ? "heights"
+                                                                                   : "ground";
+            out << camera_name(r.kind) << "," << c.pairs << "," << number(c.click_noise_px, 1)
+                << "," << number(c.dome_offset, 2) << "," << at << ","
+                << (c.bunched ? "bunched" : "spread") << "," << m.method << "," << m.installations
+                << "," << m.refused << "," << m.targets << "," << number(m.median_deg, 4) << ","
+                << number(m.p95_deg, 4) << "," << number(m.mean_deg, 4) << ","
+                << number(m.in_view, 4) << "," << number(m.better_than_first, 4) << ","
+                << fptz_sim::lens_name(c.lens) << "," << scene << "," << m.height_ignored << ","
+                << m.over_1deg << "," << m.flag_judged << "," << m.flagged << ","
+                << m.flagged_off_ground << "," << number(m.vs_best_ratio, 4) << ","
+                << m.vs_best_model << "," << number(m.over_3x_best, 4) << "\n";
         }
+    };
+    for (const CameraResults &r : results) {
+        for (const ScenarioSummary &s : r.summaries) rows(r, s, "grid");
+        for (size_t i = 0; i < r.scenes.size(); ++i)
+            rows(r, r.scenes[i], scene_name(r.scene_cases[i]));
     }
     return out.str();
 }
@@ -407,11 +496,18 @@ std::string simulate_summary(const SimulatePlan &plan, const std::vector<CameraR
            "chose. Refused: the fixed fit's residual test failed; errors are over the accepted "
            "fits.\n\n";
     out << lens_legend(plan, results);
+    bool legend_shown = false;
     for (const CameraResults &r : results) {
         if (r.lenses.size() == 1) {
             out << lens_section(plan, r, r.lenses[0], markdown);
         } else if (!r.lenses.empty()) {
             out << lens_comparison(plan, r, markdown);
+        }
+        if (!r.scenes.empty()) {
+            if (!legend_shown) out << scene_legend(plan);
+            legend_shown = true;
+            for (fptz_sim::LensFamily lens : r.lenses)
+                out << scene_section(plan, r, lens, markdown);
         }
     }
     return out.str();

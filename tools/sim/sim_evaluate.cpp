@@ -18,13 +18,24 @@ void judge(const Trial &t, const Target &target, double pan_deg, double tilt_deg
 
 Outcome evaluate_fit(const Trial &t, const Fit &fit) {
     Outcome out;
-    if (fit.refused || !fit.aim) {
+    if (fit.refused || (!fit.aim && !fit.aim_target)) {
         out.refused = true;
         return out;
     }
     for (const Target &target : t.targets) {
-        const qzfptz::Aim aim = fit.aim(target.rect);
-        judge(t, target, aim.pan / 10.0, aim.tilt / 10.0, aim.zoom, &out);
+        Aiming ask;
+        ask.rect = target.rect;
+        ask.target_height_m = target.given_height_m;
+        ask.aim_fraction = target.aim_fraction;
+        Pointing p;
+        if (fit.aim_target) {
+            p = fit.aim_target(ask);
+        } else {
+            p.aim = fit.aim(ask.rect);
+            p.height_ignored = ask.target_height_m > 0;
+        }
+        judge(t, target, p.aim.pan / 10.0, p.aim.tilt / 10.0, p.aim.zoom, &out);
+        if (p.height_ignored) ++out.height_ignored;
     }
     return out;
 }
@@ -40,10 +51,17 @@ Outcome evaluate_floor(const Trial &t) {
     return out;
 }
 
-std::vector<Outcome> evaluate_methods(const Trial &t, const std::vector<Method> &methods) {
+std::vector<Outcome> evaluate_methods(const Trial &t, const std::vector<Method> &methods,
+                                      bool judge_flags) {
     std::vector<Outcome> out;
-    for (const Method &m : methods)
-        out.push_back(evaluate_fit(t, m.fit(t.installation.setup, t.pairs)));
+    for (const Method &m : methods) {
+        const Fit fit = m.fit(t.installation.setup, t.pairs);
+        out.push_back(evaluate_fit(t, fit));
+        if (judge_flags && !fit.refused && fit.flagged) {
+            out.back().flags_judged = true;
+            out.back().flagged = fit.flagged();
+        }
+    }
     out.push_back(evaluate_floor(t));
     return out;
 }

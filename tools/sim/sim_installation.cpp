@@ -167,6 +167,7 @@ Installation draw_installation(const Scenario &s, Rng &rng) {
             in.master.pinhole.cy += centre_dy;
         }
     }
+    in.setup.mount_height_m = s.mount_height_given ? s.mount_height : 0;
     if (s.lens != LensFamily::own) {
         // A stream of its own: the cameras' places and the installer's
         // clicks are drawn as for the library's own lens.

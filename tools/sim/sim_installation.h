@@ -20,8 +20,13 @@ struct LinkSetup {
     int32_t image_height = 0;
     std::vector<int32_t> zoom_table;
     QZFPTZ_CONFIG config{};
+    // The master's height above the ground as the host tells the
+    // extension, metres; 0 when it does not.
+    double mount_height_m = 0;
     bool fisheye() const { return config.camera_kind == QZFPTZ_CAMERA_FISHEYE; }
 };
+
+enum class TargetKind { cube, standing };
 
 // The conditions an installation is drawn under. Angles in degrees,
 // lengths in metres, noise in master pixels.
@@ -57,6 +62,20 @@ struct Scenario {
     // Fisheyes: degrees off the axis at the lens circle's rim, drawn toward
     // the low end; 0 and 0: 90-100, orthographic 80-86.
     double fisheye_edge_min_deg = 0, fisheye_edge_max_deg = 0;
+    // The host tells the extension the master's height above the ground.
+    bool mount_height_given = false;
+    // Held-out targets: points inside a 0.8 m cube (on the ground, or at
+    // heights with targets_at_heights), or people, vehicles and objects
+    // standing on the ground, each in the box a detector draws around it.
+    TargetKind target_kind = TargetKind::cube;
+    // Standing targets: the detector's margin around the tight box and
+    // the spread of each edge (pixels); the point aimed at, as a fraction
+    // of the target's height from its foot; whether the host gives the
+    // target's height with its box.
+    double box_margin_px = 4;
+    double box_jitter_px = 1.5;
+    double aim_fraction = 0.5;
+    bool target_height_given = false;
 };
 
 struct Installation {

@@ -14,12 +14,37 @@
 
 namespace fptz_sim {
 
+// What a host sends to locate a target: its rectangle (norm units) and,
+// for a standing target, its height (0: not given) and the point to aim
+// at as a fraction of that height from the foot.
+struct Aiming {
+    qzfptz::Rect rect{};
+    double target_height_m = 0;
+    double aim_fraction = 0.5;
+};
+
+// Pan, tilt (decidegrees) and zoom value; height_ignored when the host
+// gave a height the fit could not use (a core block, or no metric
+// geometry), so the rectangle was located as it is.
+struct Pointing {
+    qzfptz::Aim aim{};
+    bool height_ignored = false;
+};
+
 struct Fit {
     bool refused = false;
     // Pan, tilt (decidegrees) and zoom value for a rectangle in norm units.
     std::function<qzfptz::Aim(const qzfptz::Rect &)> aim;
+    // A fit that can take what the host sends with a standing target; when
+    // empty, `aim` locates the rectangle and a given height goes unused.
+    std::function<Pointing(const Aiming &)> aim_target;
+    // The pairs the fit flags as wrong (to click again), computed when
+    // asked: some methods need further fits to say.
+    std::function<std::vector<int>()> flagged;
 };
 
+// A fit from the host's setup (with the mount height where it is given)
+// and the pairs.
 using FitFunction = std::function<Fit(const LinkSetup &, const std::vector<qzfptz::PointPair> &)>;
 
 struct Method {

@@ -25,6 +25,23 @@ struct MethodSummary {
     // Share of the installations (accepted by both) in which this method's
     // median error is below the first method's.
     double better_than_first = 0;
+    // Located targets whose given height this method could not use.
+    int height_ignored = 0;
+    // Accepted installations whose own median error is above 1 degree.
+    int over_1deg = 0;
+    // With SweepOptions::judge_flags: installations whose flags were
+    // asked for, those with any pair flagged, and those where a flagged
+    // pair is one the installer clicked off the ground.
+    int flag_judged = 0, flagged = 0, flagged_off_ground = 0;
+    // Against the single models of SweepOptions::single_models (other
+    // than this method): the largest ratio of this method's median to a
+    // single model's over the installations both accepted, and that
+    // model (empty: none compared); the share of this method's accepted
+    // installations whose median is more than 3 times that of the
+    // installation's best single model.
+    double vs_best_ratio = 0;
+    std::string vs_best_model;
+    double over_3x_best = 0;
 };
 
 struct ScenarioSummary {
@@ -41,6 +58,11 @@ struct SweepOptions {
     std::vector<uint64_t> streams;
     // Called now and then from the worker threads with (done, total).
     std::function<void(long, long)> progress;
+    // Ask every method that can say which pairs it flags.
+    bool judge_flags = false;
+    // The methods that are one model each, that the others are judged
+    // against (MethodSummary::vs_best_ratio).
+    std::vector<std::string> single_models;
 };
 
 std::vector<ScenarioSummary> run_sweep(const std::vector<Scenario> &scenarios,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim_target_shape.h"
+
 namespace fptz_sim {
 
 namespace {
@@ -58,6 +60,23 @@ int32_t click(double exact, double noise, int32_t size, Rng &rng) {
     const double g = rng.gaussian();
     const long p = std::lround(exact + noise * g);
     return static_cast<int32_t>(std::min<long>(std::max<long>(p, 0), size - 1));
+}
+
+// A person, vehicle or object standing at `foot`, boxed as a detector
+// boxes it; false when the master does not see all of it.
+bool standing_target(const MasterCamera &m, const Scenario &s, Vec3 foot, Rng &rng, Target *out) {
+    const StandingShape shape = draw_standing_shape(foot, rng);
+    PixelBox tight;
+    const bool seen = tight_box(m, shape, &tight);
+    // The detector's jitter is drawn whether or not the target is kept.
+    const qzfptz::Rect rect = detector_rect(m, tight, s.box_margin_px, s.box_jitter_px, rng);
+    if (!seen) return false;
+    out->world = shape.point_at(s.aim_fraction);
+    out->rect = rect;
+    out->height_m = shape.height;
+    out->given_height_m = s.target_height_given ? shape.height : 0;
+    out->aim_fraction = s.aim_fraction;
+    return true;
 }
 
 }  // namespace
@@ -135,8 +154,15 @@ Trial trial_for(const Installation &in, const Scenario &s, Rng &rng) {
     for (int i = 0; i < s.targets; ++i) {
         double u = 0, v = 0;
         Target target;
-        if (!draw_point(in, s, s.targets_at_heights, rng, 0, 0, 0, &u, &v, &target.world)) break;
-        if (!target_rect(m, target.world, &target.rect)) continue;
+        if (s.target_kind == TargetKind::standing) {
+            Vec3 foot;
+            if (!draw_point(in, s, false, rng, 0, 0, 0, &u, &v, &foot)) break;
+            if (!standing_target(m, s, foot, rng, &target)) continue;
+        } else {
+            if (!draw_point(in, s, s.targets_at_heights, rng, 0, 0, 0, &u, &v, &target.world))
+                break;
+            if (!target_rect(m, target.world, &target.rect)) continue;
+        }
         t.targets.push_back(target);
     }
     return t;

@@ -12,8 +12,13 @@
 namespace fptz_sim {
 
 struct Target {
-    Vec3 world;
-    qzfptz::Rect rect;  // norm units, centred on the target's pixel
+    Vec3 world;         // the point the dome should aim at
+    qzfptz::Rect rect;  // norm units: a cube's centred on its pixel, a detector's box
+    // What the host sends with the box: the target's height (0: none)
+    // and the point to aim at as a fraction of that height.
+    double given_height_m = 0;
+    double aim_fraction = 0.5;
+    double height_m = 0;  // a standing target's true height; 0 for a cube
 };
 
 struct Trial {

@@ -22,6 +22,12 @@ case $4 in
     grep -q '^fisheye,8,2.0,1.00,ground,spread,rotation,6,' one.csv || fail "CSV lacks a rotation row"
     grep -q '<svg' one.svg || fail "no SVG written"
     grep -q 'fixed master' one.txt || fail "no fixed-master table"
+    # The real scenes run with the extras: standing targets with the
+    # extension held to each model beside the others, and their tables.
+    grep -q '^fisheye,8,2.0,1.00,standing,spread,ext-level,6,.*,own,standing-height,' one.csv ||
+      fail "CSV lacks a standing-target row of a single model"
+    grep -q 'fixed master: real scenes' one.txt || fail "no real-scenes table"
+    grep -q 'median / best model' one.txt || fail "no comparison with the single models"
     ;;
   simulate_bad_input)
     "$fptz" simulate --cameras dome >bad.out 2>bad.err
@@ -44,6 +50,10 @@ corner range of one value|--corner-distortion|--lens barrel --corner-distortion 
 no corner distortion at all|--corner-distortion|--lens barrel --corner-distortion 0,0
 fisheye rim past what lenses see|--fisheye-edge|--lens equisolid --fisheye-edge 90,130
 orthographic lens asked to see 90 degrees|--fisheye-edge|--lens orthographic --fisheye-edge 85,95
+unknown scene|--scenes|--scenes kitchen
+negative scene offset|--scene-offsets|--scene-offsets 0,-1
+box margin past a detector's|--box-margin|--box-margin 40
+aim above the target's top|--aim-fraction|--aim-fraction 1.5
 CASES
     ;;
   simulate_lenses)
@@ -56,10 +66,10 @@ CASES
     cmp -s one.csv three.csv || fail "CSV differs between 1 and 3 threads"
     grep -q 'fisheye master, by lens' one.txt || fail "no fisheye table by lens"
     grep -q 'fixed master, by lens' one.txt || fail "no fixed table by lens"
-    grep -q '^fixed,8,2.0,1.00,ground,spread,auto,4,.*,wave$' one.csv || fail "CSV lacks a wave row"
-    grep -q '^fisheye,8,2.0,0.00,ground,spread,core,4,.*,stereographic$' one.csv ||
+    grep -q '^fixed,8,2.0,1.00,ground,spread,auto,4,.*,wave,grid,' one.csv || fail "CSV lacks a wave row"
+    grep -q '^fisheye,8,2.0,0.00,ground,spread,core,4,.*,stereographic,grid,' one.csv ||
       fail "CSV lacks a stereographic row"
-    grep -q ',barrel$' one.csv && grep -q ',own$' one.csv || fail "CSV lacks barrel or own rows"
+    grep -q ',barrel,grid,' one.csv && grep -q ',own,grid,' one.csv || fail "CSV lacks barrel or own rows"
     # One real lens: today's tables with the lens in the heading; only the
     # kind it fits.
     "$fptz" simulate --installations 3 --targets 10 --pairs 8 --noise 2 --offsets 0 --no-extras \

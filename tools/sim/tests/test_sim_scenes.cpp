@@ -1,0 +1,196 @@
+// Real scenes checked by facts found another way: a detector's box holds
+// every point of the target's solid and no more than its extent, the
+// point aimed at is where hand geometry puts it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim_installation.h"
+#include "sim_random.h"
+#include "sim_target_shape.h"
+#include "sim_trial.h"
+
+namespace fptz_sim {
+namespace {
+
+struct Camera {
+    const char *name;
+    Installation in;
+};
+
+std::vector<Camera> cameras() {
+    FisheyeChoice lean;
+    lean.heading_deg = 70;
+    lean.lean_deg = 1.5;
+    lean.lean_heading_deg = 200;
+    FixedChoice fixed;
+    fixed.heading_deg = 30;
+    fixed.tilt_deg = 32;
+    fixed.roll_deg = 0.8;
+    return {{"fisheye", fisheye_installation(5, lean, {}, 0)},
+            {"fixed", fixed_installation(5, fixed, {}, 0)}};
+}
+
+// A point drawn inside the solid itself (not on the surface the box is
+// made from): the cylinder's ellipse or the box, at any height.
+Vec3 inside(const StandingShape &s, Rng &rng) {
+    double a = 0, b = 0;
+    do {
+        a = rng.uniform(-1, 1);
+        b = rng.uniform(-1, 1);
+    } while (s.round && a * a + b * b > 1);
+    const double c = std::cos(s.heading_rad), n = std::sin(s.heading_rad);
+    const double along = 0.5 * s.length * a, across = 0.5 * s.width * b;
+    return {s.foot.x + along * c - across * n, s.foot.y + along * n + across * c,
+            rng.uniform(0, s.height)};
+}
+
+// A point on the outline a picture of the solid can have: an edge or a
+// corner of the box; a rim or the side of the cylinder.
+Vec3 on_outline(const StandingShape &s, Rng &rng) {
+    double a = 0, b = 0, up = 0;
+    const int pick = static_cast<int>(rng.uniform(0, 4));
+    if (s.round) {
+        const double t = rng.uniform(0, 2 * kPi);
+        a = std::cos(t);
+        b = std::sin(t);
+        up = pick == 0 ? 0 : pick == 1 ? s.height : rng.uniform(0, s.height);
+    } else {
+        // A corner, or a point along one of the edges through it.
+        a = rng.uniform() < 0.5 ? -1 : 1;
+        b = rng.uniform() < 0.5 ? -1 : 1;
+        up = rng.uniform() < 0.5 ? 0 : s.height;
+        if (pick == 1) a = rng.uniform(-1, 1);
+        if (pick == 2) b = rng.uniform(-1, 1);
+        if (pick == 3) up = rng.uniform(0, s.height);
+    }
+    const double c = std::cos(s.heading_rad), n = std::sin(s.heading_rad);
+    const double along = 0.5 * s.length * a, across = 0.5 * s.width * b;
+    return {s.foot.x + along * c - across * n, s.foot.y + along * n + across * c, up};
+}
+
+TEST(SimScenes, TightBoxHoldsTheSolidAndNoMore) {
+    for (const Camera &cam : cameras()) {
+        SCOPED_TRACE(cam.name);
+        const MasterCamera &m = cam.in.master;
+        Rng rng(31);
+        int boxed = 0;
+        for (int k = 0; k < 300; ++k) {
+            const Vec3 foot{rng.uniform(-14, 14), rng.uniform(-14, 14), 0};
+            const StandingShape shape = draw_standing_shape(foot, rng);
+            PixelBox box;
+            if (!tight_box(m, shape, &box)) continue;
+            ++boxed;
+            // The extremes over many points in and on the solid: all inside
+            // the box, and the box no wider than they reach (within half a
+            // pixel: random points come near, not onto, the extreme ones).
+            double lo_u = 1e300, hi_u = -1e300, lo_v = 1e300, hi_v = -1e300;
+            for (int i = 0; i < 6000; ++i) {
+                double u = 0, v = 0;
+                ASSERT_TRUE(m.project(i % 3 ? on_outline(shape, rng) : inside(shape, rng), &u, &v));
+                lo_u = std::min(lo_u, u);
+                hi_u = std::max(hi_u, u);
+                lo_v = std::min(lo_v, v);
+                hi_v = std::max(hi_v, v);
+            }
+            const double slack = 0.1;  // the surface samples reach the extent to a tenth of a pixel
+            ASSERT_LE(box.left, lo_u + slack);
+            ASSERT_GE(box.right, hi_u - slack);
+            ASSERT_LE(box.top, lo_v + slack);
+            ASSERT_GE(box.bottom, hi_v - slack);
+            const double reach = 0.5 + 0.003 * std::max(hi_u - lo_u, hi_v - lo_v);
+            EXPECT_GT(box.left, lo_u - reach);
+            EXPECT_LT(box.right, hi_u + reach);
+            EXPECT_GT(box.top, lo_v - reach);
+            EXPECT_LT(box.bottom, hi_v + reach);
+        }
+        EXPECT_GT(boxed, 40);
+    }
+}
+
+TEST(SimScenes, DetectorBoxIsTheTightBoxGrownByItsMargin) {
+    const Installation in = cameras()[1].in;
+    const MasterCamera &m = in.master;
+    const PixelBox tight{400.3, 300.6, 520.2, 610.9};
+    struct Case {
+        double margin, jitter;
+        double tolerance;  // whole pixels, then the norm units' step
+    };
+    for (const Case &c : {Case{0, 0, 1}, Case{4, 0, 1}, Case{6, 0, 1}, Case{4, 1.5, 8}}) {
+        Rng rng(5);
+        const qzfptz::Rect r = detector_rect(m, tight, c.margin, c.jitter, rng);
+        // Back in pixels as the library converts them.
+        const double left = r.left * m.width / 8192, right = r.right * m.width / 8192;
+        const double top = r.top * m.height / 8192, bottom = r.bottom * m.height / 8192;
+        EXPECT_NEAR(left, tight.left - c.margin, c.tolerance);
+        EXPECT_NEAR(right, tight.right + c.margin, c.tolerance);
+        EXPECT_NEAR(top, tight.top - c.margin, c.tolerance);
+        EXPECT_NEAR(bottom, tight.bottom + c.margin, c.tolerance);
+    }
+}
+
+TEST(SimScenes, AimPointOfAKnownTarget) {
+    // A 1.8 m person 10 m from a dome 5 m up along its pan zero: its
+    // middle is 4.1 m below the dome, atan(4.1 / 10) = 22.29 degrees down;
+    // a face at 0.8 of the height 3.56 m below, 19.60 degrees.
+    Dome d;
+    d.position = {0, 0, 5};
+    StandingShape person;
+    person.foot = {10, 0, 0};
+    person.height = 1.8;
+    struct Case {
+        double fraction;
+        int32_t tilt;
+    };
+    for (const Case &c : {Case{0.5, 223}, Case{0.8, 196}, Case{0, 266}, Case{1, 177}}) {
+        int32_t pan = -1, tilt = -1;
+        d.reading(person.point_at(c.fraction), &pan, &tilt);
+        EXPECT_EQ(pan, 0);
+        EXPECT_EQ(tilt, c.tilt) << c.fraction;
+    }
+}
+
+TEST(SimScenes, StandingTargetsAreAimedAtTheirFractionInsideTheirBoxes) {
+    for (MasterKind kind : {MasterKind::fisheye, MasterKind::fixed}) {
+        Scenario s;
+        s.kind = kind;
+        s.target_kind = TargetKind::standing;
+        s.aim_fraction = 0.8;
+        s.target_height_given = true;
+        s.targets = 60;
+        const Trial t = draw_trial(s, 2024);
+        ASSERT_GT(t.targets.size(), 40u);
+        const MasterCamera &m = t.installation.master;
+        int people = 0;
+        for (const Target &target : t.targets) {
+            ASSERT_GE(target.height_m, 0);
+            ASSERT_LE(target.height_m, 1.9);
+            if (target.height_m >= 1.5 && target.height_m <= 1.9) ++people;
+            EXPECT_NEAR(target.world.z, 0.8 * target.height_m, 1e-9);
+            EXPECT_EQ(target.given_height_m, target.height_m);
+            // The aim point and the foot below it show inside the box.
+            for (double z : {target.world.z, 0.0}) {
+                double u = 0, v = 0;
+                ASSERT_TRUE(m.project({target.world.x, target.world.y, z}, &u, &v));
+                EXPECT_GE(u, target.rect.left * m.width / 8192.0 - 1);
+                EXPECT_LE(u, target.rect.right * m.width / 8192.0 + 1);
+                EXPECT_GE(v, target.rect.top * m.height / 8192.0 - 1);
+                EXPECT_LE(v, target.rect.bottom * m.height / 8192.0 + 1);
+            }
+        }
+        EXPECT_GT(people, 10);
+        EXPECT_EQ(t.installation.setup.mount_height_m, 0);
+    }
+}
+
+TEST(SimScenes, HostIsToldTheMountHeightOnlyWhenTheScenarioGivesIt) {
+    Scenario s;
+    s.mount_height = 6.5;
+    EXPECT_EQ(draw_trial(s, 3).installation.setup.mount_height_m, 0);
+    s.mount_height_given = true;
+    EXPECT_EQ(draw_trial(s, 3).installation.setup.mount_height_m, 6.5);
+}
+
+}  // namespace
+}  // namespace fptz_sim

@@ -71,6 +71,7 @@ const SceneDefinition kScenes[] = {
     {SceneCase::standing, "standing", "standing targets in detector boxes, no target height"},
     {SceneCase::standing_height, "standing-height",
      "standing targets in detector boxes, target height given"},
+    {SceneCase::off_ground, "off-ground", "2-3 of the pairs on a wall or a 1 m platform"},
 };
 
 const SceneDefinition &definition(SceneCase c) {
@@ -99,6 +100,10 @@ fptz_sim::Scenario scene(const SimulatePlan &plan, fptz_sim::MasterKind kind,
         case SceneCase::standing_height:
             s.target_kind = fptz_sim::TargetKind::standing;
             s.target_height_given = true;
+            break;
+        case SceneCase::off_ground:
+            s.off_ground_min = 2;
+            s.off_ground_max = 3;
             break;
     }
     return s;

@@ -60,6 +60,11 @@ std::vector<Outcome> evaluate_methods(const Trial &t, const std::vector<Method> 
         if (judge_flags && !fit.refused && fit.flagged) {
             out.back().flags_judged = true;
             out.back().flagged = fit.flagged();
+            for (int i : out.back().flagged) {
+                const size_t k = static_cast<size_t>(i);
+                if (k < t.pair_off_ground.size() && t.pair_off_ground[k])
+                    ++out.back().flagged_off_ground;
+            }
         }
     }
     out.push_back(evaluate_floor(t));

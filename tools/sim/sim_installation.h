@@ -28,6 +28,10 @@ struct LinkSetup {
 
 enum class TargetKind { cube, standing };
 
+// Where pairs off the ground are clicked: a wall (points 0.5-2.5 m up
+// along it), a platform 1 m up, or either, drawn per installation.
+enum class OffGround { wall, platform, either };
+
 // The conditions an installation is drawn under. Angles in degrees,
 // lengths in metres, noise in master pixels.
 struct Scenario {
@@ -76,6 +80,12 @@ struct Scenario {
     double box_jitter_px = 1.5;
     double aim_fraction = 0.5;
     bool target_height_given = false;
+    // Of the pairs, this many (drawn per installation from min..max) are
+    // clicked off the ground instead, from a stream of their own: the
+    // other pairs, the cameras and the targets stay those of the same
+    // seed with every pair on the ground.
+    int off_ground_min = 0, off_ground_max = 0;
+    OffGround off_ground = OffGround::either;
 };
 
 struct Installation {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim_scene_points.h"
 #include "sim_target_shape.h"
 
 namespace fptz_sim {
@@ -56,12 +57,6 @@ bool draw_point(const Installation &in, const Scenario &s, bool heights, Rng &rn
     return false;
 }
 
-int32_t click(double exact, double noise, int32_t size, Rng &rng) {
-    const double g = rng.gaussian();
-    const long p = std::lround(exact + noise * g);
-    return static_cast<int32_t>(std::min<long>(std::max<long>(p, 0), size - 1));
-}
-
 // A person, vehicle or object standing at `foot`, boxed as a detector
 // boxes it; false when the master does not see all of it.
 bool standing_target(const MasterCamera &m, const Scenario &s, Vec3 foot, Rng &rng, Target *out) {
@@ -80,6 +75,19 @@ bool standing_target(const MasterCamera &m, const Scenario &s, Vec3 foot, Rng &r
 }
 
 }  // namespace
+
+int32_t click_pixel(double exact, double noise, int32_t size, Rng &rng) {
+    const double g = rng.gaussian();
+    const long p = std::lround(exact + noise * g);
+    return static_cast<int32_t>(std::min<long>(std::max<long>(p, 0), size - 1));
+}
+
+bool usable_scene_point(const Installation &in, const Scenario &s, Vec3 p, double *u, double *v) {
+    if (!in.master.project(p, u, v)) return false;
+    Vec3 back;
+    // The same test as for ground points, at the point's own height.
+    return usable(in, s, *u, *v, p.z, &back);
+}
 
 int32_t pixel_to_norm(int32_t p, int32_t size) {
     const int64_t n = static_cast<int64_t>(p) * 8192;
@@ -146,10 +154,16 @@ Trial trial_for(const Installation &in, const Scenario &s, Rng &rng) {
         vs.push_back(best_v);
         t.pair_points.push_back(best_p);
         qzfptz::PointPair pair;
-        pair.master.x = pixel_to_norm(click(best_u, s.click_noise_px, m.width, rng), m.width);
-        pair.master.y = pixel_to_norm(click(best_v, s.click_noise_px, m.height, rng), m.height);
+        pair.master.x = pixel_to_norm(click_pixel(best_u, s.click_noise_px, m.width, rng), m.width);
+        pair.master.y =
+            pixel_to_norm(click_pixel(best_v, s.click_noise_px, m.height, rng), m.height);
         in.dome.reading(best_p, &pair.dome.pan, &pair.dome.tilt);
         t.pairs.push_back(pair);
+    }
+    t.pair_off_ground.assign(t.pairs.size(), false);
+    if (s.off_ground_max > 0) {
+        Rng off(off_ground_seed(rng));
+        place_off_ground_pairs(s, &t, off);
     }
     for (int i = 0; i < s.targets; ++i) {
         double u = 0, v = 0;

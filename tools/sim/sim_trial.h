@@ -25,6 +25,9 @@ struct Trial {
     Installation installation;
     std::vector<Vec3> pair_points;  // the scene points the installer used
     std::vector<qzfptz::PointPair> pairs;
+    // Which pairs were clicked off the ground (on a wall or a platform):
+    // not wrong pairs, so flagging them is a false accusation.
+    std::vector<bool> pair_off_ground;
     std::vector<Target> targets;
 };
 
@@ -37,6 +40,15 @@ Trial draw_trial(const Scenario &s, uint64_t seed);
 
 // Pairs and targets for a given installation.
 Trial trial_for(const Installation &in, const Scenario &s, Rng &rng);
+
+// Whether the scene point p is one an installer would click: inside the
+// usable picture (the lens circle or the frame's margin), within range
+// and below the dome; (u, v) its picture point.
+bool usable_scene_point(const Installation &in, const Scenario &s, Vec3 p, double *u, double *v);
+
+// An installer's click on the exact picture coordinate: Gaussian noise,
+// rounded to a whole pixel inside the picture.
+int32_t click_pixel(double exact, double noise, int32_t size, Rng &rng);
 
 // The rectangle around a target: the master-picture extent of a 0.8 m
 // cube centred on it, centred on its own pixel; false if unseen.

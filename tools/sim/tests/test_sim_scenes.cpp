@@ -192,5 +192,111 @@ TEST(SimScenes, HostIsToldTheMountHeightOnlyWhenTheScenarioGivesIt) {
     EXPECT_EQ(draw_trial(s, 3).installation.setup.mount_height_m, 6.5);
 }
 
+struct OffGroundCase {
+    const char *what;
+    MasterKind kind;
+    OffGround where;
+};
+
+class SimOffGround : public ::testing::TestWithParam<OffGroundCase> {};
+
+TEST_P(SimOffGround, PairsAreClickedWhereTheSurfaceIs) {
+    const OffGroundCase &c = GetParam();
+    Scenario s;
+    s.kind = c.kind;
+    s.click_noise_px = 0;
+    s.off_ground_min = 2;
+    s.off_ground_max = 3;
+    s.off_ground = c.where;
+    s.dome_offset = 1;
+    int installations = 0;
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        const Trial t = draw_trial(s, seed);
+        const MasterCamera &m = t.installation.master;
+        std::vector<Vec3> off;
+        for (size_t i = 0; i < t.pairs.size(); ++i) {
+            if (!t.pair_off_ground[i]) {
+                EXPECT_NEAR(t.pair_points[i].z, 0, 1e-9);
+                continue;
+            }
+            const Vec3 p = t.pair_points[i];
+            off.push_back(p);
+            if (c.where == OffGround::wall) {
+                EXPECT_GE(p.z, 0.5);
+                EXPECT_LE(p.z, 2.5);
+            } else {
+                EXPECT_NEAR(p.z, 1.0, 1e-12);
+            }
+            // The clicked pixel's ray points at the point (to the whole
+            // pixel's rounding, under 0.15 degrees with either lens) and
+            // meets the ground elsewhere: the fit sees a point off the plane.
+            const double u = t.pairs[i].master.x * m.width / 8192;
+            const double v = t.pairs[i].master.y * m.height / 8192;
+            Vec3 ray, on_ground;
+            ASSERT_TRUE(m.ray(u, v, &ray));
+            EXPECT_LT(angle_deg(ray, p - m.position), 0.15);
+            ASSERT_TRUE(m.back_project(u, v, 0, &on_ground));
+            EXPECT_GT(length(on_ground - p), 0.5 * p.z);
+            // The dome read the point itself.
+            int32_t pan = 0, tilt = 0;
+            t.installation.dome.reading(p, &pan, &tilt);
+            EXPECT_EQ(pan, t.pairs[i].dome.pan);
+            EXPECT_EQ(tilt, t.pairs[i].dome.tilt);
+        }
+        if (off.size() < 2) continue;
+        ++installations;
+        EXPECT_LE(off.size(), 3u);
+        // One wall: every point on one vertical plane; one platform: one
+        // level top.
+        for (size_t k = 2; k < off.size(); ++k) {
+            const Vec3 a = off[1] - off[0], b = off[k] - off[0];
+            if (c.where == OffGround::wall) {
+                EXPECT_NEAR(a.x * b.y - a.y * b.x, 0, 1e-9);
+            } else {
+                EXPECT_NEAR(off[k].z, off[0].z, 1e-12);
+            }
+        }
+    }
+    EXPECT_GT(installations, 30);
+}
+
+TEST_P(SimOffGround, EverythingElseIsTheGroundTrialsOwn) {
+    const OffGroundCase &c = GetParam();
+    Scenario ground;
+    ground.kind = c.kind;
+    ground.targets = 20;
+    Scenario off = ground;
+    off.off_ground_min = 2;
+    off.off_ground_max = 3;
+    off.off_ground = c.where;
+    for (uint64_t seed = 1; seed <= 10; ++seed) {
+        const Trial a = draw_trial(ground, seed), b = draw_trial(off, seed);
+        ASSERT_EQ(a.pairs.size(), b.pairs.size());
+        int moved = 0;
+        for (size_t i = 0; i < a.pairs.size(); ++i) {
+            EXPECT_FALSE(a.pair_off_ground[i]);
+            if (b.pair_off_ground[i]) {
+                ++moved;
+                continue;
+            }
+            EXPECT_EQ(a.pairs[i].master.x, b.pairs[i].master.x);
+            EXPECT_EQ(a.pairs[i].master.y, b.pairs[i].master.y);
+            EXPECT_EQ(a.pairs[i].dome.pan, b.pairs[i].dome.pan);
+        }
+        EXPECT_GE(moved, 2);
+        ASSERT_EQ(a.targets.size(), b.targets.size());
+        for (size_t i = 0; i < a.targets.size(); ++i)
+            EXPECT_EQ(length(a.targets[i].world - b.targets[i].world), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surfaces, SimOffGround,
+    ::testing::Values(OffGroundCase{"fisheye_wall", MasterKind::fisheye, OffGround::wall},
+                      OffGroundCase{"fisheye_platform", MasterKind::fisheye, OffGround::platform},
+                      OffGroundCase{"fixed_wall", MasterKind::fixed, OffGround::wall},
+                      OffGroundCase{"fixed_platform", MasterKind::fixed, OffGround::platform}),
+    [](const ::testing::TestParamInfo<OffGroundCase> &i) { return std::string(i.param.what); });
+
 }  // namespace
 }  // namespace fptz_sim

@@ -72,6 +72,7 @@ const SceneDefinition kScenes[] = {
     {SceneCase::standing_height, "standing-height",
      "standing targets in detector boxes, target height given"},
     {SceneCase::off_ground, "off-ground", "2-3 of the pairs on a wall or a 1 m platform"},
+    {SceneCase::tilted_base, "tilted-base", "dome base tilted 3°"},
 };
 
 const SceneDefinition &definition(SceneCase c) {
@@ -104,6 +105,9 @@ fptz_sim::Scenario scene(const SimulatePlan &plan, fptz_sim::MasterKind kind,
         case SceneCase::off_ground:
             s.off_ground_min = 2;
             s.off_ground_max = 3;
+            break;
+        case SceneCase::tilted_base:
+            s.dome_base_tilt_min_deg = s.dome_base_tilt_max_deg = 3;
             break;
     }
     return s;

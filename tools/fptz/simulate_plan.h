@@ -20,8 +20,9 @@ namespace fptz_tool {
 // objects in detector boxes, aimed at a point of their height, without
 // and with the host giving their height; `off_ground`: 2-3 of the pairs
 // on a wall or a 1 m platform instead (the same installations and other
-// pairs as `ground`).
-enum class SceneCase { ground, standing, standing_height, off_ground };
+// pairs as `ground`); `tilted_base`: the dome's pan axis 3 degrees off
+// the vertical.
+enum class SceneCase { ground, standing, standing_height, off_ground, tilted_base };
 
 struct SimulatePlan {
     std::vector<fptz_sim::MasterKind> cameras{fptz_sim::MasterKind::fisheye,
@@ -47,7 +48,8 @@ struct SimulatePlan {
     // margin and edge jitter (pixels) and the point aimed at (a fraction
     // of the target's height from its foot).
     std::vector<SceneCase> scene_cases{SceneCase::ground, SceneCase::standing,
-                                       SceneCase::standing_height, SceneCase::off_ground};
+                                       SceneCase::standing_height, SceneCase::off_ground,
+                                       SceneCase::tilted_base};
     std::vector<double> scene_offsets{0, 1, 2};
     double box_margin_px = 4, box_jitter_px = 1.5, aim_fraction = 0.5;
 };

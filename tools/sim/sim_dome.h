@@ -1,5 +1,6 @@
-// The PTZ dome in the simulated world: level, at its own place, with its
-// own pan zero and sense; tilt counts down from the horizon.
+// The PTZ dome in the simulated world: at its own place, with its own pan
+// zero and sense; tilt counts down from the plane of its base, which is
+// level unless the base is tilted.
 #ifndef FPTZ_SIM_DOME_H
 #define FPTZ_SIM_DOME_H
 
@@ -23,6 +24,9 @@ struct Dome {
     // the library's models assume for a master picture that is not
     // mirrored; -1: clockwise.
     int pan_sense = 1;
+    // The base's tilt: the pan axis leans this far from the vertical
+    // toward the world heading base_tilt_heading_deg (degrees).
+    double base_tilt_deg = 0, base_tilt_heading_deg = 0;
 
     // Exact pan in [0, 360) and tilt (degrees, positive below the horizon)
     // toward a world point.
@@ -35,6 +39,11 @@ struct Dome {
     // Whether a world point lies inside the picture of the dome turned to
     // pan_deg/tilt_deg at zoom value zoom (below 10 counts as 10).
     bool sees(Vec3 world, double pan_deg, double tilt_deg, int32_t zoom) const;
+
+    // A world direction in the base's frame (z along the pan axis), and
+    // back.
+    Vec3 to_base(Vec3 world_direction) const;
+    Vec3 from_base(Vec3 base_direction) const;
 };
 
 }  // namespace fptz_sim

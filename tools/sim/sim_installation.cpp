@@ -168,6 +168,14 @@ Installation draw_installation(const Scenario &s, Rng &rng) {
         }
     }
     in.setup.mount_height_m = s.mount_height_given ? s.mount_height : 0;
+    if (s.dome_base_tilt_max_deg > 0) {
+        // A stream of its own, apart from the lens's: the cameras stay put.
+        uint64_t state = rng.fork_seed() ^ 0x74696c7462617365ULL;  // "tiltbase"
+        Rng tilt_rng(splitmix64(&state));
+        in.dome.base_tilt_deg =
+            tilt_rng.uniform(s.dome_base_tilt_min_deg, s.dome_base_tilt_max_deg);
+        in.dome.base_tilt_heading_deg = tilt_rng.uniform(0, 360);
+    }
     if (s.lens != LensFamily::own) {
         // A stream of its own: the cameras' places and the installer's
         // clicks are drawn as for the library's own lens.

@@ -66,6 +66,10 @@ struct Scenario {
     // Fisheyes: degrees off the axis at the lens circle's rim, drawn toward
     // the low end; 0 and 0: 90-100, orthographic 80-86.
     double fisheye_edge_min_deg = 0, fisheye_edge_max_deg = 0;
+    // The dome's base tilted (its pan axis off the ground's normal) by an
+    // angle drawn from this range toward a heading drawn from the full
+    // turn, from a stream of their own (degrees; 0, 0: level).
+    double dome_base_tilt_min_deg = 0, dome_base_tilt_max_deg = 0;
     // The host tells the extension the master's height above the ground.
     bool mount_height_given = false;
     // Held-out targets: points inside a 0.8 m cube (on the ground, or at

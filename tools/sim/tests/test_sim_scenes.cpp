@@ -192,6 +192,67 @@ TEST(SimScenes, HostIsToldTheMountHeightOnlyWhenTheScenarioGivesIt) {
     EXPECT_EQ(draw_trial(s, 3).installation.setup.mount_height_m, 6.5);
 }
 
+TEST(SimScenes, TiltedBaseTurnsTheReadingsByItsTilt) {
+    // The pan axis leans 3 degrees toward +x (heading 0): the horizon
+    // ahead of the lean reads 3 degrees up, behind it 3 down, at right
+    // angles level; the nadir reads 87 degrees down toward the lean.
+    struct Case {
+        const char *what;
+        double lean_heading;
+        Vec3 point;
+        int32_t pan, tilt;
+    };
+    const Case cases[] = {
+        {"horizon toward the lean", 0, {100, 0, 0}, 0, -30},
+        {"horizon away from the lean", 0, {-100, 0, 0}, 1800, 30},
+        {"horizon across the lean", 0, {0, 100, 0}, 900, 0},
+        {"nadir", 0, {0, 0, -10}, 0, 870},
+        {"lean toward +y, horizon there", 90, {0, 100, 0}, 900, -30},
+        {"lean toward +y, horizon along x", 90, {100, 0, 0}, 0, 0},
+        {"level ground 45 degrees down toward the lean", 0, {10, 0, -10}, 0, 420},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Dome d;
+        d.base_tilt_deg = 3;
+        d.base_tilt_heading_deg = c.lean_heading;
+        int32_t pan = -1, tilt = -1;
+        d.reading(c.point, &pan, &tilt);
+        EXPECT_EQ(pan, c.pan);
+        EXPECT_EQ(tilt, c.tilt);
+        // The reading's direction is the point's, and the picture there
+        // holds it.
+        double p = 0, t = 0;
+        d.aim_at(c.point, &p, &t);
+        EXPECT_LT(angle_deg(d.direction(p, t), c.point), 1e-9);
+        EXPECT_TRUE(d.sees(c.point, p, t, 200));
+    }
+}
+
+TEST(SimScenes, TiltedBaseComesFromItsOwnStream) {
+    Scenario level;
+    level.dome_offset = 1;
+    Scenario tilted = level;
+    tilted.dome_base_tilt_min_deg = 0;
+    tilted.dome_base_tilt_max_deg = 3;
+    double largest = 0;
+    for (uint64_t seed = 1; seed <= 30; ++seed) {
+        const Trial a = draw_trial(level, seed), b = draw_trial(tilted, seed);
+        EXPECT_EQ(a.installation.dome.base_tilt_deg, 0);
+        EXPECT_GE(b.installation.dome.base_tilt_deg, 0);
+        EXPECT_LE(b.installation.dome.base_tilt_deg, 3);
+        largest = std::max(largest, b.installation.dome.base_tilt_deg);
+        EXPECT_EQ(length(a.installation.dome.position - b.installation.dome.position), 0);
+        ASSERT_EQ(a.pairs.size(), b.pairs.size());
+        for (size_t i = 0; i < a.pairs.size(); ++i) {
+            // The same clicks; the readings turned by at most the tilt.
+            EXPECT_EQ(a.pairs[i].master.x, b.pairs[i].master.x);
+            EXPECT_LE(std::abs(a.pairs[i].dome.tilt - b.pairs[i].dome.tilt), 31);
+        }
+    }
+    EXPECT_GT(largest, 2);
+}
+
 struct OffGroundCase {
     const char *what;
     MasterKind kind;

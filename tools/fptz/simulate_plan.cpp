@@ -72,6 +72,10 @@ const SceneDefinition kScenes[] = {
     {SceneCase::standing_height, "standing-height",
      "standing targets in detector boxes, target height given"},
     {SceneCase::off_ground, "off-ground", "2-3 of the pairs on a wall or a 1 m platform"},
+    {SceneCase::pairs_4, "pairs-4", "4 pairs"},
+    {SceneCase::pairs_6, "pairs-6", "6 pairs"},
+    {SceneCase::bunched_third, "bunched-third", "pairs spread over one third of the picture"},
+    {SceneCase::clicks_5px, "clicks-5px", "clicks good to 5 px"},
     {SceneCase::tilted_base, "tilted-base", "dome base tilted 3°"},
 };
 
@@ -105,6 +109,18 @@ fptz_sim::Scenario scene(const SimulatePlan &plan, fptz_sim::MasterKind kind,
         case SceneCase::off_ground:
             s.off_ground_min = 2;
             s.off_ground_max = 3;
+            break;
+        case SceneCase::pairs_4:
+            s.pairs = 4;
+            break;
+        case SceneCase::pairs_6:
+            s.pairs = 6;
+            break;
+        case SceneCase::bunched_third:
+            s.bunched_third = true;
+            break;
+        case SceneCase::clicks_5px:
+            s.click_noise_px = 5;
             break;
         case SceneCase::tilted_base:
             s.dome_base_tilt_min_deg = s.dome_base_tilt_max_deg = 3;

@@ -14,15 +14,31 @@
 
 namespace fptz_tool {
 
+enum class SceneCase;
+// Every case, in the tables' order.
+const std::vector<SceneCase> &all_scene_cases();
+
 // The real-scene cases, each against a host that gives the extension the
 // mount height. `ground`: 8 spread pairs on the ground, 2 px, targets on
 // the ground, the others' reference; `standing`: people, vehicles and
 // objects in detector boxes, aimed at a point of their height, without
 // and with the host giving their height; `off_ground`: 2-3 of the pairs
 // on a wall or a 1 m platform instead (the same installations and other
-// pairs as `ground`); `tilted_base`: the dome's pan axis 3 degrees off
-// the vertical.
-enum class SceneCase { ground, standing, standing_height, off_ground, tilted_base };
+// pairs as `ground`); `pairs_4`, `pairs_6`: that few pairs; `bunched_third`:
+// the pairs spread over one third of the picture; `clicks_5px`: the ground
+// case's clicks with 5 px noise; `tilted_base`: the dome's pan axis 3
+// degrees off the vertical.
+enum class SceneCase {
+    ground,
+    standing,
+    standing_height,
+    off_ground,
+    pairs_4,
+    pairs_6,
+    bunched_third,
+    clicks_5px,
+    tilted_base
+};
 
 struct SimulatePlan {
     std::vector<fptz_sim::MasterKind> cameras{fptz_sim::MasterKind::fisheye,
@@ -47,9 +63,7 @@ struct SimulatePlan {
     // The scenes: which cases, at which dome offsets; the detector's box
     // margin and edge jitter (pixels) and the point aimed at (a fraction
     // of the target's height from its foot).
-    std::vector<SceneCase> scene_cases{SceneCase::ground, SceneCase::standing,
-                                       SceneCase::standing_height, SceneCase::off_ground,
-                                       SceneCase::tilted_base};
+    std::vector<SceneCase> scene_cases = all_scene_cases();
     std::vector<double> scene_offsets{0, 1, 2};
     double box_margin_px = 4, box_jitter_px = 1.5, aim_fraction = 0.5;
 };
@@ -72,8 +86,6 @@ struct CameraResults {
 std::string scene_name(SceneCase c);
 std::string scene_text(SceneCase c);
 bool scene_from_name(const std::string &name, SceneCase *c);
-// Every case, in the tables' order.
-const std::vector<SceneCase> &all_scene_cases();
 
 std::string camera_name(fptz_sim::MasterKind kind);
 

@@ -47,8 +47,11 @@ struct Scenario {
     // (people and vehicles).
     bool pairs_at_heights = false;
     bool targets_at_heights = false;
-    // Pairs spread over the usable picture, or bunched in one part of it.
+    // Pairs spread over the usable picture, or bunched in one part of it
+    // (a disc a fifth of the picture across), or spread over one third of
+    // it (a strip or band of a fixed master's, a fisheye's sector).
     bool bunched = false;
+    bool bunched_third = false;
     int targets = 100;
     // The usable picture: scene points at most this far from the master
     // (horizontally), inside the lens circle or the picture frame.

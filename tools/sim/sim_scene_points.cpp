@@ -39,6 +39,43 @@ Vec3 OffGroundSurface::point(double along, double across) const {
     return {foot.x + along * c - across * n, foot.y + along * n + across * c, kPlatformHeight};
 }
 
+bool PictureThird::contains(const MasterCamera &m, double u, double v) const {
+    switch (part) {
+        case Part::strip:
+            return u >= index * m.width / 3.0 && u < (index + 1) * m.width / 3.0;
+        case Part::band:
+            return v >= index * m.height / 3.0 && v < (index + 1) * m.height / 3.0;
+        case Part::sector: {
+            double a = std::atan2(v - m.fisheye.cy, u - m.fisheye.cx) - start_rad;
+            a = std::fmod(a, 2 * kPi);
+            if (a < 0) a += 2 * kPi;
+            return a < 2 * kPi / 3;
+        }
+    }
+    return false;
+}
+
+PictureThird draw_third(const MasterCamera &m, Rng &rng) {
+    const double x = rng.uniform();
+    PictureThird t;
+    if (m.kind == MasterKind::fisheye) {
+        t.part = PictureThird::Part::sector;
+        t.start_rad = 2 * kPi * x;
+        return t;
+    }
+    // The top band of a camera tilted down holds mostly the far distance,
+    // past the range pairs are clicked at: not offered.
+    const int pick = std::min(4, static_cast<int>(5 * x));
+    t.part = pick < 3 ? PictureThird::Part::strip : PictureThird::Part::band;
+    t.index = pick < 3 ? pick : pick - 2;
+    return t;
+}
+
+uint64_t third_seed(const Rng &rng) {
+    uint64_t s = rng.fork_seed() ^ 0x6f6e657468697264ULL;  // "onethird"
+    return splitmix64(&s);
+}
+
 uint64_t off_ground_seed(const Rng &rng) {
     uint64_t s = rng.fork_seed() ^ 0x6f66662d67726e64ULL;  // "off-grnd"
     return splitmix64(&s);

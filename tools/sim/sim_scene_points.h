@@ -33,6 +33,25 @@ struct OffGroundSurface {
     Vec3 point(double along, double across) const;
 };
 
+// One third of the master's picture that an installer's pairs keep to:
+// a fixed master's left, middle or right strip, or its lower or middle
+// band; a fisheye's sector of 120 degrees about the lens centre.
+struct PictureThird {
+    enum class Part { strip, band, sector };
+    Part part = Part::strip;
+    int index = 0;         // strip 0-2 from the left, band 1-2 from the top
+    double start_rad = 0;  // a sector's first edge, from the picture's +u axis toward +v
+    bool contains(const MasterCamera &m, double u, double v) const;
+};
+
+// A third drawn for the master: any of the five of a fixed master's, a
+// sector anywhere round a fisheye's. One draw from `rng`.
+PictureThird draw_third(const MasterCamera &m, Rng &rng);
+
+// The seed of the stream the third is drawn from (the trial's generator
+// does not move).
+uint64_t third_seed(const Rng &rng);
+
 }  // namespace fptz_sim
 
 #endif

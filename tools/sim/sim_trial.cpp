@@ -32,9 +32,11 @@ bool usable(const Installation &in, const Scenario &s, double u, double v, doubl
 }
 
 // A random usable picture point (u, v) with its scene point at a height
-// drawn as the scenario says; inside the disc (cu, cv, radius) if radius > 0.
+// drawn as the scenario says; inside the disc (cu, cv, radius) if radius > 0,
+// and inside the third if one is given.
 bool draw_point(const Installation &in, const Scenario &s, bool heights, Rng &rng, double cu,
-                double cv, double radius, double *u, double *v, Vec3 *p) {
+                double cv, double radius, double *u, double *v, Vec3 *p,
+                const PictureThird *third = nullptr) {
     const MasterCamera &m = in.master;
     for (int i = 0; i < kMaxDraws; ++i) {
         double a = 0, b = 0;
@@ -48,6 +50,7 @@ bool draw_point(const Installation &in, const Scenario &s, bool heights, Rng &rn
             b = rng.uniform(0, m.height - 1);
         }
         const double z = heights ? rng.uniform(0, kMaxSceneHeight) : 0.0;
+        if (third && !third->contains(m, a, b)) continue;
         if (usable(in, s, a, b, z, p)) {
             *u = a;
             *v = b;
@@ -129,6 +132,12 @@ Trial trial_for(const Installation &in, const Scenario &s, Rng &rng) {
         draw_point(in, s, false, rng, 0, 0, 0, &cu, &cv, &p);
         radius = 0.2 * std::min(m.width, m.height);
     }
+    // Pairs kept to one third of the picture, spread inside it.
+    PictureThird third;
+    if (s.bunched_third) {
+        Rng third_rng(third_seed(rng));
+        third = draw_third(m, third_rng);
+    }
     std::vector<double> us, vs;
     for (int i = 0; i < s.pairs; ++i) {
         // Spread: of a few candidates, the one farthest from the pairs so far.
@@ -138,7 +147,10 @@ Trial trial_for(const Installation &in, const Scenario &s, Rng &rng) {
         for (int c = 0; c < candidates; ++c) {
             double u = 0, v = 0;
             Vec3 p;
-            if (!draw_point(in, s, s.pairs_at_heights, rng, cu, cv, radius, &u, &v, &p)) continue;
+            if (!draw_point(in, s, s.pairs_at_heights, rng, cu, cv, radius, &u, &v, &p,
+                            s.bunched_third ? &third : nullptr)) {
+                continue;
+            }
             double gap = 1e300;
             for (size_t j = 0; j < us.size(); ++j)
                 gap = std::min(gap, std::hypot(u - us[j], v - vs[j]));

@@ -253,6 +253,51 @@ TEST(SimScenes, TiltedBaseComesFromItsOwnStream) {
     EXPECT_GT(largest, 2);
 }
 
+// The smallest arc holding every angle (radians): 2 pi less the widest
+// gap between neighbours.
+double arc_of(std::vector<double> a) {
+    std::sort(a.begin(), a.end());
+    double gap = a.front() + 2 * kPi - a.back();
+    for (size_t i = 1; i < a.size(); ++i) gap = std::max(gap, a[i] - a[i - 1]);
+    return 2 * kPi - gap;
+}
+
+TEST(SimScenes, BunchedPairsKeepToOneThirdOfThePicture) {
+    for (MasterKind kind : {MasterKind::fisheye, MasterKind::fixed}) {
+        Scenario s;
+        s.kind = kind;
+        s.bunched_third = true;
+        s.click_noise_px = 0;
+        double widest = 0;
+        for (uint64_t seed = 1; seed <= 40; ++seed) {
+            const Trial t = draw_trial(s, seed);
+            ASSERT_EQ(t.pairs.size(), 8u);
+            const MasterCamera &m = t.installation.master;
+            double lo_u = 1e9, hi_u = -1e9, lo_v = 1e9, hi_v = -1e9;
+            std::vector<double> angles;
+            for (const qzfptz::PointPair &p : t.pairs) {
+                const double u = p.master.x * m.width / 8192.0, v = p.master.y * m.height / 8192.0;
+                lo_u = std::min(lo_u, u);
+                hi_u = std::max(hi_u, u);
+                lo_v = std::min(lo_v, v);
+                hi_v = std::max(hi_v, v);
+                angles.push_back(std::atan2(v - m.fisheye.cy, u - m.fisheye.cx) + kPi);
+            }
+            if (kind == MasterKind::fisheye) {
+                const double arc = arc_of(angles);
+                EXPECT_LE(arc, 2 * kPi / 3 + 1e-3);
+                widest = std::max(widest, arc);
+            } else {
+                const double share = std::min((hi_u - lo_u) / m.width, (hi_v - lo_v) / m.height);
+                EXPECT_LE(share, 1.0 / 3 + 1e-3);
+                widest = std::max(widest, share);
+            }
+        }
+        // Spread inside the third: some installations fill most of it.
+        EXPECT_GT(widest, kind == MasterKind::fisheye ? 0.8 * 2 * kPi / 3 : 0.8 / 3);
+    }
+}
+
 struct OffGroundCase {
     const char *what;
     MasterKind kind;

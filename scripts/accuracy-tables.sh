@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Rebuilds the README's accuracy tables: builds fptz, runs `fptz simulate`
-# with the sweep the README documents and then with real lens shapes (the
-# integrator's starting settings) beside the library's own, and replaces the
-# text between the accuracy-tables markers in README.md. Also writes the
-# plot and the CSVs to docs/. The numbers depend on the seed only, not on
-# the thread count.
+# with the sweep the README documents (the grid, its extras and the real
+# scenes) and then with real lens shapes (the integrator's starting
+# settings) beside the library's own, and replaces the text between the
+# accuracy-tables markers in README.md. Also writes the plot and the CSVs
+# to docs/. The numbers depend on the seed only, not on the thread count.
+# About 8 minutes on 8 threads (52 CPU minutes; the real scenes 2 of them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${QZFPTZ_BUILD_DIR:-$here/build/accuracy}

@@ -30,7 +30,7 @@ std::shared_ptr<Installation> installation_for(const fptz_sim::LinkSetup &setup)
 // Any block, core or extension, through the installation's locate. A
 // host whose target height is refused (no metric geometry) locates the
 // box without it.
-fptz_sim::Fit located_with(std::shared_ptr<Installation> inst, const Block &block) {
+fptz_sim::Fit located_with(const std::shared_ptr<Installation> &inst, const Block &block) {
     if (block.empty()) return refused();
     fptz_sim::Fit f;
     f.aim = [inst, block](const qzfptz::Rect &r) { return inst->locate(block, r).value; };

@@ -33,45 +33,6 @@ double common_median(const std::vector<const Outcome *> &runs,
     return quantile_sorted(all, 0.5);
 }
 
-// A method against the single models: the worst ratio of medians over
-// common installations, and how often it is far off an installation's
-// best single model.
-void compare_to_singles(const std::vector<std::vector<const Outcome *>> &by_method,
-                        const std::vector<std::string> &names,
-                        const std::vector<std::string> &singles, size_t m, MethodSummary *s) {
-    std::vector<size_t> others;
-    for (size_t k = 0; k < names.size(); ++k) {
-        if (k != m && std::find(singles.begin(), singles.end(), names[k]) != singles.end()) {
-            others.push_back(k);
-        }
-    }
-    if (others.empty()) return;
-    const std::vector<const Outcome *> &runs = by_method[m];
-    for (size_t k : others) {
-        const double mine = common_median(runs, by_method[k]);
-        const double theirs = common_median(by_method[k], runs);
-        if (mine < 0 || !(theirs > 0)) continue;
-        if (s->vs_best_model.empty() || mine / theirs > s->vs_best_ratio) {
-            s->vs_best_ratio = mine / theirs;
-            s->vs_best_model = names[k];
-        }
-    }
-    int judged = 0, far = 0;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const double mine = installation_median(*runs[i]);
-        if (mine < 0) continue;
-        double best = -1;
-        for (size_t k : others) {
-            const double e = installation_median(*by_method[k][i]);
-            if (e >= 0 && (best < 0 || e < best)) best = e;
-        }
-        if (best < 0) continue;
-        ++judged;
-        if (mine > 3 * best) ++far;
-    }
-    s->over_3x_best = judged > 0 ? static_cast<double>(far) / judged : 0;
-}
-
 MethodSummary summarise(const std::string &name, const std::vector<const Outcome *> &runs,
                         const std::vector<const Outcome *> &first) {
     MethodSummary s;
@@ -118,6 +79,42 @@ MethodSummary summarise(const std::string &name, const std::vector<const Outcome
 }
 
 }  // namespace
+
+void compare_to_single_models(const std::vector<std::vector<const Outcome *>> &by_method,
+                              const std::vector<std::string> &names,
+                              const std::vector<std::string> &singles, size_t m, MethodSummary *s) {
+    std::vector<size_t> others;
+    for (size_t k = 0; k < names.size(); ++k) {
+        if (k != m && std::find(singles.begin(), singles.end(), names[k]) != singles.end()) {
+            others.push_back(k);
+        }
+    }
+    if (others.empty()) return;
+    const std::vector<const Outcome *> &runs = by_method[m];
+    for (size_t k : others) {
+        const double mine = common_median(runs, by_method[k]);
+        const double theirs = common_median(by_method[k], runs);
+        if (mine < 0 || !(theirs > 0)) continue;
+        if (s->vs_best_model.empty() || mine / theirs > s->vs_best_ratio) {
+            s->vs_best_ratio = mine / theirs;
+            s->vs_best_model = names[k];
+        }
+    }
+    int judged = 0, far = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const double mine = installation_median(*runs[i]);
+        if (mine < 0) continue;
+        double best = -1;
+        for (size_t k : others) {
+            const double e = installation_median(*by_method[k][i]);
+            if (e >= 0 && (best < 0 || e < best)) best = e;
+        }
+        if (best < 0) continue;
+        ++judged;
+        if (mine > 3 * best) ++far;
+    }
+    s->over_3x_best = judged > 0 ? static_cast<double>(far) / judged : 0;
+}
 
 double quantile_sorted(const std::vector<double> &sorted, double q) {
     if (sorted.empty()) return 0;
@@ -181,7 +178,8 @@ std::vector<ScenarioSummary> run_sweep(const std::vector<Scenario> &scenarios,
         for (size_t m = 0; m <= methods.size(); ++m) {
             s.methods.push_back(summarise(names[m], by_method[m], by_method[0]));
             if (m < methods.size())
-                compare_to_singles(by_method, names, options.single_models, m, &s.methods.back());
+                compare_to_single_models(by_method, names, options.single_models, m,
+                                         &s.methods.back());
         }
         out.push_back(s);
     }

@@ -69,6 +69,13 @@ std::vector<ScenarioSummary> run_sweep(const std::vector<Scenario> &scenarios,
                                        const std::vector<Method> &methods,
                                        const SweepOptions &options);
 
+// Method m against the single models among `names` (other than itself):
+// sets s's vs_best_ratio, vs_best_model and over_3x_best from every
+// method's outcomes, by_method[method][installation].
+void compare_to_single_models(const std::vector<std::vector<const Outcome *>> &by_method,
+                              const std::vector<std::string> &names,
+                              const std::vector<std::string> &singles, size_t m, MethodSummary *s);
+
 // The value below which a share q of the sorted values lie (nearest rank).
 double quantile_sorted(const std::vector<double> &sorted, double q);
 

@@ -8,11 +8,17 @@
 
 #include "sim_installation.h"
 #include "sim_random.h"
+#include "sim_sweep.h"
 #include "sim_target_shape.h"
 #include "sim_trial.h"
 
 namespace fptz_sim {
 namespace {
+
+// A norm value back in whole pixels, as the library converts it.
+double to_pixel(int32_t norm, int32_t size) {
+    return static_cast<double>(static_cast<int64_t>(norm) * size / 8192);
+}
 
 struct Camera {
     const char *name;
@@ -120,9 +126,8 @@ TEST(SimScenes, DetectorBoxIsTheTightBoxGrownByItsMargin) {
     for (const Case &c : {Case{0, 0, 1}, Case{4, 0, 1}, Case{6, 0, 1}, Case{4, 1.5, 8}}) {
         Rng rng(5);
         const qzfptz::Rect r = detector_rect(m, tight, c.margin, c.jitter, rng);
-        // Back in pixels as the library converts them.
-        const double left = r.left * m.width / 8192, right = r.right * m.width / 8192;
-        const double top = r.top * m.height / 8192, bottom = r.bottom * m.height / 8192;
+        const double left = to_pixel(r.left, m.width), right = to_pixel(r.right, m.width);
+        const double top = to_pixel(r.top, m.height), bottom = to_pixel(r.bottom, m.height);
         EXPECT_NEAR(left, tight.left - c.margin, c.tolerance);
         EXPECT_NEAR(right, tight.right + c.margin, c.tolerance);
         EXPECT_NEAR(top, tight.top - c.margin, c.tolerance);
@@ -298,6 +303,55 @@ TEST(SimScenes, BunchedPairsKeepToOneThirdOfThePicture) {
     }
 }
 
+Outcome errors(std::vector<double> e) {
+    Outcome o;
+    o.errors_deg = std::move(e);
+    return o;
+}
+
+TEST(SimScenes, ChoosingFitIsJudgedAgainstEachSingleModel) {
+    // Three installations. The chooser: medians 0.1, 0.9, 0.2; model A:
+    // 0.1, 0.2, 0.2 (the chooser more than three times worse than A only
+    // in the second, 4.5 times); model B refuses the second and is 0.05
+    // elsewhere. Pooled medians (nearest rank) over what both accepted:
+    // against A 0.2 / 0.2 = 1; against B (installations 1 and 3) 0.1 /
+    // 0.05 = 2.
+    Outcome refused;
+    refused.refused = true;
+    const std::vector<Outcome> chooser = {errors({0.1, 0.1, 0.1}), errors({0.9, 0.9, 0.9}),
+                                          errors({0.2, 0.2, 0.2})};
+    const std::vector<Outcome> a = {errors({0.1, 0.1, 0.1}), errors({0.2, 0.2, 0.2}),
+                                    errors({0.2, 0.2, 0.2})};
+    const std::vector<Outcome> b = {errors({0.05, 0.05, 0.05}), refused,
+                                    errors({0.05, 0.05, 0.05})};
+    std::vector<std::vector<const Outcome *>> by_method(3);
+    for (size_t i = 0; i < 3; ++i) {
+        by_method[0].push_back(&chooser[i]);
+        by_method[1].push_back(&a[i]);
+        by_method[2].push_back(&b[i]);
+    }
+    const std::vector<std::string> names = {"chooser", "A", "B"};
+    MethodSummary s;
+    compare_to_single_models(by_method, names, {"A", "B"}, 0, &s);
+    EXPECT_EQ(s.vs_best_model, "B");
+    EXPECT_NEAR(s.vs_best_ratio, 2, 1e-12);
+    // Best per installation: 0.05, 0.2, 0.05; the chooser over three
+    // times that in the second and third.
+    EXPECT_NEAR(s.over_3x_best, 2.0 / 3, 1e-12);
+
+    // Without B: only the second installation is 3 times over A.
+    MethodSummary only_a;
+    compare_to_single_models(by_method, names, {"A"}, 0, &only_a);
+    EXPECT_EQ(only_a.vs_best_model, "A");
+    EXPECT_NEAR(only_a.vs_best_ratio, 1, 1e-12);
+    EXPECT_NEAR(only_a.over_3x_best, 1.0 / 3, 1e-12);
+
+    // A single model is not judged against itself.
+    MethodSummary self;
+    compare_to_single_models(by_method, names, {"A"}, 1, &self);
+    EXPECT_TRUE(self.vs_best_model.empty());
+}
+
 struct OffGroundCase {
     const char *what;
     MasterKind kind;
@@ -336,8 +390,8 @@ TEST_P(SimOffGround, PairsAreClickedWhereTheSurfaceIs) {
             // The clicked pixel's ray points at the point (to the whole
             // pixel's rounding, under 0.15 degrees with either lens) and
             // meets the ground elsewhere: the fit sees a point off the plane.
-            const double u = t.pairs[i].master.x * m.width / 8192;
-            const double v = t.pairs[i].master.y * m.height / 8192;
+            const double u = to_pixel(t.pairs[i].master.x, m.width);
+            const double v = to_pixel(t.pairs[i].master.y, m.height);
             Vec3 ray, on_ground;
             ASSERT_TRUE(m.ray(u, v, &ray));
             EXPECT_LT(angle_deg(ray, p - m.position), 0.15);

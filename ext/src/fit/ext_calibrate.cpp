@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "fit/ext_lens_fit.h"
+#include "fit/ext_lens_settings.h"
 #include "fit/ext_refine.h"
 #include "geometry/ext_rays.h"
 #include "geometry/ext_vec.h"
@@ -27,7 +29,26 @@ int32_t model_min_pairs(ModelKind kind) {
     return kind == kRotationFisheye ? 2 : 4;
 }
 
-bool fit_rotation(const PairSet &pairs, const Selection &sel, Arena arena, Model *m) {
+// A fit's refinement, and with a lens that the lens is still one a camera
+// could have.
+bool refined(const PairSet &pairs, const Selection &sel, Model *m) {
+    if (refine(pairs, sel, m, kFullIterations) < 0) return false;
+    if (m->lens.kind == kLensNone) return true;
+    LensTerms lens;
+    model_lens(*m, nullptr, &lens);
+    return lens_plausible(pairs.optics, lens);
+}
+
+void set_lens(const LensStart &lens, Model *m) {
+    m->lens = lens.terms;
+    m->lens_free = lens.free;
+    m->lens.count = lens_free_count(*m);
+}
+
+// The linear starts are made from the pairs' rays (bent by the lens's
+// starting terms when there is one).
+bool fit_rotation(const PairSet &pairs, const Selection &sel, Arena arena, const LensStart &lens,
+                  Model *m) {
     *m = Model{};
     if (pairs.master_kind == kMasterFisheye) {
         m->kind = kRotationFisheye;
@@ -37,7 +58,8 @@ bool fit_rotation(const PairSet &pairs, const Selection &sel, Arena arena, Model
         if (!fit_plane_linear(pairs, sel, arena, h)) return false;
         if (!rotation_fixed_from_plane(h, arena, m)) return false;
     }
-    return refine(pairs, sel, m, kFullIterations) >= 0;
+    set_lens(lens, m);
+    return refined(pairs, sel, m);
 }
 
 // Started from the rotation: the dome at the master's place.
@@ -47,14 +69,23 @@ bool fit_level(const PairSet &pairs, const Selection &sel, const Model &rotation
     for (int k = 0; k < 9; ++k) m->r[k] = rotation.r[k];
     for (int k = 0; k < 4; ++k) m->a[k] = rotation.a[k];
     for (int k = 0; k < 3; ++k) m->n[k] = m->r[6 + k];
-    return refine(pairs, sel, m, kFullIterations) >= 0;
+    m->lens = rotation.lens;
+    m->lens_free = rotation.lens_free;
+    return refined(pairs, sel, m);
 }
 
-bool fit_plane(const PairSet &pairs, const Selection &sel, Arena arena, Model *m) {
+bool fit_plane(const PairSet &pairs, const Selection &sel, Arena arena, const LensStart &lens,
+               Model *m) {
     *m = Model{};
     m->kind = kPlane;
     if (!fit_plane_linear(pairs, sel, arena, m->h)) return false;
-    return refine(pairs, sel, m, kFullIterations) >= 0;
+    set_lens(lens, m);
+    if (m->lens.kind == kLensRadial) {
+        // Centred on the picture's middle: the plane has no principal point.
+        m->lens.term[kTermCentreU] = 0;
+        m->lens.term[kTermCentreV] = 0;
+    }
+    return refined(pairs, sel, m);
 }
 
 // The candidate models in order of their parameter count.
@@ -74,14 +105,17 @@ int32_t public_model(int32_t candidate) {
     return QZFPTZ_EXT_MODEL_PLANE;
 }
 
-void fit_all(const PairSet &pairs, const Selection &sel, Arena arena, Fits *f) {
+// The three models, and with_loo their leave-one-out errors.
+void fit_all(const PairSet &pairs, const Selection &sel, Arena arena, const LensStart &lens,
+             bool with_loo, Fits *f) {
     const bool fisheye = pairs.master_kind == kMasterFisheye;
     const ModelKind rotation_kind = fisheye ? kRotationFisheye : kRotationFixed;
     f->ok[kCandRotation] = sel.count >= model_min_pairs(rotation_kind) &&
-                           fit_rotation(pairs, sel, arena, &f->model[kCandRotation]);
+                           fit_rotation(pairs, sel, arena, lens, &f->model[kCandRotation]);
     f->ok[kCandLevel] = sel.count >= 4 && f->ok[kCandRotation] &&
                         fit_level(pairs, sel, f->model[kCandRotation], &f->model[kCandLevel]);
-    f->ok[kCandPlane] = sel.count >= 4 && fit_plane(pairs, sel, arena, &f->model[kCandPlane]);
+    f->ok[kCandPlane] = sel.count >= 4 && fit_plane(pairs, sel, arena, lens, &f->model[kCandPlane]);
+    if (!with_loo) return;
     for (int c = 0; c < kCandidates; ++c) {
         f->rms[c] = -1;
         for (int32_t i = 0; i < kMaxPairs; ++i) f->loo[c][i] = -1;
@@ -116,7 +150,8 @@ int32_t find_wrong_pair(const PairSet &pairs, const Selection &sel, const Fits &
 // The same search with every model fitted afresh without each pair, for a
 // fit that one far-off pair has dragged so far that refits started from it
 // stay near it (a swapped pan and tilt can turn a dome ray around).
-int32_t find_wrong_pair_afresh(const PairSet &pairs, const Selection &sel, Arena arena) {
+int32_t find_wrong_pair_afresh(const PairSet &pairs, const Selection &sel, Arena arena,
+                               const LensStart &lens) {
     int32_t best = -1;
     double best_rest = 0, best_own = 0;
     for (int32_t i = 0; i < pairs.count; ++i) {
@@ -124,25 +159,25 @@ int32_t find_wrong_pair_afresh(const PairSet &pairs, const Selection &sel, Arena
         const Selection without = select_without(sel, i);
         Model m[kCandidates];
         bool ok[kCandidates];
-        ok[kCandRotation] = fit_rotation(pairs, without, arena, &m[kCandRotation]);
+        ok[kCandRotation] = fit_rotation(pairs, without, arena, lens, &m[kCandRotation]);
         ok[kCandLevel] =
             ok[kCandRotation] && fit_level(pairs, without, m[kCandRotation], &m[kCandLevel]);
-        ok[kCandPlane] = fit_plane(pairs, without, arena, &m[kCandPlane]);
+        ok[kCandPlane] = fit_plane(pairs, without, arena, lens, &m[kCandPlane]);
         for (int c = 0; c < kCandidates; ++c) {
             if (!ok[c]) continue;
-            double map[9];
-            model_matrix(m[c], nullptr, map);
+            Prediction pred;
+            prediction_of(m[c], &pred);
             double s2 = 0;
             for (int32_t j = 0; j < pairs.count; ++j) {
                 if (!without.use[j]) continue;
-                const double e = pair_error_deg(pairs, j, map);
+                const double e = predicted_error_deg(pairs, j, pred);
                 s2 += e * e;
             }
             const double rest = std::sqrt(s2 / without.count);
             if (best < 0 || rest < best_rest) {
                 best = i;
                 best_rest = rest;
-                best_own = pair_error_deg(pairs, i, map);
+                best_own = predicted_error_deg(pairs, i, pred);
             }
         }
     }
@@ -188,8 +223,10 @@ int32_t choose(const Fits &f, bool fixed_master, int32_t *reason) {
 
 // The metric geometry: from the level dome's plane, or for a dome that is
 // not level from the free plane refitted as R (I - t n^T).
+// With a lens, the geometry is fitted through the block's lens (the chosen
+// model's), held as it is.
 bool recover_geometry(const PairSet &pairs, const Selection &sel, const Fits &f, bool level,
-                      double height, Calibration *out) {
+                      double height, const LensTerms &lens, Calibration *out) {
     Model m = f.model[kCandLevel];
     if (!level) {
         m = Model{};
@@ -198,7 +235,12 @@ bool recover_geometry(const PairSet &pairs, const Selection &sel, const Fits &f,
         m.n[0] = m.r[6];
         m.n[1] = m.r[7];
         m.n[2] = m.r[8];
+        m.lens = lens;
         if (refine(pairs, sel, &m, 2 * kFullIterations) < 0) return false;
+    } else if (lens.kind != kLensNone) {
+        m.lens = lens;
+        m.lens_free = 0;
+        if (refine(pairs, sel, &m, kFullIterations) < 0) return false;
     }
     for (int k = 0; k < 9; ++k) out->rotation[k] = m.r[k];
     for (int k = 0; k < 3; ++k) {
@@ -233,14 +275,14 @@ double leave_one_out(const PairSet &pairs, const Selection &sel, const Model &mo
         Model m = model;
         const Selection without = select_without(sel, i);
         refine(pairs, without, &m, kLooIterations);
-        double map[9];
-        model_matrix(m, nullptr, map);
-        errors[i] = pair_error_deg(pairs, i, map);
+        Prediction pred;
+        prediction_of(m, &pred);
+        errors[i] = predicted_error_deg(pairs, i, pred);
         if (rest != nullptr) {
             double s2 = 0;
             for (int32_t j = 0; j < pairs.count; ++j) {
                 if (!without.use[j]) continue;
-                const double e = pair_error_deg(pairs, j, map);
+                const double e = predicted_error_deg(pairs, j, pred);
                 s2 += e * e;
             }
             rest[i] = std::sqrt(s2 / without.count);
@@ -250,64 +292,89 @@ double leave_one_out(const PairSet &pairs, const Selection &sel, const Model &mo
     return std::sqrt(sum / sel.count);
 }
 
-int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena arena,
-                  Calibration *out) {
-    const int32_t n = pairs.count;
-    if (n < min_pairs(options.model, pairs.master_kind)) return QZFPTZ_EXT_ERR_TOO_FEW_PAIRS;
+namespace {
 
-    Selection sel = select_all(n);
+// One pass of the models over the pairs: fitted, a wrong pair looked for
+// and left out, and the model chosen.
+struct Run {
+    Selection sel;
     Fits f;
-    fit_all(pairs, sel, arena, &f);
-    int32_t left_out = -1;
+    int32_t left_out;
+    int32_t chosen;
+    int32_t reason;
+};
+
+int32_t run_models(const PairSet &pairs, const CalibrationOptions &options, const LensStart &lens,
+                   Arena arena, Run *run) {
+    const int32_t n = pairs.count;
+    run->sel = select_all(n);
+    fit_all(pairs, run->sel, arena, lens, true, &run->f);
+    run->left_out = -1;
     if (!options.keep_all_pairs && n >= kRobustMinPairs) {
-        left_out = find_wrong_pair(pairs, sel, f);
-        if (left_out < 0 && fits_poorly(f)) left_out = find_wrong_pair_afresh(pairs, sel, arena);
-        if (left_out >= 0) {
-            sel = select_without(sel, left_out);
-            fit_all(pairs, sel, arena, &f);
+        run->left_out = find_wrong_pair(pairs, run->sel, run->f);
+        if (run->left_out < 0 && fits_poorly(run->f)) {
+            run->left_out = find_wrong_pair_afresh(pairs, run->sel, arena, lens);
+        }
+        if (run->left_out >= 0) {
+            run->sel = select_without(run->sel, run->left_out);
+            fit_all(pairs, run->sel, arena, lens, true, &run->f);
         }
     }
 
     // The model: asked for, or the one with the smallest leave-one-out
     // error, a simpler one kept unless clearly beaten.
-    int32_t chosen = -1;
-    int32_t reason = QZFPTZ_EXT_REASON_ASKED;
+    run->chosen = -1;
+    run->reason = QZFPTZ_EXT_REASON_ASKED;
     if (options.model == QZFPTZ_EXT_MODEL_PLANE) {
-        chosen = kCandPlane;
+        run->chosen = kCandPlane;
     } else if (options.model == QZFPTZ_EXT_MODEL_LEVEL_PLANE) {
-        chosen = kCandLevel;
+        run->chosen = kCandLevel;
     } else if (options.model == QZFPTZ_EXT_MODEL_ROTATION) {
-        chosen = kCandRotation;
+        run->chosen = kCandRotation;
     } else {
-        chosen = choose(f, pairs.master_kind == kMasterFixed, &reason);
+        run->chosen = choose(run->f, pairs.master_kind == kMasterFixed, &run->reason);
     }
-    if (chosen < 0 || !f.ok[chosen]) return QZFPTZ_EXT_ERR_NO_FIT;
+    if (run->chosen < 0 || !run->f.ok[run->chosen]) return QZFPTZ_EXT_ERR_NO_FIT;
+    return QZFPTZ_EXT_OK;
+}
 
+int32_t fill_calibration(const PairSet &pairs, const CalibrationOptions &options, const Run &run,
+                         Calibration *out) {
+    const int32_t n = pairs.count;
+    const Fits &f = run.f;
+    const Selection &sel = run.sel;
+    const int32_t chosen = run.chosen;
     const Model &model = f.model[chosen];
     *out = Calibration{};
     out->model = public_model(chosen);
-    out->reason = reason;
-    model_matrix(model, nullptr, out->map);
+    out->reason = run.reason;
+    Prediction pred;
+    prediction_of(model, &pred);
+    for (int k = 0; k < 9; ++k) out->map[k] = pred.map[k];
     for (double v : out->map) {
         if (!std::isfinite(v)) return QZFPTZ_EXT_ERR_NO_FIT;
     }
+    out->lens = pred.lens;
+    for (double v : out->lens.term) {
+        if (!std::isfinite(v)) return QZFPTZ_EXT_ERR_NO_FIT;
+    }
     out->used_count = sel.count;
-    out->left_out = left_out;
+    out->left_out = run.left_out;
     out->rotation_loo_rms = f.rms[kCandRotation];
     out->level_loo_rms = f.rms[kCandLevel];
     out->plane_loo_rms = f.rms[kCandPlane];
     const double *loo = f.loo[chosen];
     double sum = 0;
     for (int32_t i = 0; i < n; ++i) {
-        out->residual[i] = pair_error_deg(pairs, i, out->map);
+        out->residual[i] = predicted_error_deg(pairs, i, pred);
         out->loo[i] = sel.use[i] ? loo[i] : out->residual[i];
         if (sel.use[i]) sum += out->residual[i] * out->residual[i];
     }
     out->rms_residual = std::sqrt(sum / sel.count);
 
     if (options.mount_height > 0 && pairs.master_kind == kMasterFisheye && f.ok[kCandLevel]) {
-        out->has_geometry =
-            recover_geometry(pairs, sel, f, chosen != kCandPlane, options.mount_height, out);
+        out->has_geometry = recover_geometry(pairs, sel, f, chosen != kCandPlane,
+                                             options.mount_height, out->lens, out);
         if (!out->has_geometry) {
             for (double &v : out->rotation) v = 0;
             for (double &v : out->offset) v = 0;
@@ -316,6 +383,155 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
             out->dome_height = 0;
         }
     }
+    return QZFPTZ_EXT_OK;
+}
+
+// The pairs with their master rays (and how those move per pixel) bent by
+// the lens's starting terms, for the models' linear starts.
+void bend_pairs(const PairSet &pairs, const LensStart &lens, PairSet *out) {
+    *out = pairs;
+    LensTerms terms = lens.terms;
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        bent_ray(terms, pairs.lens_in[i], out->master[i]);
+    }
+}
+
+bool same_selection(const Selection &a, const Selection &b, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+        if (a.use[i] != b.use[i]) return false;
+    }
+    return true;
+}
+
+PlainFits plain_fits_of(const Fits &f) {
+    PlainFits p{};
+    for (int c = 0; c < kCandidates; ++c) {
+        p.model[c] = &f.model[c];
+        p.ok[c] = f.ok[c];
+    }
+    return p;
+}
+
+// Whether a pair the calibration kept has a leave-one-out error that the
+// header's flagging rule marks.
+bool stands_out(const Calibration &c, int32_t n) {
+    double kept[kMaxPairs];
+    int32_t m = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i != c.left_out && c.loo[i] >= 0) kept[m++] = c.loo[i];
+    }
+    if (m == 0) return false;
+    // The median as the rule takes it: the upper middle of the sorted list.
+    for (int32_t a = 1; a < m; ++a) {
+        const double v = kept[a];
+        int32_t b = a;
+        while (b > 0 && kept[b - 1] > v) {
+            kept[b] = kept[b - 1];
+            --b;
+        }
+        kept[b] = v;
+    }
+    const double median = kept[m / 2];
+    for (int32_t i = 0; i < n; ++i) {
+        if (i == c.left_out) continue;
+        if (c.loo[i] > kOutlierFloorDeg && c.loo[i] > kOutlierOverMedian * median) return true;
+    }
+    return false;
+}
+
+// The lens judged on other pairs, with the plain models fitted to them;
+// judged and findings are set only when a lens is shown there.
+LensStart judge_lens(const PairSet &pairs, const Selection &sel, const Fits &plain,
+                     Selection *judged, LensFindings *findings) {
+    LensFindings again{};
+    const LensStart lens = choose_lens(pairs, sel, plain_fits_of(plain), &again);
+    if (lens.terms.kind != kLensNone) {
+        *judged = sel;
+        *findings = again;
+    }
+    return lens;
+}
+
+}  // namespace
+
+int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena arena,
+                  Calibration *out) {
+    if (pairs.count < min_pairs(options.model, pairs.master_kind)) {
+        return QZFPTZ_EXT_ERR_TOO_FEW_PAIRS;
+    }
+    // The configured optics first: without a lens shown this is the result.
+    Run plain;
+    int32_t status = run_models(pairs, options, no_lens_start(), arena, &plain);
+    if (status != QZFPTZ_EXT_OK) return status;
+    status = fill_calibration(pairs, options, plain, out);
+    if (status != QZFPTZ_EXT_OK) return status;
+
+    LensFindings findings{};
+    if (options.model != QZFPTZ_EXT_MODEL_AUTO) {
+        // A named model is fitted as named, on the configured optics.
+        findings.supported = lens_terms_supported(pairs, plain.sel) > 0 ? 1 : 0;
+        for (double &v : findings.score) v = -1;
+        describe_configured_lens(pairs.optics, &findings);
+        out->lens_findings = findings;
+        return QZFPTZ_EXT_OK;
+    }
+    Selection judged = plain.sel;
+    LensStart lens = choose_lens(pairs, judged, plain_fits_of(plain.f), &findings);
+    Fits all;
+    const Fits *fits = &plain.f;
+    Selection tried = plain.sel;
+    if (lens.terms.kind == kLensNone && plain.left_out >= 0) {
+        // The pair left out may be the one that shows the lens best (an
+        // unmodelled lens looks like a wrong pair): judge with it too.
+        tried = select_all(pairs.count);
+        fit_all(pairs, tried, arena, no_lens_start(), false, &all);
+        fits = &all;
+        lens = judge_lens(pairs, tried, *fits, &judged, &findings);
+    }
+    if (lens.terms.kind == kLensNone && !options.keep_all_pairs && tried.count >= kRobustMinPairs) {
+        // A mis-click the search did not find (the lens hides it) sets the
+        // noise scale and hides the lens in turn: judge without it.
+        const int32_t suspect = lens_suspect_pair(pairs, tried, plain_fits_of(*fits));
+        if (suspect >= 0) {
+            const Selection without = select_without(tried, suspect);
+            Fits rest;
+            fit_all(pairs, without, arena, no_lens_start(), false, &rest);
+            lens = judge_lens(pairs, without, rest, &judged, &findings);
+        }
+    }
+    if (lens.terms.kind == kLensNone) {
+        describe_configured_lens(pairs.optics, &findings);
+        out->lens_findings = findings;
+        return QZFPTZ_EXT_OK;
+    }
+
+    // Every model again with the lens's terms, the wrong pair looked for
+    // among them (a lens term must not hide a mis-click, nor an unmodelled
+    // lens pass for one).
+    PairSet bent;
+    bend_pairs(pairs, lens, &bent);
+    Run with;
+    Calibration learnt;
+    bool keep = run_models(bent, options, lens, arena, &with) == QZFPTZ_EXT_OK &&
+                fill_calibration(bent, options, with, &learnt) == QZFPTZ_EXT_OK;
+    if (keep && !same_selection(with.sel, judged, pairs.count)) {
+        // The lens was judged on other pairs: judge it again on these.
+        Fits again;
+        fit_all(pairs, with.sel, arena, no_lens_start(), false, &again);
+        keep = lens_still_shown(pairs, with.sel, with.f.model[with.chosen], plain_fits_of(again));
+    }
+    // A lens must not hide a mis-click: with it, no pair may stand out
+    // that the search kept (unless one stood out without it too).
+    if (keep && stands_out(learnt, pairs.count) && !stands_out(*out, pairs.count)) keep = false;
+    if (!keep) {
+        describe_configured_lens(pairs.optics, &findings);
+        out->lens_findings = findings;
+        return QZFPTZ_EXT_OK;
+    }
+    describe_learnt_lens(pairs.optics, learnt.lens, with.f.model[kCandRotation],
+                         with.f.ok[kCandRotation], &findings);
+    *out = learnt;
+    out->lens_findings = findings;
     return QZFPTZ_EXT_OK;
 }
 

@@ -1,6 +1,9 @@
 // One extension calibration: both models fitted, judged by their
 // leave-one-out errors, a wrong pair left out, and the metric geometry
-// recovered when the mounting height is known.
+// recovered when the mounting height is known; then, where the pairs show a
+// lens the configuration does not model, the same with its terms learnt
+// (QZFPTZ_EXT_MODEL_AUTO only: a named model is fitted on the configured
+// optics as named).
 #ifndef QZFPTZ_EXT_CALIBRATE_H
 #define QZFPTZ_EXT_CALIBRATE_H
 
@@ -38,6 +41,9 @@ struct Calibration {
     double normal[3];
     double height;
     double dome_height;
+    // The learnt lens the map applies to (kind kLensNone: the configured
+    // optics, and every field above as without a lens search), and what
+    // the search found.
     LensTerms lens;
     LensFindings lens_findings;
 };

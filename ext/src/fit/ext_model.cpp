@@ -68,6 +68,40 @@ int32_t param_count(ModelKind kind) {
     return 0;
 }
 
+int32_t lens_free_count(const Model &m) {
+    int32_t c = 0;
+    for (int32_t k = 0; k < kLensTermCount; ++k) c += (m.lens_free >> k) & 1;
+    return c;
+}
+
+int32_t model_param_count(const Model &m) {
+    return param_count(m.kind) + lens_free_count(m);
+}
+
+int32_t effective_param_count(const Model &m) {
+    return param_count(m.kind) - (m.kind == kPlane ? 1 : 0) + lens_free_count(m);
+}
+
+void model_lens(const Model &m, const double *p, LensTerms *out) {
+    *out = m.lens;
+    if (m.lens.kind == kLensNone) return;
+    if (p != nullptr) {
+        const double *q = p + param_count(m.kind);
+        for (int32_t k = 0; k < kLensTermCount; ++k) {
+            if ((m.lens_free >> k) & 1) out->term[k] += *q++;
+        }
+    }
+    if (m.lens.kind == kLensRadial && (m.kind == kRotationFixed || m.kind == kLevelPlaneFixed)) {
+        // The principal point c = -(a2, a3) / a0 of the moved intrinsics.
+        const double *q = p == nullptr ? nullptr : p + (m.kind == kRotationFixed ? 3 : 6);
+        const double s = q == nullptr ? m.a[0] : m.a[0] + q[0];
+        const double a2 = q == nullptr ? m.a[2] : m.a[2] + q[1];
+        const double a3 = q == nullptr ? m.a[3] : m.a[3] + q[2];
+        out->term[kTermCentreU] = -a2 / s;
+        out->term[kTermCentreV] = -a3 / s;
+    }
+}
+
 void model_matrix(const Model &m, const double *p, double *out) {
     const double zero[kMaxParams] = {};
     if (p == nullptr) p = zero;
@@ -160,6 +194,15 @@ void model_apply(Model *m, const double *p) {
             m->t[k] += p[3 + k];
             m->n[k] = n[k];
         }
+    }
+    if (m->lens.kind != kLensNone) {
+        const double *q = p + param_count(m->kind);
+        for (int32_t k = 0; k < kLensTermCount; ++k) {
+            if ((m->lens_free >> k) & 1) m->lens.term[k] += *q++;
+        }
+        LensTerms centred;
+        model_lens(*m, nullptr, &centred);
+        m->lens = centred;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "geometry/ext_lens.h"
+
 namespace fptz_ext {
 
 enum ModelKind : int32_t {
@@ -18,7 +20,8 @@ enum ModelKind : int32_t {
                            // kRotationFixed            w(3), t(3), 1/f, centre(2)
 };
 
-constexpr int32_t kMaxParams = 9;
+// The largest model's increments: the plane's nine and a lens's five.
+constexpr int32_t kMaxParams = 9 + kLensTermCount;
 
 struct Model {
     ModelKind kind;
@@ -27,9 +30,27 @@ struct Model {
     double a[4];  // fixed master: A = [[a0, 0, a2], [0, a1, a3], [0, 0, 1]], a0 = a1
     double t[3];  // kMetricPlane: dome position over the master's height
     double n[3];  // kMetricPlane: unit ground normal
+    // The learnt lens that bends the master rays before the map (kind
+    // kLensNone: the pairs' rays as they are), and which of its terms the
+    // fit moves (bit k: term[k]); their increments follow the model's. A
+    // fixed master's radial lens is centred on the model's principal point
+    // (kRotationFixed, kLevelPlaneFixed) or on the picture's middle.
+    LensTerms lens;
+    int32_t lens_free;
 };
 
+// Increments of the model kind, and of a model with its lens terms.
 int32_t param_count(ModelKind kind);
+int32_t model_param_count(const Model &m);
+// Parameters a model really has, for comparing fits (the plane's scale
+// and a fixed lens's centre taken from the model do not count).
+int32_t effective_param_count(const Model &m);
+// Lens terms the fit moves.
+int32_t lens_free_count(const Model &m);
+
+// The model's lens moved by increments p (null: none), its centre where
+// the model puts it.
+void model_lens(const Model &m, const double *p, LensTerms *out);
 
 // The map of the model moved by increments p (null: none).
 void model_matrix(const Model &m, const double *p, double *out);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "geometry/ext_rays.h"
+
 namespace fptz_ext {
 
 constexpr int32_t kMaxPairs = 100;
@@ -20,6 +22,11 @@ struct PairSet {
     double e_tilt[kMaxPairs][3];
     double d_master_x[kMaxPairs][3];  // change of the master ray per picture pixel in x
     double d_master_y[kMaxPairs][3];  // ... and in y
+    // What a learnt lens bends of each click (lens_input), and the same half
+    // a pixel to the right, left, down and up (lens_inputs_moved).
+    double lens_in[kMaxPairs][2];
+    double lens_moved[kMaxPairs][4][2];
+    Optics optics;  // that the rays were made under
 };
 
 // Which pairs a fit uses.

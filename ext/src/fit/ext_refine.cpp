@@ -25,16 +25,39 @@ struct Whitening {
     double l[kMaxPairs][3];
 };
 
-void whitening_of(const PairSet &pairs, const Selection &sel, const double *map, Whitening *out) {
+// The master ray of pair i under a lens, and how it moves per pixel in x
+// and in y (central differences over half a pixel, as master_ray_derivatives).
+void bent_ray_and_derivatives(const PairSet &pairs, int32_t i, const LensTerms &lens, double *ray,
+                              double *dx, double *dy) {
+    bent_ray(lens, pairs.lens_in[i], ray);
+    double a[3], b[3];
+    bent_ray(lens, pairs.lens_moved[i][0], a);
+    bent_ray(lens, pairs.lens_moved[i][1], b);
+    for (int k = 0; k < 3; ++k) dx[k] = a[k] - b[k];
+    bent_ray(lens, pairs.lens_moved[i][2], a);
+    bent_ray(lens, pairs.lens_moved[i][3], b);
+    for (int k = 0; k < 3; ++k) dy[k] = a[k] - b[k];
+}
+
+void whitening_of(const PairSet &pairs, const Selection &sel, const double *map,
+                  const LensTerms &lens, Whitening *out) {
     for (int32_t i = 0; i < pairs.count; ++i) {
         if (!sel.use[i]) continue;
+        double bent[3], bent_dx[3], bent_dy[3];
+        const double *ray = pairs.master[i];
+        const double *moved[2] = {pairs.d_master_x[i], pairs.d_master_y[i]};
+        if (lens.kind != kLensNone) {
+            bent_ray_and_derivatives(pairs, i, lens, bent, bent_dx, bent_dy);
+            ray = bent;
+            moved[0] = bent_dx;
+            moved[1] = bent_dy;
+        }
         double w[3];
-        mat_vec3(map, pairs.master[i], w);
+        mat_vec3(map, ray, w);
         const double b = dot3(pairs.dome[i], w);
         const double a[2] = {dot3(pairs.e_pan[i], w), dot3(pairs.e_tilt[i], w)};
         // Rows: pan and tilt residual; columns: a pixel in x and in y.
         double j[2][2];
-        const double *moved[2] = {pairs.d_master_x[i], pairs.d_master_y[i]};
         for (int c = 0; c < 2; ++c) {
             double dw[3];
             mat_vec3(map, moved[c], dw);
@@ -67,11 +90,19 @@ double residuals_of(const PairSet &pairs, const Selection &sel, const Whitening 
                     const Model &m, const double *p, double *out) {
     double map[9];
     model_matrix(m, p, map);
+    LensTerms lens;
+    model_lens(m, p, &lens);
     int32_t k = 0;
     for (int32_t i = 0; i < pairs.count; ++i) {
         if (!sel.use[i]) continue;
         double r[2];
-        pair_residuals(pairs, i, map, r);
+        if (lens.kind == kLensNone) {
+            pair_residuals(pairs, i, map, r);
+        } else {
+            double ray[3];
+            bent_ray(lens, pairs.lens_in[i], ray);
+            ray_residuals(pairs, i, map, ray, r);
+        }
         const double *l = white.l[i];
         out[k] = r[0] / l[0];
         out[k + 1] = (r[1] - l[1] * out[k]) / l[2];
@@ -117,12 +148,17 @@ bool solve_spd(double *a, const double *b, int32_t p, double *x) {
 
 }  // namespace
 
-void pair_residuals(const PairSet &pairs, int32_t i, const double *map, double *out) {
+void ray_residuals(const PairSet &pairs, int32_t i, const double *map, const double *ray,
+                   double *out) {
     double w[3];
-    mat_vec3(map, pairs.master[i], w);
+    mat_vec3(map, ray, w);
     const double along = dot3(pairs.dome[i], w);
     out[0] = portable::atan2(dot3(pairs.e_pan[i], w), along);
     out[1] = portable::atan2(dot3(pairs.e_tilt[i], w), along);
+}
+
+void pair_residuals(const PairSet &pairs, int32_t i, const double *map, double *out) {
+    ray_residuals(pairs, i, map, pairs.master[i], out);
 }
 
 double pair_error_deg(const PairSet &pairs, int32_t i, const double *map) {
@@ -131,8 +167,50 @@ double pair_error_deg(const PairSet &pairs, int32_t i, const double *map) {
     return angle_deg(pairs.dome[i], w);
 }
 
+void prediction_of(const Model &m, Prediction *out) {
+    model_matrix(m, nullptr, out->map);
+    model_lens(m, nullptr, &out->lens);
+}
+
+void predicted_master_ray(const PairSet &pairs, int32_t i, const LensTerms &lens, double *ray) {
+    if (lens.kind == kLensNone) {
+        for (int k = 0; k < 3; ++k) ray[k] = pairs.master[i][k];
+        return;
+    }
+    bent_ray(lens, pairs.lens_in[i], ray);
+}
+
+double predicted_error_deg(const PairSet &pairs, int32_t i, const Prediction &p) {
+    if (p.lens.kind == kLensNone) return pair_error_deg(pairs, i, p.map);
+    double ray[3], w[3];
+    bent_ray(p.lens, pairs.lens_in[i], ray);
+    mat_vec3(p.map, ray, w);
+    return angle_deg(pairs.dome[i], w);
+}
+
+double fit_cost(const PairSet &pairs, const Selection &sel, const Model &model,
+                double *largest_pair) {
+    double r[kMaxResiduals];
+    const double zero[kMaxParams] = {};
+    Whitening white;
+    double map[9];
+    model_matrix(model, nullptr, map);
+    LensTerms lens;
+    model_lens(model, nullptr, &lens);
+    whitening_of(pairs, sel, map, lens, &white);
+    const double cost = residuals_of(pairs, sel, white, model, zero, r);
+    if (largest_pair != nullptr) {
+        *largest_pair = 0;
+        for (int32_t k = 0; k + 1 < 2 * sel.count; k += 2) {
+            const double c = r[k] * r[k] + r[k + 1] * r[k + 1];
+            if (c > *largest_pair) *largest_pair = c;
+        }
+    }
+    return std::isfinite(cost) ? cost : -1;
+}
+
 double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t iterations) {
-    const int32_t np = param_count(model->kind);
+    const int32_t np = model_param_count(*model);
     const int32_t nr = 2 * sel.count + prior_count(model->kind);
     double r[kMaxResiduals];
     double jac[kMaxResiduals * kMaxParams];
@@ -141,8 +219,10 @@ double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t 
     const double zero[kMaxParams] = {};
     Whitening white;
     double map[9];
+    LensTerms lens;
     model_matrix(*model, nullptr, map);
-    whitening_of(pairs, sel, map, &white);
+    model_lens(*model, nullptr, &lens);
+    whitening_of(pairs, sel, map, lens, &white);
     double cost = residuals_of(pairs, sel, white, *model, zero, r);
     if (!std::isfinite(cost)) return -1;
     double lambda = 1e-3;
@@ -152,7 +232,8 @@ double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t 
             // The weights follow the map: where it stands now decides how
             // far each pair's click moves its dome ray.
             model_matrix(*model, nullptr, map);
-            whitening_of(pairs, sel, map, &white);
+            model_lens(*model, nullptr, &lens);
+            whitening_of(pairs, sel, map, lens, &white);
             cost = residuals_of(pairs, sel, white, *model, zero, r);
         }
         for (int32_t k = 0; k < np; ++k) {

@@ -14,8 +14,29 @@ namespace fptz_ext {
 // tangents) of the ray predicted by map for pair i.
 void pair_residuals(const PairSet &pairs, int32_t i, const double *map, double *out);
 
+// The same for a master ray of the caller's (a lens's bent ray).
+void ray_residuals(const PairSet &pairs, int32_t i, const double *map, const double *ray,
+                   double *out);
+
 // Angle in degrees between the read and predicted ray of pair i.
 double pair_error_deg(const PairSet &pairs, int32_t i, const double *map);
+
+// What a fitted model predicts with: its map and its lens.
+struct Prediction {
+    double map[9];
+    LensTerms lens;
+};
+void prediction_of(const Model &m, Prediction *out);
+// Pair i's master ray under the lens (the pair's own ray without one), and
+// the angle in degrees between the read and predicted dome ray.
+void predicted_master_ray(const PairSet &pairs, int32_t i, const LensTerms &lens, double *ray);
+double predicted_error_deg(const PairSet &pairs, int32_t i, const Prediction &p);
+
+// The whitened sum of squares (what refine minimises) of a model as it
+// stands, or -1 when it is not finite; largest_pair (may be null) the
+// largest part of it one pair has.
+double fit_cost(const PairSet &pairs, const Selection &sel, const Model &model,
+                double *largest_pair = nullptr);
 
 // Levenberg-Marquardt over the selected pairs, at most `iterations` steps;
 // deterministic. Returns the final sum of squared residuals, or a negative

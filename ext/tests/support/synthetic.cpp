@@ -139,17 +139,34 @@ bool project(const Installation &inst, Vec3 p, double *x, double *y) {
     if (inst.fisheye) {
         const double off_axis = std::atan2(std::sqrt(cx * cx + cy * cy), cz);
         double rho = 0;
-        if (!rho_of_elevation(inst, 900 - off_axis * 1800 / kPi, &rho)) return false;
+        if (inst.lens.kind == RealLens::Kind::fisheye) {
+            if (off_axis > inst.lens.half_fov) return false;
+            rho = fisheye_rho(inst.lens, off_axis);
+        } else if (!rho_of_elevation(inst, 900 - off_axis * 1800 / kPi, &rho)) {
+            return false;
+        }
         const double r = std::sqrt(cx * cx + cy * cy);
         const double px = r > 0 ? rho * inst.lens_radius * cx / r : 0;
         const double py = r > 0 ? rho * inst.lens_radius * cy / r : 0;
-        *x = inst.lens_cx + px;
-        *y = inst.lens_cy + py;
+        *x = inst.lens_cx + inst.centre_error_x + px;
+        *y = inst.lens_cy + inst.centre_error_y + py;
         return true;
     }
     if (cz <= 0) return false;
-    *x = inst.principal_x + inst.focal * cx / cz;
-    *y = inst.principal_y + inst.focal * cy / cz;
+    double nx = cx / cz, ny = cy / cz;
+    if (inst.lens.kind == RealLens::Kind::brown || inst.lens.kind == RealLens::Kind::division ||
+        inst.lens.kind == RealLens::Kind::sphere) {
+        const double r = std::sqrt(nx * nx + ny * ny);
+        // Past the radius where the polynomial turns back the lens sees
+        // nothing of it.
+        const double h = 1e-6 * (r + 1);
+        if (distorted_radius(inst.lens, r + h) <= distorted_radius(inst.lens, r)) return false;
+        const double s = r > 0 ? distorted_radius(inst.lens, r) / r : 1;
+        nx *= s;
+        ny *= s;
+    }
+    *x = inst.principal_x + inst.focal * nx;
+    *y = inst.principal_y + inst.focal * ny;
     return *x >= 0 && *x < inst.width && *y >= 0 && *y < inst.height;
 }
 
@@ -159,14 +176,23 @@ bool ground_point(const Installation &inst, double a, double b, Vec3 *out) {
     if (inst.fisheye) {
         const double rho = a;
         const double e = (inst.c2 * rho * rho + inst.c1 * rho + inst.c0) / 100.0;
-        const double off_axis = (900 - e) * kPi / 1800;
+        const double off_axis = inst.lens.kind == RealLens::Kind::fisheye
+                                    ? fisheye_theta(inst.lens, rho)
+                                    : (900 - e) * kPi / 1800;
         dir =
             add(scale(ax.z, std::cos(off_axis)),
                 scale(add(scale(ax.x, std::cos(b)), scale(ax.y, std::sin(b))), std::sin(off_axis)));
     } else {
         const double px = a * inst.width, py = b * inst.height;
-        dir = add(ax.z, add(scale(ax.x, (px - inst.principal_x) / inst.focal),
-                            scale(ax.y, (py - inst.principal_y) / inst.focal)));
+        double nx = (px - inst.principal_x) / inst.focal, ny = (py - inst.principal_y) / inst.focal;
+        if (inst.lens.kind == RealLens::Kind::brown || inst.lens.kind == RealLens::Kind::division ||
+            inst.lens.kind == RealLens::Kind::sphere) {
+            const double d = std::sqrt(nx * nx + ny * ny);
+            const double s = d > 0 ? ideal_radius(inst.lens, d) / d : 1;
+            nx *= s;
+            ny *= s;
+        }
+        dir = add(ax.z, add(scale(ax.x, nx), scale(ax.y, ny)));
     }
     if (dir.z >= -1e-3) return false;
     const double s = inst.mount_height / -dir.z;

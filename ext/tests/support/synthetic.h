@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qzfptz.h"
+#include "support/real_lens.h"
 
 namespace ext_test {
 
@@ -51,6 +52,11 @@ struct Installation {
     // Scene points at most this far from the master, horizontally.
     double max_range = 25;
     int32_t c2 = -4453, c1 = -88750, c0 = 90000;
+    // The lens the master really has (library: the pinhole, or the
+    // configured polynomial), and for a fisheye how far the real circle
+    // centre lies from the configured one, pixels.
+    RealLens lens;
+    double centre_error_x = 0, centre_error_y = 0;
 };
 
 // A reasonable installation drawn from rng (heading, dome pan zero, fixed

@@ -1,0 +1,343 @@
+#include "fit/ext_lens_fit.h"
+
+#include <cmath>
+
+#include "fit/ext_refine.h"
+#include "geometry/ext_math.h"
+#include "geometry/ext_vec.h"
+
+namespace fptz_ext {
+
+namespace {
+
+// No lens term is looked for with fewer pairs: with 5 or fewer, a term
+// fits the clicks' noise as readily as a lens.
+constexpr int32_t kLensMinPairs = 6;
+// What one more parameter must buy in the whitened cost, in units of the
+// noise scale: a term that pure noise would earn once in a few thousand
+// fits (the cost's drop is chi-square with one degree of freedom there).
+constexpr double kLensPenalty = 12.0;
+// A fit must keep this many degrees of freedom.
+constexpr int32_t kMinDegreesOfFreedom = 3;
+constexpr int32_t kLadderIterations = 100;
+// Trials one ladder makes at most.
+constexpr int32_t kMaxLadder = 4;
+// Spread: a fisheye's pairs away from the centre must leave no gap in
+// azimuth larger than this (pairs on one side cannot tell a lens from the
+// map), for the circle centre's shift a smaller one; a fixed master's (of
+// which a tilted camera sees the ground in the lower part only) must span
+// these shares of the picture's width and height.
+constexpr double kMaxAzimuthGapDeg = 160.0;
+constexpr double kMaxAzimuthGapShiftDeg = 120.0;
+constexpr double kWidthSpanShare = 0.45;
+constexpr double kHeightSpanShare = 0.4;
+// ... and reach out and spread radially over these shares of the picture's
+// corner radius (fisheye: of the circle's radius).
+constexpr double kNearShare = 0.25;
+constexpr double kReachShare = 0.5;
+constexpr double kRadialSpreadShare = 0.3;
+// Where a fisheye family's scale is first matched to the configured curve.
+constexpr double kFamilyMatchRho = 0.75;
+
+// A pair of the best plain fit whose whitened cost is above this (five
+// times its expected scatter) may be a mis-click that hides a lens: the
+// lens is then judged without it too.
+constexpr double kSuspectCost = 25.0;
+
+struct Trial {
+    Model m;
+    double cost;  // whitened
+    int32_t params;
+    bool ok;
+};
+
+double criterion_cost(const PairSet &pairs, const Selection &sel, const Model &m) {
+    return fit_cost(pairs, sel, m);
+}
+
+// The distortion centre's corner radius in lens-input units.
+double reference_radius(const Optics &o) {
+    if (o.master_kind == kMasterFisheye) return 1.0;
+    const double corners[4][2] = {
+        {0, 0}, {o.picture_width, 0}, {0, o.picture_height}, {o.picture_width, o.picture_height}};
+    double r = 0;
+    for (const auto &c : corners) {
+        double in[2];
+        lens_input(o, c[0], c[1], in);
+        const double d = std::sqrt(in[0] * in[0] + in[1] * in[1]);
+        if (d > r) r = d;
+    }
+    return r > 0 ? r : 1.0;
+}
+
+// The largest gap in degrees between the azimuths of the pairs away from
+// the centre (360 with fewer than two of them).
+double largest_azimuth_gap(const PairSet &pairs, const Selection &sel, double near, double *reach,
+                           double *spread) {
+    double az[kMaxPairs];
+    int32_t n = 0;
+    double lo = 1e300, hi = 0;
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        if (!sel.use[i]) continue;
+        const double *in = pairs.lens_in[i];
+        const double r = std::sqrt(in[0] * in[0] + in[1] * in[1]);
+        if (r < lo) lo = r;
+        if (r > hi) hi = r;
+        if (r <= near) continue;
+        double a = portable::atan2(in[1], in[0]) * kDegPerRad;
+        if (a < 0) a += 360;
+        // Insertion into the sorted list.
+        int32_t k = n++;
+        while (k > 0 && az[k - 1] > a) {
+            az[k] = az[k - 1];
+            --k;
+        }
+        az[k] = a;
+    }
+    *reach = hi;
+    *spread = hi - lo;
+    if (n < 2) return 360;
+    double gap = az[0] + 360 - az[n - 1];
+    for (int32_t k = 1; k < n; ++k) {
+        if (az[k] - az[k - 1] > gap) gap = az[k] - az[k - 1];
+    }
+    return gap;
+}
+
+int32_t dof_of(const Selection &sel, int32_t params) {
+    return 2 * sel.count - params;
+}
+
+void run_trial(const PairSet &pairs, const Selection &sel, Trial *t) {
+    t->ok = false;
+    t->params = effective_param_count(t->m);
+    if (dof_of(sel, t->params) < kMinDegreesOfFreedom) return;
+    if (refine(pairs, sel, &t->m, kLadderIterations) < 0) return;
+    t->m.lens.count = lens_free_count(t->m);
+    LensTerms lens;
+    model_lens(t->m, nullptr, &lens);
+    if (!lens_plausible(pairs.optics, lens)) return;
+    t->cost = criterion_cost(pairs, sel, t->m);
+    t->ok = t->cost >= 0;
+}
+
+// The noise scale: the smallest cost per degree of freedom of the fits,
+// never below the clicks' expected scatter (1 in whitened units).
+double noise_scale_of(const Selection &sel, const Trial *trials, int32_t count) {
+    double scale = 1e300;
+    for (int32_t k = 0; k < count; ++k) {
+        if (!trials[k].ok) continue;
+        const int32_t dof = dof_of(sel, trials[k].params);
+        if (dof < 2) continue;
+        const double s = trials[k].cost / dof;
+        if (s < scale) scale = s;
+    }
+    return scale > 1 ? (scale < 1e300 ? scale : 1.0) : 1.0;
+}
+
+void plain_trials(const PairSet &pairs, const Selection &sel, const PlainFits &plain, Trial *out) {
+    for (int c = 0; c < 3; ++c) {
+        out[c].ok = false;
+        if (!plain.ok[c]) continue;
+        out[c].m = *plain.model[c];
+        out[c].params = effective_param_count(out[c].m);
+        out[c].cost = criterion_cost(pairs, sel, out[c].m);
+        out[c].ok = out[c].cost >= 0;
+    }
+}
+
+double best_criterion(const Trial *trials, int32_t count, double scale, int32_t *at) {
+    double best = -1;
+    *at = -1;
+    for (int32_t k = 0; k < count; ++k) {
+        if (!trials[k].ok) continue;
+        const double c = lens_criterion(trials[k].cost, trials[k].params, scale);
+        if (*at < 0 || c < best) {
+            best = c;
+            *at = k;
+        }
+    }
+    return best;
+}
+
+// The terms added one at a time onto base; returns the trials made.
+int32_t ladder(const PairSet &pairs, const Selection &sel, const Model &base, int32_t support,
+               bool shift_allowed, Trial *out) {
+    int32_t n = 0;
+    if (pairs.master_kind == kMasterFixed) {
+        Trial t{};
+        t.m = base;
+        t.m.lens = LensTerms{kLensRadial, kFamilyNone, 1, {0, 0, 0, 0, 0}};
+        t.m.lens_free = 1 << kTermK1;
+        run_trial(pairs, sel, &t);
+        out[n++] = t;
+        if (support >= 2 && t.ok) {
+            t.m.lens_free |= 1 << kTermK2;
+            run_trial(pairs, sel, &t);
+            out[n++] = t;
+        }
+        return n;
+    }
+    // The family whose scaled curve fits best, then its further terms.
+    Trial best{};
+    best.ok = false;
+    for (int32_t family = 1; family <= kFamilyCount; ++family) {
+        Trial t{};
+        t.m = base;
+        t.m.lens = LensTerms{kLensFisheyeCurve, family, 1, {0, 0, 0, 0, 0}};
+        t.m.lens.term[kTermScale] = family_scale_through(pairs.optics, family, kFamilyMatchRho);
+        t.m.lens_free = 1 << kTermScale;
+        run_trial(pairs, sel, &t);
+        if (t.ok && (!best.ok || t.cost < best.cost)) best = t;
+    }
+    if (!best.ok) return 0;
+    out[n++] = best;
+    const int32_t shape_terms[2] = {kTermT1, kTermT2};
+    for (int32_t k = 0; k < 2 && support >= 2 + k; ++k) {
+        Trial t = out[n - 1];
+        if (!t.ok) break;
+        t.m.lens_free |= 1 << shape_terms[k];
+        run_trial(pairs, sel, &t);
+        out[n++] = t;
+    }
+    if (shift_allowed) {
+        int32_t at = -1;
+        best_criterion(out, n, noise_scale_of(sel, out, n), &at);
+        if (at >= 0) {
+            Trial t = out[at];
+            t.m.lens_free |= (1 << kTermShiftX) | (1 << kTermShiftY);
+            run_trial(pairs, sel, &t);
+            out[n++] = t;
+        }
+    }
+    return n;
+}
+
+// The shares of the picture's width and height the fixed master's pairs span.
+void picture_span(const PairSet &pairs, const Selection &sel, double *width, double *height) {
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        if (!sel.use[i]) continue;
+        for (int k = 0; k < 2; ++k) {
+            if (pairs.lens_in[i][k] < lo[k]) lo[k] = pairs.lens_in[i][k];
+            if (pairs.lens_in[i][k] > hi[k]) hi[k] = pairs.lens_in[i][k];
+        }
+    }
+    const Optics &o = pairs.optics;
+    double top_left[2], bottom_right[2];
+    lens_input(o, 0, 0, top_left);
+    lens_input(o, o.picture_width, o.picture_height, bottom_right);
+    const double w = bottom_right[0] - top_left[0], h = bottom_right[1] - top_left[1];
+    *width = w > 0 ? (hi[0] - lo[0]) / w : 0;
+    *height = h > 0 ? (hi[1] - lo[1]) / h : 0;
+}
+
+}  // namespace
+
+int32_t lens_terms_supported(const PairSet &pairs, const Selection &sel) {
+    if (sel.count < kLensMinPairs) return 0;
+    const double r_ref = reference_radius(pairs.optics);
+    double reach = 0, spread = 0;
+    const double gap = largest_azimuth_gap(pairs, sel, kNearShare * r_ref, &reach, &spread);
+    if (reach < kReachShare * r_ref || spread < kRadialSpreadShare * r_ref) return 0;
+    if (pairs.master_kind == kMasterFixed) {
+        double width = 0, height = 0;
+        picture_span(pairs, sel, &width, &height);
+        if (width < kWidthSpanShare || height < kHeightSpanShare) return 0;
+        return sel.count >= 7 ? 2 : 1;
+    }
+    if (gap > kMaxAzimuthGapDeg) return 0;
+    if (sel.count < 7) return 1;
+    if (sel.count < 8) return 2;
+    return gap <= kMaxAzimuthGapShiftDeg ? 5 : 3;
+}
+
+double lens_criterion(double cost, int32_t params, double noise_scale) {
+    return cost / noise_scale + kLensPenalty * params;
+}
+
+LensStart choose_lens(const PairSet &pairs, const Selection &sel, const PlainFits &plain,
+                      LensFindings *findings) {
+    for (double &s : findings->score) s = -1;
+    findings->supported = 0;
+    findings->criterion = kLensCriterionNone;
+    const int32_t support = lens_terms_supported(pairs, sel);
+    if (support == 0) return no_lens_start();
+    // A fisheye's curve is not learnt yet.
+    if (pairs.master_kind == kMasterFisheye) return no_lens_start();
+    findings->supported = 1;
+    findings->criterion = kLensCriterionInformation;
+
+    Trial trials[3 + 2 * kMaxLadder];
+    plain_trials(pairs, sel, plain, trials);
+    // The lens onto the rotation (a dome at the master's place) and onto the
+    // plain model that fits best of the others (a dome away from it).
+    int32_t other = -1;
+    best_criterion(trials + 1, 2, noise_scale_of(sel, trials, 3), &other);
+    int32_t made = 0;
+    const int32_t bases[2] = {0, other < 0 ? -1 : 1 + other};
+    for (int32_t b : bases) {
+        if (b < 0 || !trials[b].ok) continue;
+        made += ladder(pairs, sel, trials[b].m, support, support >= 5, trials + 3 + made);
+    }
+    const int32_t total = 3 + made;
+    const double scale = noise_scale_of(sel, trials, total);
+    int32_t best_plain = -1, best_lens = -1;
+    const double plain_score = best_criterion(trials, 3, scale, &best_plain);
+    best_criterion(trials + 3, made, scale, &best_lens);
+    findings->score[0] = plain_score;
+    for (int32_t k = 3; k < total; ++k) {
+        if (!trials[k].ok) continue;
+        const double c = lens_criterion(trials[k].cost, trials[k].params, scale);
+        double &s = findings->score[trials[k].m.lens.count];
+        if (s < 0 || c < s) s = c;
+    }
+    if (best_lens < 0) return no_lens_start();
+    const Trial &chosen = trials[3 + best_lens];
+    const double lens_score = lens_criterion(chosen.cost, chosen.params, scale);
+    if (best_plain >= 0 && !(lens_score < plain_score)) return no_lens_start();
+    LensStart start;
+    model_lens(chosen.m, nullptr, &start.terms);
+    start.free = chosen.m.lens_free;
+    return start;
+}
+
+int32_t lens_suspect_pair(const PairSet &pairs, const Selection &sel, const PlainFits &plain) {
+    Trial trials[3];
+    plain_trials(pairs, sel, plain, trials);
+    int32_t at = -1;
+    best_criterion(trials, 3, noise_scale_of(sel, trials, 3), &at);
+    if (at < 0) return -1;
+    // The worst pair by its whitened cost alone.
+    int32_t worst = -1;
+    double worst_cost = kSuspectCost;
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        if (!sel.use[i]) continue;
+        Selection one{};
+        one.use[i] = true;
+        one.count = 1;
+        const double c = fit_cost(pairs, one, trials[at].m);
+        if (c > worst_cost) {
+            worst_cost = c;
+            worst = i;
+        }
+    }
+    return worst;
+}
+
+bool lens_still_shown(const PairSet &pairs, const Selection &sel, const Model &with_lens,
+                      const PlainFits &plain) {
+    Trial trials[4];
+    plain_trials(pairs, sel, plain, trials);
+    trials[3].m = with_lens;
+    trials[3].params = effective_param_count(with_lens);
+    trials[3].cost = criterion_cost(pairs, sel, with_lens);
+    trials[3].ok = trials[3].cost >= 0;
+    if (!trials[3].ok) return false;
+    const double scale = noise_scale_of(sel, trials, 4);
+    int32_t at = -1;
+    const double plain_score = best_criterion(trials, 3, scale, &at);
+    return at < 0 || lens_criterion(trials[3].cost, trials[3].params, scale) < plain_score;
+}
+
+}  // namespace fptz_ext

@@ -1,0 +1,349 @@
+// The learnt lens: masters whose pixels come from lenses the library does
+// not model (Brown-Conrady barrel and wave lenses, the division model,
+// fisheyes of other projections with higher terms), calibrated with the
+// integrator's starting settings (lens correction off, the default fisheye
+// curve); the pointing error, the wrong pair still found, clean pairs not
+// flagged, and the library's own lenses left as they were.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "api/ext_instance.h"
+#include "geometry/ext_lens.h"
+#include "support/lens_host.h"
+
+namespace {
+
+using ext_test::Host;
+using ext_test::Installation;
+using ext_test::Pairs;
+using ext_test::RealLens;
+using ext_test::Rng;
+using ext_test::Vec3;
+
+enum class LensCase { own, barrel, division, wave, equidistant, equisolid, stereographic, sphere };
+
+const char *case_name(LensCase c) {
+    switch (c) {
+        case LensCase::own:
+            return "own";
+        case LensCase::barrel:
+            return "barrel";
+        case LensCase::division:
+            return "division";
+        case LensCase::wave:
+            return "wave";
+        case LensCase::equidistant:
+            return "equidistant";
+        case LensCase::equisolid:
+            return "equisolid";
+        case LensCase::stereographic:
+            return "stereographic";
+        case LensCase::sphere:
+            return "sphere";
+    }
+    return "";
+}
+
+bool is_fisheye(LensCase c) {
+    return c == LensCase::equidistant || c == LensCase::equisolid || c == LensCase::stereographic;
+}
+
+Vec3 offset_of(Rng &rng, double m) {
+    const double a = rng.uniform(0, 6.283185307179586);
+    return {m * std::cos(a), m * std::sin(a), 0};
+}
+
+// An installation of the case: fixed masters 80-107 degrees wide with
+// barrel lenses of 3-18 per cent at the corner.
+Installation draw(LensCase c, bool own_fisheye, double offset, Rng &rng) {
+    const bool fisheye = c == LensCase::own ? own_fisheye : is_fisheye(c);
+    Installation inst = ext_test::random_installation(rng, fisheye, offset_of(rng, offset));
+    inst.pan_sense = rng.uniform() < 0.5 ? 1 : -1;
+    if (c == LensCase::own) return inst;
+    if (!fisheye) {
+        const double fov = rng.uniform(80, 107) * 3.14159265358979323846 / 180;
+        inst.focal = 960 / std::tan(fov / 2);
+    }
+    const double corner_r = std::hypot(960.0, 540.0) / inst.focal;
+    switch (c) {
+        case LensCase::barrel:
+            inst.lens = ext_test::barrel_lens(rng, corner_r, -rng.uniform(3, 18));
+            break;
+        case LensCase::division:
+            inst.lens = ext_test::division_lens(corner_r, -rng.uniform(3, 18));
+            break;
+        case LensCase::wave:
+            inst.lens = ext_test::wave_lens(rng, corner_r);
+            break;
+        case LensCase::equidistant:
+            inst.lens = ext_test::fisheye_lens(rng, 1);
+            break;
+        case LensCase::equisolid:
+            inst.lens = ext_test::fisheye_lens(rng, 2);
+            break;
+        case LensCase::stereographic:
+            inst.lens = ext_test::fisheye_lens(rng, 3);
+            break;
+        case LensCase::sphere:
+            inst.lens.kind = RealLens::Kind::sphere;
+            break;
+        case LensCase::own:
+            break;
+    }
+    return inst;
+}
+
+struct Outcome {
+    ext_test::Spread spread;
+    int32_t refused = 0;
+    int32_t with_lens = 0;
+    int32_t installations = 0;
+};
+
+Outcome measure(LensCase c, bool own_fisheye, double offset, int32_t pairs, int32_t count,
+                uint64_t seed) {
+    Rng rng(seed);
+    Outcome o;
+    std::vector<double> errors;
+    for (int32_t k = 0; k < count; ++k) {
+        const Installation inst = draw(c, own_fisheye, offset, rng);
+        Host host(inst);
+        const Pairs p = ext_test::spread_pairs(inst, pairs, 2.0, rng);
+        const ext_test::LensRun run = ext_test::calibrate_internal(host, p);
+        ++o.installations;
+        if (run.status != QZFPTZ_EXT_OK) {
+            ++o.refused;
+            continue;
+        }
+        if (run.cal.lens.kind != fptz_ext::kLensNone) ++o.with_lens;
+        for (const Vec3 &t : ext_test::ground_targets(inst, 40, rng)) {
+            const double e = ext_test::aim_error_internal(host, run.cal, t);
+            if (e >= 0) errors.push_back(e);
+        }
+    }
+    o.spread = ext_test::spread_of(errors);
+    return o;
+}
+
+struct Cell {
+    LensCase lens;
+    double offset;
+    double median_max, p95_max;
+};
+
+void check_cells(const Cell *cells, size_t count, uint64_t seed) {
+    for (size_t k = 0; k < count; ++k) {
+        const Cell &cell = cells[k];
+        const Outcome o = measure(cell.lens, false, cell.offset, 8, 100, seed++);
+        std::printf("%-14s %.0f m: median %.3f, 95th %.3f, lens %d of %d, refused %d\n",
+                    case_name(cell.lens), cell.offset, o.spread.median, o.spread.p95, o.with_lens,
+                    o.installations, o.refused);
+        EXPECT_EQ(o.refused, 0) << case_name(cell.lens);
+        EXPECT_LE(o.spread.median, cell.median_max) << case_name(cell.lens) << " " << cell.offset;
+        EXPECT_LE(o.spread.p95, cell.p95_max) << case_name(cell.lens) << " " << cell.offset;
+    }
+}
+
+TEST(LearntLens, FixedMastersWithRealLenses) {
+    // Wider lenses than the library's own (80-107 degrees) see more per
+    // pixel: without distortion these installations point at about 0.075 /
+    // 0.14. The cells hold what the learnt lens reaches, so that a loss shows.
+    const Cell cells[] = {
+        {LensCase::barrel, 0, 0.10, 0.25},   {LensCase::barrel, 1, 0.115, 0.29},
+        {LensCase::division, 0, 0.09, 0.20}, {LensCase::division, 1, 0.105, 0.25},
+        {LensCase::wave, 0, 0.13, 0.37},     {LensCase::wave, 1, 0.15, 0.42},
+    };
+    check_cells(cells, sizeof cells / sizeof cells[0], 7100);
+}
+
+// The share of the installations in which one wrong pair among 8 is found
+// and left out (and is the only pair flagged), and of clean ones in which
+// any pair is flagged.
+struct Flagging {
+    double found, false_alarm;
+};
+
+Flagging flagging(LensCase c, double offset, int32_t count, uint64_t seed) {
+    Rng rng(seed);
+    int32_t found = 0, alarms = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const Installation inst = draw(c, false, offset, rng);
+        Host host(inst);
+        Pairs p = ext_test::spread_pairs(inst, 8, 2.0, rng);
+        const ext_test::LensRun clean = ext_test::calibrate_internal(host, p);
+        if (clean.status != QZFPTZ_EXT_OK ||
+            !ext_test::flagged_internal(clean.cal, p.count()).empty()) {
+            ++alarms;
+        }
+        // A pan read 5 to 15 degrees off.
+        const int32_t which = static_cast<int32_t>(rng.uniform() * p.count());
+        const int32_t off =
+            static_cast<int32_t>(rng.uniform(50, 150)) * (rng.uniform() < 0.5 ? -1 : 1);
+        p.pan[static_cast<size_t>(which)] = (p.pan[static_cast<size_t>(which)] + off + 3600) % 3600;
+        const ext_test::LensRun bad = ext_test::calibrate_internal(host, p);
+        const std::vector<int32_t> f = ext_test::flagged_internal(bad.cal, p.count());
+        if (bad.status == QZFPTZ_EXT_OK && f.size() == 1 && f[0] == which) ++found;
+    }
+    return {static_cast<double>(found) / count, static_cast<double>(alarms) / count};
+}
+
+TEST(LearntLens, AWrongPairIsFoundAndCleanPairsAreNotFlagged) {
+    const LensCase cases[] = {LensCase::barrel, LensCase::wave, LensCase::own};
+    uint64_t seed = 7500;
+    for (LensCase c : cases) {
+        for (double offset : {0.0, 1.0}) {
+            const Flagging f = flagging(c, offset, 200, seed++);
+            std::printf("%-8s %.0f m: wrong pair found %.1f%%, clean flagged %.1f%%\n",
+                        case_name(c), offset, 100 * f.found, 100 * f.false_alarm);
+            EXPECT_GE(f.found, 0.95) << case_name(c) << " " << offset;
+            EXPECT_LE(f.false_alarm, 0.03) << case_name(c) << " " << offset;
+        }
+    }
+}
+
+TEST(LearntLens, OwnLensesRarelyTakeATerm) {
+    uint64_t seed = 7300;
+    for (bool fisheye : {true, false}) {
+        for (double offset : {0.0, 1.0}) {
+            const Outcome o = measure(LensCase::own, fisheye, offset, 8, 150, seed++);
+            std::printf("own %-7s %.0f m: median %.3f, 95th %.3f, lens %d of %d\n",
+                        fisheye ? "fisheye" : "fixed", offset, o.spread.median, o.spread.p95,
+                        o.with_lens, o.installations);
+            EXPECT_LE(o.with_lens, 2);
+        }
+    }
+}
+
+TEST(LearntLens, MorePairsHelp) {
+    uint64_t seed = 7700;
+    for (LensCase c : {LensCase::barrel, LensCase::wave}) {
+        const double at8 = measure(c, false, 0, 8, 100, seed).spread.median;
+        const double at12 = measure(c, false, 0, 12, 100, seed).spread.median;
+        const double at20 = measure(c, false, 0, 20, 100, seed).spread.median;
+        ++seed;
+        std::printf("%-8s medians 8 / 12 / 20 pairs: %.3f %.3f %.3f\n", case_name(c), at8, at12,
+                    at20);
+        EXPECT_LE(at12, 0.9 * at8) << case_name(c);
+        EXPECT_LE(at20, 0.8 * at8) << case_name(c);
+    }
+}
+
+// The lens's ray: without a lens exactly the configured ray; with one, the
+// division model written out here from the configured ray's definition.
+TEST(LensRay, WithoutALensIsTheConfiguredRayAndWithOneTheDivisionModel) {
+    Rng rng(11);
+    for (bool fisheye : {true, false}) {
+        const Installation inst = ext_test::random_installation(rng, fisheye, Vec3{0, 0, 0});
+        Host host(inst);
+        const fptz_ext::Optics o = fptz_ext::optics_of(host.memory());
+        const fptz_ext::LensTerms radial{
+            fptz_ext::kLensRadial, 0, 2, {-0.12, 0.02, 0.01, -0.02, 0}};
+        for (int k = 0; k < 20; ++k) {
+            const double x = rng.uniform(0, inst.width), y = rng.uniform(0, inst.height);
+            double a[3], b[3];
+            fptz_ext::master_ray(o, x, y, a);
+            fptz_ext::master_ray_with_lens(o, fptz_ext::no_lens(), x, y, b);
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(a[c], b[c]);
+            if (fisheye) continue;
+            // Correction off: the reference frame is the picture scaled to
+            // 1280 wide, its ray ((x' - 640) / 640, (y' - h / 2) / 640, 1).
+            const double u = (x * 1280 / inst.width - 640) / 640;
+            const double v = (y * 720 / inst.height - 360) / 640;
+            const double du = u - 0.01, dv = v + 0.02, r2 = du * du + dv * dv;
+            const double d = 1 - 0.12 * r2 + 0.02 * r2 * r2;
+            const double want[3] = {0.01 + du / d, -0.02 + dv / d, 1};
+            fptz_ext::master_ray_with_lens(o, radial, x, y, b);
+            const double n = std::sqrt(want[0] * want[0] + want[1] * want[1] + 1);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(b[c], want[c] / n, 1e-15);
+        }
+    }
+}
+
+// The learnt distortion at the corner against the lens that made the
+// pictures.
+TEST(LearntLens, CornerDistortionIsTheLenss) {
+    Rng rng(8100);
+    std::vector<double> miss;
+    for (int k = 0; k < 30; ++k) {
+        const Installation inst = draw(LensCase::barrel, false, 0, rng);
+        Host host(inst);
+        const Pairs p = ext_test::spread_pairs(inst, 12, 2.0, rng);
+        const ext_test::LensRun run = ext_test::calibrate_internal(host, p);
+        ASSERT_EQ(run.status, QZFPTZ_EXT_OK);
+        ASSERT_EQ(run.cal.lens.kind, fptz_ext::kLensRadial);
+        // The corners' distortion about the principal point, averaged.
+        double truth = 0;
+        for (double cx : {0.0, 1920.0}) {
+            for (double cy : {0.0, 1080.0}) {
+                const double r = std::hypot(cx - inst.principal_x, cy - inst.principal_y);
+                truth += 25 * ext_test::distortion_at(inst.lens, r / inst.focal);
+            }
+        }
+        miss.push_back(std::fabs(run.cal.lens_findings.corner_distortion_pct - truth));
+    }
+    const ext_test::Spread s = ext_test::spread_of(miss);
+    std::printf("corner distortion missed by %.2f / %.2f points (median / 95th)\n", s.median,
+                s.p95);
+    EXPECT_LE(s.median, 1.0);
+    EXPECT_LE(s.p95, 2.5);
+}
+
+// A picture of a sphere seen straight on is what the core's correction
+// undoes exactly: its radius is the sphere's in reference pixels.
+TEST(LearntLens, ClosestCoreCorrectionOfASphereIsItsRadius) {
+    Rng rng(8200);
+    for (int k = 0; k < 5; ++k) {
+        Installation inst = ext_test::random_installation(rng, false, Vec3{0, 0, 0});
+        inst.focal = 1500;
+        inst.lens.kind = RealLens::Kind::sphere;
+        Host host(inst);
+        const Pairs p = ext_test::spread_pairs(inst, 12, 1.0, rng);
+        const ext_test::LensRun run = ext_test::calibrate_internal(host, p);
+        ASSERT_EQ(run.status, QZFPTZ_EXT_OK);
+        ASSERT_EQ(run.cal.lens.kind, fptz_ext::kLensRadial);
+        const fptz_ext::LensFindings &f = run.cal.lens_findings;
+        std::printf("sphere of 1000: radius %d scale %d, cost %.3f\n", f.core_lens_radius,
+                    f.core_lens_scale, f.core_settings_cost_deg);
+        EXPECT_EQ(f.core_lens_scale, 1024);
+        EXPECT_NEAR(f.core_lens_radius, 1000, 50);
+        // What is left is the learnt division model's own miss at the corners.
+        EXPECT_LE(f.core_settings_cost_deg, 0.25);
+    }
+}
+
+// Too few pairs, or pairs bunched on one side, cannot tell a lens from the
+// map: none is estimated, and the report says so.
+TEST(LearntLens, NoneWhereThePairsCannotShowIt) {
+    Rng rng(8300);
+    for (int k = 0; k < 10; ++k) {
+        Installation inst = draw(LensCase::barrel, false, 0, rng);
+        inst.lens = ext_test::barrel_lens(rng, std::hypot(960.0, 540.0) / inst.focal, -15);
+        Host host(inst);
+        const Pairs few = ext_test::spread_pairs(inst, 5, 2.0, rng);
+        const ext_test::LensRun a = ext_test::calibrate_internal(host, few);
+        ASSERT_EQ(a.status, QZFPTZ_EXT_OK);
+        EXPECT_EQ(a.cal.lens.kind, fptz_ext::kLensNone);
+        EXPECT_EQ(a.cal.lens_findings.supported, 0);
+        // Twelve pairs in the picture's left third.
+        Pairs left;
+        while (left.count() < 12) {
+            const Pairs one = ext_test::spread_pairs(inst, 1, 2.0, rng);
+            if (one.x[0] >= 8192 / 3) continue;
+            left.x.push_back(one.x[0]);
+            left.y.push_back(one.y[0]);
+            left.pan.push_back(one.pan[0]);
+            left.tilt.push_back(one.tilt[0]);
+            left.world.push_back(one.world[0]);
+        }
+        const ext_test::LensRun b = ext_test::calibrate_internal(host, left);
+        ASSERT_EQ(b.status, QZFPTZ_EXT_OK);
+        EXPECT_EQ(b.cal.lens.kind, fptz_ext::kLensNone);
+        EXPECT_EQ(b.cal.lens_findings.supported, 0);
+        EXPECT_EQ(b.cal.lens_findings.criterion, fptz_ext::kLensCriterionNone);
+    }
+}
+}  // namespace

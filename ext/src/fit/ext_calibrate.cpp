@@ -24,6 +24,23 @@ constexpr double kOutlierOverMedian = 6.0;
 // is below this fraction of the simpler one's: with as few as 8 pairs the
 // extra parameters fit noise as well.
 constexpr double kSimplerMargin = 0.7;
+// With a lens, a pair left out must still be this far off without it.
+constexpr double kLensOutlierFloorDeg = 1.5;
+
+// The median as the header's flagging rule takes it: the upper middle of
+// the sorted values (sorted in place).
+double median_of(double *v, int32_t m) {
+    for (int32_t a = 1; a < m; ++a) {
+        const double x = v[a];
+        int32_t b = a;
+        while (b > 0 && v[b - 1] > x) {
+            v[b] = v[b - 1];
+            --b;
+        }
+        v[b] = x;
+    }
+    return v[m / 2];
+}
 
 int32_t model_min_pairs(ModelKind kind) {
     return kind == kRotationFisheye ? 2 : 4;
@@ -39,10 +56,11 @@ bool refined(const PairSet &pairs, const Selection &sel, Model *m) {
     return lens_plausible(pairs.optics, lens);
 }
 
-void set_lens(const LensStart &lens, Model *m) {
+void set_lens(const PairSet &pairs, const LensStart &lens, Model *m) {
     m->lens = lens.terms;
     m->lens_free = lens.free;
     m->lens.count = lens_free_count(*m);
+    set_lens_priors(pairs.optics, m);
 }
 
 // The linear starts are made from the pairs' rays (bent by the lens's
@@ -58,7 +76,7 @@ bool fit_rotation(const PairSet &pairs, const Selection &sel, Arena arena, const
         if (!fit_plane_linear(pairs, sel, arena, h)) return false;
         if (!rotation_fixed_from_plane(h, arena, m)) return false;
     }
-    set_lens(lens, m);
+    set_lens(pairs, lens, m);
     return refined(pairs, sel, m);
 }
 
@@ -71,6 +89,8 @@ bool fit_level(const PairSet &pairs, const Selection &sel, const Model &rotation
     for (int k = 0; k < 3; ++k) m->n[k] = m->r[6 + k];
     m->lens = rotation.lens;
     m->lens_free = rotation.lens_free;
+    m->prior_edge_angle = rotation.prior_edge_angle;
+    m->prior_corner_r2 = rotation.prior_corner_r2;
     return refined(pairs, sel, m);
 }
 
@@ -79,7 +99,7 @@ bool fit_plane(const PairSet &pairs, const Selection &sel, Arena arena, const Le
     *m = Model{};
     m->kind = kPlane;
     if (!fit_plane_linear(pairs, sel, arena, m->h)) return false;
-    set_lens(lens, m);
+    set_lens(pairs, lens, m);
     if (m->lens.kind == kLensRadial) {
         // Centred on the picture's middle: the plane has no principal point.
         m->lens.term[kTermCentreU] = 0;
@@ -304,6 +324,22 @@ struct Run {
     int32_t reason;
 };
 
+// The model: asked for, or the one with the smallest leave-one-out error,
+// a simpler one kept unless clearly beaten.
+void choose_model(const PairSet &pairs, const CalibrationOptions &options, Run *run) {
+    run->chosen = -1;
+    run->reason = QZFPTZ_EXT_REASON_ASKED;
+    if (options.model == QZFPTZ_EXT_MODEL_PLANE) {
+        run->chosen = kCandPlane;
+    } else if (options.model == QZFPTZ_EXT_MODEL_LEVEL_PLANE) {
+        run->chosen = kCandLevel;
+    } else if (options.model == QZFPTZ_EXT_MODEL_ROTATION) {
+        run->chosen = kCandRotation;
+    } else {
+        run->chosen = choose(run->f, pairs.master_kind == kMasterFixed, &run->reason);
+    }
+}
+
 int32_t run_models(const PairSet &pairs, const CalibrationOptions &options, const LensStart &lens,
                    Arena arena, Run *run) {
     const int32_t n = pairs.count;
@@ -321,18 +357,28 @@ int32_t run_models(const PairSet &pairs, const CalibrationOptions &options, cons
         }
     }
 
-    // The model: asked for, or the one with the smallest leave-one-out
-    // error, a simpler one kept unless clearly beaten.
-    run->chosen = -1;
-    run->reason = QZFPTZ_EXT_REASON_ASKED;
-    if (options.model == QZFPTZ_EXT_MODEL_PLANE) {
-        run->chosen = kCandPlane;
-    } else if (options.model == QZFPTZ_EXT_MODEL_LEVEL_PLANE) {
-        run->chosen = kCandLevel;
-    } else if (options.model == QZFPTZ_EXT_MODEL_ROTATION) {
-        run->chosen = kCandRotation;
-    } else {
-        run->chosen = choose(run->f, pairs.master_kind == kMasterFixed, &run->reason);
+    choose_model(pairs, options, run);
+    if (lens.terms.kind != kLensNone && run->left_out >= 0 && run->chosen >= 0 &&
+        run->f.ok[run->chosen]) {
+        // A lens's leave-one-out refits bend it where a pair at the rim is
+        // missing: a pair left out must still be far off without it, as a
+        // mis-click is (a wrong pair's own error is degrees).
+        Prediction pred;
+        prediction_of(run->f.model[run->chosen], &pred);
+        const double own = predicted_error_deg(pairs, run->left_out, pred);
+        const double *loo = run->f.loo[run->chosen];
+        double kept[kMaxPairs];
+        int32_t m = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            if (run->sel.use[i] && loo[i] >= 0) kept[m++] = loo[i];
+        }
+        const double median = m > 0 ? median_of(kept, m) : 0;
+        if (!(own > kLensOutlierFloorDeg && own > kOutlierOverMedian * median)) {
+            run->sel = select_all(n);
+            run->left_out = -1;
+            fit_all(pairs, run->sel, arena, lens, true, &run->f);
+            choose_model(pairs, options, run);
+        }
     }
     if (run->chosen < 0 || !run->f.ok[run->chosen]) return QZFPTZ_EXT_ERR_NO_FIT;
     return QZFPTZ_EXT_OK;
@@ -421,17 +467,7 @@ bool stands_out(const Calibration &c, int32_t n) {
         if (i != c.left_out && c.loo[i] >= 0) kept[m++] = c.loo[i];
     }
     if (m == 0) return false;
-    // The median as the rule takes it: the upper middle of the sorted list.
-    for (int32_t a = 1; a < m; ++a) {
-        const double v = kept[a];
-        int32_t b = a;
-        while (b > 0 && kept[b - 1] > v) {
-            kept[b] = kept[b - 1];
-            --b;
-        }
-        kept[b] = v;
-    }
-    const double median = kept[m / 2];
+    const double median = median_of(kept, m);
     for (int32_t i = 0; i < n; ++i) {
         if (i == c.left_out) continue;
         if (c.loo[i] > kOutlierFloorDeg && c.loo[i] > kOutlierOverMedian * median) return true;

@@ -17,6 +17,9 @@ constexpr int32_t kLensMinPairs = 6;
 // noise scale: a term that pure noise would earn once in a few thousand
 // fits (the cost's drop is chi-square with one degree of freedom there).
 constexpr double kLensPenalty = 12.0;
+// ...and each further lens term once a lens is shown: real lenses have
+// them, and their priors hold them where the pairs say little.
+constexpr double kFurtherTermPenalty = 3.0;
 // A fit must keep this many degrees of freedom.
 constexpr int32_t kMinDegreesOfFreedom = 3;
 constexpr int32_t kLadderIterations = 100;
@@ -151,7 +154,8 @@ double best_criterion(const Trial *trials, int32_t count, double scale, int32_t 
     *at = -1;
     for (int32_t k = 0; k < count; ++k) {
         if (!trials[k].ok) continue;
-        const double c = lens_criterion(trials[k].cost, trials[k].params, scale);
+        const double c =
+            lens_criterion(trials[k].cost, trials[k].params, trials[k].m.lens.count, scale);
         if (*at < 0 || c < best) {
             best = c;
             *at = k;
@@ -169,6 +173,7 @@ int32_t ladder(const PairSet &pairs, const Selection &sel, const Model &base, in
         t.m = base;
         t.m.lens = LensTerms{kLensRadial, kFamilyNone, 1, {0, 0, 0, 0, 0}};
         t.m.lens_free = 1 << kTermK1;
+        set_lens_priors(pairs.optics, &t.m);
         run_trial(pairs, sel, &t);
         out[n++] = t;
         if (support >= 2 && t.ok) {
@@ -187,6 +192,7 @@ int32_t ladder(const PairSet &pairs, const Selection &sel, const Model &base, in
         t.m.lens = LensTerms{kLensFisheyeCurve, family, 1, {0, 0, 0, 0, 0}};
         t.m.lens.term[kTermScale] = family_scale_through(pairs.optics, family, kFamilyMatchRho);
         t.m.lens_free = 1 << kTermScale;
+        set_lens_priors(pairs.optics, &t.m);
         run_trial(pairs, sel, &t);
         if (t.ok && (!best.ok || t.cost < best.cost)) best = t;
     }
@@ -252,8 +258,9 @@ int32_t lens_terms_supported(const PairSet &pairs, const Selection &sel) {
     return gap <= kMaxAzimuthGapShiftDeg ? 5 : 3;
 }
 
-double lens_criterion(double cost, int32_t params, double noise_scale) {
-    return cost / noise_scale + kLensPenalty * params;
+double lens_criterion(double cost, int32_t params, int32_t lens_terms, double noise_scale) {
+    const int32_t further = lens_terms > 1 ? lens_terms - 1 : 0;
+    return cost / noise_scale + kLensPenalty * (params - further) + kFurtherTermPenalty * further;
 }
 
 LensStart choose_lens(const PairSet &pairs, const Selection &sel, const PlainFits &plain,
@@ -263,8 +270,6 @@ LensStart choose_lens(const PairSet &pairs, const Selection &sel, const PlainFit
     findings->criterion = kLensCriterionNone;
     const int32_t support = lens_terms_supported(pairs, sel);
     if (support == 0) return no_lens_start();
-    // A fisheye's curve is not learnt yet.
-    if (pairs.master_kind == kMasterFisheye) return no_lens_start();
     findings->supported = 1;
     findings->criterion = kLensCriterionInformation;
 
@@ -288,13 +293,15 @@ LensStart choose_lens(const PairSet &pairs, const Selection &sel, const PlainFit
     findings->score[0] = plain_score;
     for (int32_t k = 3; k < total; ++k) {
         if (!trials[k].ok) continue;
-        const double c = lens_criterion(trials[k].cost, trials[k].params, scale);
+        const double c =
+            lens_criterion(trials[k].cost, trials[k].params, trials[k].m.lens.count, scale);
         double &s = findings->score[trials[k].m.lens.count];
         if (s < 0 || c < s) s = c;
     }
     if (best_lens < 0) return no_lens_start();
     const Trial &chosen = trials[3 + best_lens];
-    const double lens_score = lens_criterion(chosen.cost, chosen.params, scale);
+    const double lens_score =
+        lens_criterion(chosen.cost, chosen.params, chosen.m.lens.count, scale);
     if (best_plain >= 0 && !(lens_score < plain_score)) return no_lens_start();
     LensStart start;
     model_lens(chosen.m, nullptr, &start.terms);
@@ -337,7 +344,8 @@ bool lens_still_shown(const PairSet &pairs, const Selection &sel, const Model &w
     const double scale = noise_scale_of(sel, trials, 4);
     int32_t at = -1;
     const double plain_score = best_criterion(trials, 3, scale, &at);
-    return at < 0 || lens_criterion(trials[3].cost, trials[3].params, scale) < plain_score;
+    return at < 0 || lens_criterion(trials[3].cost, trials[3].params, trials[3].m.lens.count,
+                                    scale) < plain_score;
 }
 
 }  // namespace fptz_ext

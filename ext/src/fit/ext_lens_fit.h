@@ -37,8 +37,9 @@ struct PlainFits {
 };
 
 // The criterion of a fit: its whitened cost over the noise scale plus a
-// penalty per parameter (smaller is better).
-double lens_criterion(double cost, int32_t params, double noise_scale);
+// penalty per parameter, smaller for a lens's terms after its first
+// (smaller is better).
+double lens_criterion(double cost, int32_t params, int32_t lens_terms, double noise_scale);
 
 // Fits lens terms onto the plain rotation and onto the best fitting other
 // plain model, and keeps them when the criterion says the pairs show them

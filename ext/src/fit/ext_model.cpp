@@ -17,6 +17,12 @@ constexpr double kNormalPriorWeight = 0.01 / (0.1 * kPi / 180);
 // units (half the reference frame's width): 0.03 is 1.5 % of the width,
 // what lens mounts and sensor placement commonly leave.
 constexpr double kCentreSigma = 0.03;
+// The lens priors' spreads (see lens_prior_residuals).
+constexpr double kEdgeAngleSigma = 6 * kPi / 180;
+constexpr double kShapeSigma = 0.05;
+constexpr double kShiftSigma = 0.01;
+constexpr double kK1CornerSigma = 0.25;
+constexpr double kK2CornerSigma = 0.10;
 
 // Two unit tangents of a unit vector, chosen the same way every time.
 void tangents_of(const double *n, double *e1, double *e2) {
@@ -99,6 +105,36 @@ void model_lens(const Model &m, const double *p, LensTerms *out) {
         const double a3 = q == nullptr ? m.a[3] : m.a[3] + q[2];
         out->term[kTermCentreU] = -a2 / s;
         out->term[kTermCentreV] = -a3 / s;
+    }
+}
+
+void set_lens_priors(const Optics &o, Model *m) {
+    m->prior_edge_angle = configured_angle(o, 1.0);
+    if (o.master_kind == kMasterFisheye) return;
+    double corner[2];
+    lens_input(o, 0, 0, corner);
+    m->prior_corner_r2 = corner[0] * corner[0] + corner[1] * corner[1];
+}
+
+void lens_prior_residuals(const Model &m, const double *p, double *out) {
+    LensTerms lens;
+    model_lens(m, p, &lens);
+    int32_t k = 0;
+    for (int32_t t = 0; t < kLensTermCount; ++t) {
+        if (((m.lens_free >> t) & 1) == 0) continue;
+        double r = 0;
+        if (lens.kind == kLensRadial) {
+            const double r2 = m.prior_corner_r2;
+            r = t == kTermK1 ? lens.term[t] * r2 / kK1CornerSigma
+                             : lens.term[t] * r2 * r2 / kK2CornerSigma;
+        } else if (t == kTermScale) {
+            r = (curve_angle(lens, 1.0) - m.prior_edge_angle) / kEdgeAngleSigma;
+        } else if (t == kTermT1 || t == kTermT2) {
+            r = lens.term[t] / kShapeSigma;
+        } else {
+            r = lens.term[t] / kShiftSigma;
+        }
+        out[k++] = r;
     }
 }
 

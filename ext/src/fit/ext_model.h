@@ -37,6 +37,9 @@ struct Model {
     // (kRotationFixed, kLevelPlaneFixed) or on the picture's middle.
     LensTerms lens;
     int32_t lens_free;
+    // What the lens's weak priors are taken about (set_lens_priors).
+    double prior_edge_angle;  // fisheye: the configured curve's at the edge, radians
+    double prior_corner_r2;   // fixed: the picture corner's squared radius
 };
 
 // Increments of the model kind, and of a model with its lens terms.
@@ -51,6 +54,15 @@ int32_t lens_free_count(const Model &m);
 // The model's lens moved by increments p (null: none), its centre where
 // the model puts it.
 void model_lens(const Model &m, const double *p, LensTerms *out);
+
+// Weak priors on the free lens terms, one residual each in the whitened
+// units: what real lenses leave. Fisheye: the angle at the circle's edge
+// within 6 degrees of the configured curve's, each shape term's share
+// within 0.05, the circle centre within 1 per cent of its radius. Fixed:
+// the distortion's parts at the picture's corner within 25 (k1) and 10
+// (k2) per cent. They keep few pairs from bending the lens round noise.
+void set_lens_priors(const Optics &o, Model *m);
+void lens_prior_residuals(const Model &m, const double *p, double *out);
 
 // The map of the model moved by increments p (null: none).
 void model_matrix(const Model &m, const double *p, double *out);

@@ -9,7 +9,7 @@ namespace fptz_ext {
 
 namespace {
 
-constexpr int32_t kMaxResiduals = 2 * kMaxPairs + 2;
+constexpr int32_t kMaxResiduals = 2 * kMaxPairs + 2 + kLensTermCount;
 constexpr double kStep = 1e-7;  // central-difference step of every increment
 
 // What a pair's two angular residuals are expected to scatter by: an
@@ -112,6 +112,10 @@ double residuals_of(const PairSet &pairs, const Selection &sel, const Whitening 
         prior_residuals(m, p, out + k);
         k += prior_count(m.kind);
     }
+    if (lens_free_count(m) > 0) {
+        lens_prior_residuals(m, p, out + k);
+        k += lens_free_count(m);
+    }
     double sum = 0;
     for (int32_t j = 0; j < k; ++j) sum += out[j] * out[j];
     return sum;
@@ -211,7 +215,7 @@ double fit_cost(const PairSet &pairs, const Selection &sel, const Model &model,
 
 double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t iterations) {
     const int32_t np = model_param_count(*model);
-    const int32_t nr = 2 * sel.count + prior_count(model->kind);
+    const int32_t nr = 2 * sel.count + prior_count(model->kind) + lens_free_count(*model);
     double r[kMaxResiduals];
     double jac[kMaxResiduals * kMaxParams];
     double plus[kMaxResiduals];

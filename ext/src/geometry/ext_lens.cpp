@@ -128,6 +128,8 @@ bool lens_plausible(const Optics &o, const LensTerms &lens) {
     }
     if (lens.kind == kLensFisheyeCurve) {
         if (!(lens.term[kTermScale] > 0)) return false;
+        // An orthographic curve must reach the circle's edge unclipped.
+        if (lens.family == kFamilyOrthographic && !(lens.term[kTermScale] >= 1)) return false;
         const double sx = lens.term[kTermShiftX], sy = lens.term[kTermShiftY];
         if (!(sx * sx + sy * sy < kMaxShift * kMaxShift)) return false;
         double last = 0;

@@ -109,8 +109,9 @@ void bent_ray(const LensTerms &lens, const double *in, double *ray);
 // Whether the terms describe a lens that could be real: a fixed master's
 // distortion within 40 per cent over the picture and its radius growing
 // outward; a fisheye's angle growing from the centre to the circle's edge,
-// 60 to 125 degrees there, its centre shifted by less than 8 per cent of
-// the radius. Fits that leave this have bent the lens round a mis-click.
+// 60 to 125 degrees there (an orthographic one unclipped up to there),
+// its centre shifted by less than 8 per cent of the radius. Fits that leave this have bent the lens
+// round a mis-click.
 bool lens_plausible(const Optics &o, const LensTerms &lens);
 
 // Fisheye: the angle off the axis (radians) the learnt curve gives at rho

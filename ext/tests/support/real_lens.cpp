@@ -105,8 +105,10 @@ RealLens fisheye_lens(Rng &rng, int family) {
     lens.kind = RealLens::Kind::fisheye;
     lens.family = family;
     lens.half_fov = rng.uniform(90, 100) * 3.14159265358979323846 / 180;
-    lens.kb1 = rng.uniform(-0.02, 0.02);
-    lens.kb2 = rng.uniform(-0.004, 0.004);
+    // Beyond the projection's own shape (which an equidistant base would
+    // put into these terms) real fisheyes' higher terms are small.
+    lens.kb1 = rng.uniform(-0.01, 0.01);
+    lens.kb2 = rng.uniform(-0.002, 0.002);
     return lens;
 }
 

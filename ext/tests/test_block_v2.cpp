@@ -306,37 +306,39 @@ TEST(LocateV2, RaysComeThroughTheBlocksLens) {
 }
 
 // The metric map of version 2 aims a standing target where version 1's
-// rotation and offset do: the same geometry written both ways, located
-// through the public entry point, agrees to the decidegree.
+// rotation and offset do: the same geometry written both ways (version 1's
+// through the same learnt lens, located by the internal locate, version 2's
+// through the public entry point) agrees to the decidegree.
 TEST(LocateV2, MetricMapAimsAsVersion1sGeometry) {
     std::vector<int32_t> worst(2, 0);
     for (uint64_t seed = 0; seed < 6; ++seed) {
         Rng rng(50 + seed);
         const double a = rng.uniform(0, 6.283185307179586);
-        const Installation inst =
+        Installation inst =
             ext_test::random_installation(rng, true, Vec3{1.5 * std::cos(a), 1.5 * std::sin(a), 0});
+        inst.lens = ext_test::fisheye_lens(rng, 2);
         Host host(inst);
         const Pairs pairs = ext_test::spread_pairs(inst, 12, 1, rng);
-        const QZFPTZ_EXT_CALI_PARAM p = host.param(pairs, QZFPTZ_EXT_MODEL_PLANE, 5);
+        const QZFPTZ_EXT_CALI_PARAM p = host.param(pairs, QZFPTZ_EXT_MODEL_AUTO, 5);
         fptz_ext::PairSet set;
         fptz_ext::pairs_as_rays(host.memory(), &p, &set);
         fptz_ext::Calibration cal;
-        ASSERT_EQ(fptz_ext::calibrate(set, {QZFPTZ_EXT_MODEL_PLANE, true, 5},
+        ASSERT_EQ(fptz_ext::calibrate(set, {QZFPTZ_EXT_MODEL_AUTO, true, 5},
                                       fptz_ext::solver_arena(host.memory()), &cal),
                   QZFPTZ_EXT_OK);
         ASSERT_TRUE(cal.has_geometry);
-        const fptz_ext::BlockContents v1 = fptz_ext::block_contents_of(cal, 1);
-        // A lens of one term that the stub of this build leaves as the
-        // configured optics: only the layout differs.
-        cal.lens.kind = fptz_ext::kLensFisheyeCurve;
-        cal.lens.count = 1;
+        ASSERT_EQ(cal.lens.kind, fptz_ext::kLensFisheyeCurve);
         const fptz_ext::BlockContents v2 = fptz_ext::block_contents_of(cal, 1);
+        fptz_ext::Calibration without = cal;
+        without.lens = fptz_ext::no_lens();
+        fptz_ext::BlockContents v1 = fptz_ext::block_contents_of(without, 1);
+        v1.lens = cal.lens;
         ASSERT_EQ(v1.version, 1);
         ASSERT_EQ(v2.version, 2);
         ASSERT_TRUE(v2.has_geometry);
-        unsigned char b1[QZFPTZ_EXT_BLOCK_MAX], b2[QZFPTZ_EXT_BLOCK_MAX];
-        fptz_ext::encode_block(v1, b1);
+        unsigned char b2[QZFPTZ_EXT_BLOCK_MAX];
         fptz_ext::encode_block(v2, b2);
+        const fptz_ext::Optics o = fptz_ext::optics_of(host.memory());
         for (const Vec3 &t : ext_test::ground_targets(inst, 30, rng)) {
             double x = 0, y = 0;
             ext_test::project(inst, Vec3{t.x, t.y, 0.9}, &x, &y);
@@ -347,12 +349,14 @@ TEST(LocateV2, MetricMapAimsAsVersion1sGeometry) {
             lp.bottom = static_cast<int16_t>(ext_test::to_norm(y + 40, inst.height));
             lp.image_width = inst.width;
             lp.image_height = inst.height;
+            const fptz_ext::Rect rect{fptz_ext::norm_to_pixels_exact(lp.left, inst.width),
+                                      fptz_ext::norm_to_pixels_exact(lp.top, inst.height),
+                                      fptz_ext::norm_to_pixels_exact(lp.right, inst.width),
+                                      fptz_ext::norm_to_pixels_exact(lp.bottom, inst.height)};
             for (double height : {0.0, 1.8}) {
                 lp.target_height_m = height;
                 QZFPTZ_LOCATE_RESULT r1{}, r2{};
-                lp.block = b1;
-                lp.block_size = 224;
-                ASSERT_EQ(QZFPTZ_EXT_Locate(host.memory(), &lp, &r1), QZFPTZ_EXT_OK);
+                fptz_ext::locate(host.memory(), o, v1, rect, height, &r1.pan, &r1.tilt, &r1.zoom);
                 lp.block = b2;
                 lp.block_size = 256;
                 ASSERT_EQ(QZFPTZ_EXT_Locate(host.memory(), &lp, &r2), QZFPTZ_EXT_OK);

@@ -490,6 +490,66 @@ LensStart judge_lens(const PairSet &pairs, const Selection &sel, const Fits &pla
 
 }  // namespace
 
+namespace {
+
+// Whether the pairs show a lens: judged on the pairs the plain run kept;
+// with the pair it left out too (an unmodelled lens looks like a wrong
+// pair); and without a pair that stands far out (a mis-click the search
+// did not find, the lens hiding it, sets the noise scale and hides the lens
+// in turn). judged: the pairs the lens was shown on.
+LensStart search_lens(const PairSet &pairs, const CalibrationOptions &options, const Run &plain,
+                      Arena arena, Fits *scratch, Selection *judged, LensFindings *findings) {
+    *judged = plain.sel;
+    LensStart lens = choose_lens(pairs, plain.sel, plain_fits_of(plain.f), findings);
+    if (lens.terms.kind != kLensNone) return lens;
+    Selection tried = plain.sel;
+    int32_t suspect = -1;
+    if (plain.left_out >= 0) {
+        tried = select_all(pairs.count);
+        fit_all(pairs, tried, arena, no_lens_start(), false, scratch);
+        lens = judge_lens(pairs, tried, *scratch, judged, findings);
+        if (lens.terms.kind != kLensNone) return lens;
+        if (!options.keep_all_pairs) {
+            suspect = lens_suspect_pair(pairs, tried, plain_fits_of(*scratch));
+        }
+    } else if (!options.keep_all_pairs && tried.count >= kRobustMinPairs) {
+        suspect = lens_suspect_pair(pairs, tried, plain_fits_of(plain.f));
+    }
+    if (suspect < 0) return lens;
+    const Selection without = select_without(tried, suspect);
+    fit_all(pairs, without, arena, no_lens_start(), false, scratch);
+    return judge_lens(pairs, without, *scratch, judged, findings);
+}
+
+// Every model again with the lens's terms, the wrong pair looked for among
+// them. False when the lens is not kept: the fit fails, the pairs it ends
+// on no longer show the lens, or with it a kept pair stands out that did
+// not without it (a lens term must not hide a mis-click).
+bool learn_lens(const PairSet &pairs, const CalibrationOptions &options, const LensStart &lens,
+                const Selection &judged, const Calibration &plain, Arena arena, Fits *scratch,
+                Calibration *out, LensFindings *findings) {
+    PairSet bent;
+    bend_pairs(pairs, lens, &bent);
+    Run with;
+    if (run_models(bent, options, lens, arena, &with) != QZFPTZ_EXT_OK ||
+        fill_calibration(bent, options, with, out) != QZFPTZ_EXT_OK) {
+        return false;
+    }
+    if (!same_selection(with.sel, judged, pairs.count)) {
+        fit_all(pairs, with.sel, arena, no_lens_start(), false, scratch);
+        if (!lens_still_shown(pairs, with.sel, with.f.model[with.chosen],
+                              plain_fits_of(*scratch))) {
+            return false;
+        }
+    }
+    if (stands_out(*out, pairs.count) && !stands_out(plain, pairs.count)) return false;
+    describe_learnt_lens(pairs.optics, out->lens, with.f.model[kCandRotation],
+                         with.f.ok[kCandRotation], findings);
+    return true;
+}
+
+}  // namespace
+
 int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena arena,
                   Calibration *out) {
     if (pairs.count < min_pairs(options.model, pairs.master_kind)) {
@@ -503,70 +563,24 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
     if (status != QZFPTZ_EXT_OK) return status;
 
     LensFindings findings{};
+    for (double &v : findings.score) v = -1;
+    describe_configured_lens(pairs.optics, &findings);
     if (options.model != QZFPTZ_EXT_MODEL_AUTO) {
         // A named model is fitted as named, on the configured optics.
         findings.supported = lens_terms_supported(pairs, plain.sel) > 0 ? 1 : 0;
-        for (double &v : findings.score) v = -1;
-        describe_configured_lens(pairs.optics, &findings);
         out->lens_findings = findings;
         return QZFPTZ_EXT_OK;
     }
-    Selection judged = plain.sel;
-    LensStart lens = choose_lens(pairs, judged, plain_fits_of(plain.f), &findings);
-    Fits all;
-    const Fits *fits = &plain.f;
-    Selection tried = plain.sel;
-    if (lens.terms.kind == kLensNone && plain.left_out >= 0) {
-        // The pair left out may be the one that shows the lens best (an
-        // unmodelled lens looks like a wrong pair): judge with it too.
-        tried = select_all(pairs.count);
-        fit_all(pairs, tried, arena, no_lens_start(), false, &all);
-        fits = &all;
-        lens = judge_lens(pairs, tried, *fits, &judged, &findings);
-    }
-    if (lens.terms.kind == kLensNone && !options.keep_all_pairs && tried.count >= kRobustMinPairs) {
-        // A mis-click the search did not find (the lens hides it) sets the
-        // noise scale and hides the lens in turn: judge without it.
-        const int32_t suspect = lens_suspect_pair(pairs, tried, plain_fits_of(*fits));
-        if (suspect >= 0) {
-            const Selection without = select_without(tried, suspect);
-            Fits rest;
-            fit_all(pairs, without, arena, no_lens_start(), false, &rest);
-            lens = judge_lens(pairs, without, rest, &judged, &findings);
-        }
-    }
-    if (lens.terms.kind == kLensNone) {
-        describe_configured_lens(pairs.optics, &findings);
-        out->lens_findings = findings;
-        return QZFPTZ_EXT_OK;
-    }
-
-    // Every model again with the lens's terms, the wrong pair looked for
-    // among them (a lens term must not hide a mis-click, nor an unmodelled
-    // lens pass for one).
-    PairSet bent;
-    bend_pairs(pairs, lens, &bent);
-    Run with;
+    Fits scratch;
+    Selection judged;
+    const LensStart lens = search_lens(pairs, options, plain, arena, &scratch, &judged, &findings);
     Calibration learnt;
-    bool keep = run_models(bent, options, lens, arena, &with) == QZFPTZ_EXT_OK &&
-                fill_calibration(bent, options, with, &learnt) == QZFPTZ_EXT_OK;
-    if (keep && !same_selection(with.sel, judged, pairs.count)) {
-        // The lens was judged on other pairs: judge it again on these.
-        Fits again;
-        fit_all(pairs, with.sel, arena, no_lens_start(), false, &again);
-        keep = lens_still_shown(pairs, with.sel, with.f.model[with.chosen], plain_fits_of(again));
+    LensFindings learnt_findings = findings;
+    if (lens.terms.kind != kLensNone && learn_lens(pairs, options, lens, judged, *out, arena,
+                                                   &scratch, &learnt, &learnt_findings)) {
+        *out = learnt;
+        findings = learnt_findings;
     }
-    // A lens must not hide a mis-click: with it, no pair may stand out
-    // that the search kept (unless one stood out without it too).
-    if (keep && stands_out(learnt, pairs.count) && !stands_out(*out, pairs.count)) keep = false;
-    if (!keep) {
-        describe_configured_lens(pairs.optics, &findings);
-        out->lens_findings = findings;
-        return QZFPTZ_EXT_OK;
-    }
-    describe_learnt_lens(pairs.optics, learnt.lens, with.f.model[kCandRotation],
-                         with.f.ok[kCandRotation], &findings);
-    *out = learnt;
     out->lens_findings = findings;
     return QZFPTZ_EXT_OK;
 }

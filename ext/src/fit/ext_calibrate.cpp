@@ -125,6 +125,8 @@ int32_t public_model(int32_t candidate) {
     return QZFPTZ_EXT_MODEL_PLANE;
 }
 
+void add_leave_one_out(const PairSet &pairs, const Selection &sel, Fits *f);
+
 // The three models, and with_loo their leave-one-out errors.
 void fit_all(const PairSet &pairs, const Selection &sel, Arena arena, const LensStart &lens,
              bool with_loo, Fits *f) {
@@ -135,7 +137,13 @@ void fit_all(const PairSet &pairs, const Selection &sel, Arena arena, const Lens
     f->ok[kCandLevel] = sel.count >= 4 && f->ok[kCandRotation] &&
                         fit_level(pairs, sel, f->model[kCandRotation], &f->model[kCandLevel]);
     f->ok[kCandPlane] = sel.count >= 4 && fit_plane(pairs, sel, arena, lens, &f->model[kCandPlane]);
-    if (!with_loo) return;
+    if (with_loo) add_leave_one_out(pairs, sel, f);
+}
+
+// The leave-one-out errors of fitted models.
+void add_leave_one_out(const PairSet &pairs, const Selection &sel, Fits *f) {
+    const ModelKind rotation_kind =
+        pairs.master_kind == kMasterFisheye ? kRotationFisheye : kRotationFixed;
     for (int c = 0; c < kCandidates; ++c) {
         f->rms[c] = -1;
         for (int32_t i = 0; i < kMaxPairs; ++i) f->loo[c][i] = -1;
@@ -340,11 +348,13 @@ void choose_model(const PairSet &pairs, const CalibrationOptions &options, Run *
     }
 }
 
-int32_t run_models(const PairSet &pairs, const CalibrationOptions &options, const LensStart &lens,
-                   Arena arena, Run *run) {
+// The run from the models fitted to all pairs (run->f, without their
+// leave-one-out errors yet).
+int32_t complete_run(const PairSet &pairs, const CalibrationOptions &options, const LensStart &lens,
+                     Arena arena, Run *run) {
     const int32_t n = pairs.count;
     run->sel = select_all(n);
-    fit_all(pairs, run->sel, arena, lens, true, &run->f);
+    add_leave_one_out(pairs, run->sel, &run->f);
     run->left_out = -1;
     if (!options.keep_all_pairs && n >= kRobustMinPairs) {
         run->left_out = find_wrong_pair(pairs, run->sel, run->f);
@@ -382,6 +392,12 @@ int32_t run_models(const PairSet &pairs, const CalibrationOptions &options, cons
     }
     if (run->chosen < 0 || !run->f.ok[run->chosen]) return QZFPTZ_EXT_ERR_NO_FIT;
     return QZFPTZ_EXT_OK;
+}
+
+int32_t run_models(const PairSet &pairs, const CalibrationOptions &options, const LensStart &lens,
+                   Arena arena, Run *run) {
+    fit_all(pairs, select_all(pairs.count), arena, lens, false, &run->f);
+    return complete_run(pairs, options, lens, arena, run);
 }
 
 int32_t fill_calibration(const PairSet &pairs, const CalibrationOptions &options, const Run &run,
@@ -492,42 +508,34 @@ LensStart judge_lens(const PairSet &pairs, const Selection &sel, const Fits &pla
 
 namespace {
 
-// Whether the pairs show a lens: judged on the pairs the plain run kept;
-// with the pair it left out too (an unmodelled lens looks like a wrong
-// pair); and without a pair that stands far out (a mis-click the search
-// did not find, the lens hiding it, sets the noise scale and hides the lens
-// in turn). judged: the pairs the lens was shown on.
-LensStart search_lens(const PairSet &pairs, const CalibrationOptions &options, const Run &plain,
-                      Arena arena, Fits *scratch, Selection *judged, LensFindings *findings) {
-    *judged = plain.sel;
-    LensStart lens = choose_lens(pairs, plain.sel, plain_fits_of(plain.f), findings);
-    if (lens.terms.kind != kLensNone) return lens;
-    Selection tried = plain.sel;
-    int32_t suspect = -1;
+// The lens's other chances once the plain run is complete: judged on the
+// pairs it kept when it left one out (the lens may hide a mis-click there),
+// and without a pair that stands far out of all (a mis-click the search did
+// not find sets the noise scale and hides the lens in turn). first: the
+// plain models fitted to all pairs. judged: the pairs the lens was shown on.
+LensStart search_lens_again(const PairSet &pairs, const CalibrationOptions &options,
+                            const Run &plain, const Fits &first, Arena arena, Fits *scratch,
+                            Selection *judged, LensFindings *findings) {
+    LensStart lens = no_lens_start();
     if (plain.left_out >= 0) {
-        tried = select_all(pairs.count);
-        fit_all(pairs, tried, arena, no_lens_start(), false, scratch);
-        lens = judge_lens(pairs, tried, *scratch, judged, findings);
+        lens = judge_lens(pairs, plain.sel, plain.f, judged, findings);
         if (lens.terms.kind != kLensNone) return lens;
-        if (!options.keep_all_pairs) {
-            suspect = lens_suspect_pair(pairs, tried, plain_fits_of(*scratch));
-        }
-    } else if (!options.keep_all_pairs && tried.count >= kRobustMinPairs) {
-        suspect = lens_suspect_pair(pairs, tried, plain_fits_of(plain.f));
     }
+    if (options.keep_all_pairs || pairs.count < kRobustMinPairs) return lens;
+    const Selection all = select_all(pairs.count);
+    const int32_t suspect = lens_suspect_pair(pairs, all, plain_fits_of(first));
     if (suspect < 0) return lens;
-    const Selection without = select_without(tried, suspect);
+    const Selection without = select_without(all, suspect);
     fit_all(pairs, without, arena, no_lens_start(), false, scratch);
     return judge_lens(pairs, without, *scratch, judged, findings);
 }
 
 // Every model again with the lens's terms, the wrong pair looked for among
-// them. False when the lens is not kept: the fit fails, the pairs it ends
-// on no longer show the lens, or with it a kept pair stands out that did
-// not without it (a lens term must not hide a mis-click).
+// them. False when the lens is not kept: the fit fails, or the pairs it
+// ends on no longer show the lens.
 bool learn_lens(const PairSet &pairs, const CalibrationOptions &options, const LensStart &lens,
-                const Selection &judged, const Calibration &plain, Arena arena, Fits *scratch,
-                Calibration *out, LensFindings *findings) {
+                const Selection &judged, Arena arena, Fits *scratch, Calibration *out,
+                LensFindings *findings) {
     PairSet bent;
     bend_pairs(pairs, lens, &bent);
     Run with;
@@ -542,7 +550,6 @@ bool learn_lens(const PairSet &pairs, const CalibrationOptions &options, const L
             return false;
         }
     }
-    if (stands_out(*out, pairs.count) && !stands_out(plain, pairs.count)) return false;
     describe_learnt_lens(pairs.optics, out->lens, with.f.model[kCandRotation],
                          with.f.ok[kCandRotation], findings);
     return true;
@@ -555,31 +562,70 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
     if (pairs.count < min_pairs(options.model, pairs.master_kind)) {
         return QZFPTZ_EXT_ERR_TOO_FEW_PAIRS;
     }
-    // The configured optics first: without a lens shown this is the result.
+    // The models on the configured optics, fitted to all pairs.
     Run plain;
-    int32_t status = run_models(pairs, options, no_lens_start(), arena, &plain);
-    if (status != QZFPTZ_EXT_OK) return status;
-    status = fill_calibration(pairs, options, plain, out);
-    if (status != QZFPTZ_EXT_OK) return status;
-
+    fit_all(pairs, select_all(pairs.count), arena, no_lens_start(), false, &plain.f);
+    const Fits first = plain.f;
     LensFindings findings{};
     for (double &v : findings.score) v = -1;
     describe_configured_lens(pairs.optics, &findings);
+
+    // Whether all pairs show a lens; when they do and it is kept, the plain
+    // run's leave-one-out refits are not needed, except to check that the
+    // lens hides no mis-click: with it no kept pair may stand out unless
+    // one did without it too.
+    Fits scratch;
+    Calibration learnt;
+    LensFindings learnt_findings = findings;
+    bool have_plain = false;
+    if (options.model == QZFPTZ_EXT_MODEL_AUTO) {
+        const Selection all = select_all(pairs.count);
+        const LensStart lens = choose_lens(pairs, all, plain_fits_of(plain.f), &learnt_findings);
+        findings.supported = learnt_findings.supported;
+        findings.criterion = learnt_findings.criterion;
+        for (int k = 0; k <= kLensTermCount; ++k) findings.score[k] = learnt_findings.score[k];
+        if (lens.terms.kind != kLensNone &&
+            learn_lens(pairs, options, lens, all, arena, &scratch, &learnt, &learnt_findings)) {
+            if (!stands_out(learnt, pairs.count)) {
+                *out = learnt;
+                out->lens_findings = learnt_findings;
+                return QZFPTZ_EXT_OK;
+            }
+            const int32_t status = complete_run(pairs, options, no_lens_start(), arena, &plain);
+            if (status != QZFPTZ_EXT_OK) return status;
+            have_plain = true;
+            Calibration without;
+            if (fill_calibration(pairs, options, plain, &without) == QZFPTZ_EXT_OK &&
+                stands_out(without, pairs.count)) {
+                *out = learnt;
+                out->lens_findings = learnt_findings;
+                return QZFPTZ_EXT_OK;
+            }
+        }
+    }
+    // Without a lens shown this is the result.
+    if (!have_plain) {
+        const int32_t status = complete_run(pairs, options, no_lens_start(), arena, &plain);
+        if (status != QZFPTZ_EXT_OK) return status;
+    }
+    const int32_t status = fill_calibration(pairs, options, plain, out);
+    if (status != QZFPTZ_EXT_OK) return status;
     if (options.model != QZFPTZ_EXT_MODEL_AUTO) {
         // A named model is fitted as named, on the configured optics.
         findings.supported = lens_terms_supported(pairs, plain.sel) > 0 ? 1 : 0;
         out->lens_findings = findings;
         return QZFPTZ_EXT_OK;
     }
-    Fits scratch;
-    Selection judged;
-    const LensStart lens = search_lens(pairs, options, plain, arena, &scratch, &judged, &findings);
-    Calibration learnt;
-    LensFindings learnt_findings = findings;
-    if (lens.terms.kind != kLensNone && learn_lens(pairs, options, lens, judged, *out, arena,
-                                                   &scratch, &learnt, &learnt_findings)) {
+    Selection judged = plain.sel;
+    LensFindings again = findings;
+    const LensStart lens =
+        search_lens_again(pairs, options, plain, first, arena, &scratch, &judged, &again);
+    if (lens.terms.kind != kLensNone) findings = again;
+    if (lens.terms.kind != kLensNone &&
+        learn_lens(pairs, options, lens, judged, arena, &scratch, &learnt, &again) &&
+        !(stands_out(learnt, pairs.count) && !stands_out(*out, pairs.count))) {
         *out = learnt;
-        findings = learnt_findings;
+        findings = again;
     }
     out->lens_findings = findings;
     return QZFPTZ_EXT_OK;

@@ -22,7 +22,8 @@ constexpr double kLensPenalty = 12.0;
 constexpr double kFurtherTermPenalty = 3.0;
 // A fit must keep this many degrees of freedom.
 constexpr int32_t kMinDegreesOfFreedom = 3;
-constexpr int32_t kLadderIterations = 100;
+constexpr int32_t kLadderIterations = 40;
+constexpr int32_t kFamilyIterations = 6;
 // Trials one ladder makes at most.
 constexpr int32_t kMaxLadder = 4;
 // Spread: a fisheye's pairs away from the centre must leave no gap in
@@ -183,21 +184,34 @@ int32_t ladder(const PairSet &pairs, const Selection &sel, const Model &base, in
         }
         return n;
     }
-    // The family whose scaled curve fits best, then its further terms.
-    Trial best{};
-    best.ok = false;
+    // The family whose scaled curve fits best after a few steps (a cheap
+    // look at each), then that one to the end.
+    Model best{};
+    double best_cost = -1;
     for (int32_t family = 1; family <= kFamilyCount; ++family) {
-        Trial t{};
-        t.m = base;
-        t.m.lens = LensTerms{kLensFisheyeCurve, family, 1, {0, 0, 0, 0, 0}};
-        t.m.lens.term[kTermScale] = family_scale_through(pairs.optics, family, kFamilyMatchRho);
-        t.m.lens_free = 1 << kTermScale;
-        set_lens_priors(pairs.optics, &t.m);
-        run_trial(pairs, sel, &t);
-        if (t.ok && (!best.ok || t.cost < best.cost)) best = t;
+        Model m = base;
+        m.lens = LensTerms{kLensFisheyeCurve, family, 1, {0, 0, 0, 0, 0}};
+        m.lens.term[kTermScale] = family_scale_through(pairs.optics, family, kFamilyMatchRho);
+        m.lens_free = 1 << kTermScale;
+        set_lens_priors(pairs.optics, &m);
+        const double c = refine(pairs, sel, &m, kFamilyIterations);
+        LensTerms lens;
+        model_lens(m, nullptr, &lens);
+        if (c < 0 || !lens_plausible(pairs.optics, lens)) continue;
+        if (best_cost < 0 || c < best_cost) {
+            best = m;
+            best_cost = c;
+        }
     }
-    if (!best.ok) return 0;
-    out[n++] = best;
+    if (best_cost < 0) return 0;
+    Trial first{};
+    first.m = best;
+    run_trial(pairs, sel, &first);
+    if (!first.ok) return 0;
+    out[n++] = first;
+    // Further terms only where the family's curve fits better than the
+    // configured one at all: otherwise they could only fit the noise.
+    if (!(first.cost < fit_cost(pairs, sel, base))) return n;
     const int32_t shape_terms[2] = {kTermT1, kTermT2};
     for (int32_t k = 0; k < 2 && support >= 2 + k; ++k) {
         Trial t = out[n - 1];

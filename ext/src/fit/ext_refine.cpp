@@ -86,18 +86,44 @@ void whitening_of(const PairSet &pairs, const Selection &sel, const double *map,
     }
 }
 
+// The bent rays of the selected pairs under one lens: the increments of
+// a refinement step that leave the lens as it is reuse them.
+struct BentRays {
+    LensTerms lens;
+    double ray[kMaxPairs][3];
+};
+
+void bend_selected(const PairSet &pairs, const Selection &sel, const LensTerms &lens,
+                   BentRays *out) {
+    out->lens = lens;
+    if (lens.kind == kLensNone) return;
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        if (sel.use[i]) bent_ray(lens, pairs.lens_in[i], out->ray[i]);
+    }
+}
+
+bool same_lens(const LensTerms &a, const LensTerms &b) {
+    for (int32_t k = 0; k < kLensTermCount; ++k) {
+        if (!(a.term[k] == b.term[k])) return false;
+    }
+    return a.kind == b.kind && a.family == b.family;
+}
+
 double residuals_of(const PairSet &pairs, const Selection &sel, const Whitening &white,
-                    const Model &m, const double *p, double *out) {
+                    const Model &m, const double *p, double *out, const BentRays *bent = nullptr) {
     double map[9];
     model_matrix(m, p, map);
     LensTerms lens;
     model_lens(m, p, &lens);
+    const bool reuse = bent != nullptr && same_lens(lens, bent->lens);
     int32_t k = 0;
     for (int32_t i = 0; i < pairs.count; ++i) {
         if (!sel.use[i]) continue;
         double r[2];
         if (lens.kind == kLensNone) {
             pair_residuals(pairs, i, map, r);
+        } else if (reuse) {
+            ray_residuals(pairs, i, map, bent->ray[i], r);
         } else {
             double ray[3];
             bent_ray(lens, pairs.lens_in[i], ray);
@@ -227,6 +253,8 @@ double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t 
     model_matrix(*model, nullptr, map);
     model_lens(*model, nullptr, &lens);
     whitening_of(pairs, sel, map, lens, &white);
+    BentRays bent;
+    bend_selected(pairs, sel, lens, &bent);
     double cost = residuals_of(pairs, sel, white, *model, zero, r);
     if (!std::isfinite(cost)) return -1;
     double lambda = 1e-3;
@@ -238,14 +266,15 @@ double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t 
             model_matrix(*model, nullptr, map);
             model_lens(*model, nullptr, &lens);
             whitening_of(pairs, sel, map, lens, &white);
-            cost = residuals_of(pairs, sel, white, *model, zero, r);
+            bend_selected(pairs, sel, lens, &bent);
+            cost = residuals_of(pairs, sel, white, *model, zero, r, &bent);
         }
         for (int32_t k = 0; k < np; ++k) {
             double p[kMaxParams] = {};
             p[k] = kStep;
-            residuals_of(pairs, sel, white, *model, p, plus);
+            residuals_of(pairs, sel, white, *model, p, plus, &bent);
             p[k] = -kStep;
-            residuals_of(pairs, sel, white, *model, p, minus);
+            residuals_of(pairs, sel, white, *model, p, minus, &bent);
             for (int32_t j = 0; j < nr; ++j) jac[j * np + k] = (plus[j] - minus[j]) / (2 * kStep);
         }
         double jtj[kMaxParams * kMaxParams] = {};

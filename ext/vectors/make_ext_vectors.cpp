@@ -103,7 +103,7 @@ void locates(Writer &w, const std::string &name, const Fields &base, const Insta
                       b = ext_test::to_norm(y + half, inst.height);
         Fields f = base;
         f.push_back({"block", block});
-        f.push_back({"size", "224"});
+        f.push_back({"size", std::to_string(block.size() / 2)});
         f.push_back({"rect", join(std::vector<int32_t>{l, tp, r, b})});
         f.push_back({"image", std::to_string(inst.width) + "," + std::to_string(inst.height)});
         f.push_back({"th", geometry && k % 2 == 1 ? "1.75" : "0"});
@@ -400,6 +400,34 @@ int main(int argc, char **argv) {
             version2_cases(w, name, base, inst, field(cal, "block"), geometry, rng,
                            common(other, false));
         }
+    }
+    // Masters of lenses the library does not model, their lens learnt (a
+    // version 2 block with its terms) and located through it, after every
+    // case before so that those stay as they were.
+    for (int k = 0; k < 4; ++k) {
+        const bool fisheye = k < 2;
+        Rng rng(4000 + static_cast<uint64_t>(k));
+        Installation inst = ext_test::random_installation(rng, fisheye, Vec3{0.5 * k, 0.3, 0});
+        if (fisheye) {
+            inst.lens = ext_test::fisheye_lens(rng, k == 0 ? 2 : 3);
+        } else {
+            inst.focal = 800 + 200 * rng.uniform();
+            const double corner_r = std::hypot(960.0, 540.0) / inst.focal;
+            inst.lens = k == 2 ? ext_test::barrel_lens(rng, corner_r, -12)
+                               : ext_test::wave_lens(rng, corner_r);
+        }
+        const Fields base = common(inst, false);
+        const std::string name =
+            std::string(fisheye ? "fisheye" : "fixed") + ".lens_" + std::to_string(k);
+        const Pairs pairs = ext_test::spread_pairs(inst, 12, 2, rng);
+        const bool geometry = k == 0;
+        const Fields cal = w.emit("C", name + ".calibrate",
+                                  pair_fields(base, pairs, inst, QZFPTZ_EXT_MODEL_AUTO, 0,
+                                              geometry ? inst.mount_height : 0));
+        if (field(cal, "rc") != "1") continue;
+        const std::string report = field(cal, "report");
+        locates(w, name, base, inst, field(cal, "block"), report.substr(report.size() - 1) == "1",
+                rng);
     }
     std::fclose(out);
     std::printf("%d cases\n", w.count);

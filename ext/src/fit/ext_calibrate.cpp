@@ -562,70 +562,50 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
     if (pairs.count < min_pairs(options.model, pairs.master_kind)) {
         return QZFPTZ_EXT_ERR_TOO_FEW_PAIRS;
     }
-    // The models on the configured optics, fitted to all pairs.
+    // The models on the configured optics: without a lens kept this is the
+    // result.
     Run plain;
     fit_all(pairs, select_all(pairs.count), arena, no_lens_start(), false, &plain.f);
     const Fits first = plain.f;
+    int32_t status = complete_run(pairs, options, no_lens_start(), arena, &plain);
+    if (status != QZFPTZ_EXT_OK) return status;
+    status = fill_calibration(pairs, options, plain, out);
+    if (status != QZFPTZ_EXT_OK) return status;
     LensFindings findings{};
     for (double &v : findings.score) v = -1;
     describe_configured_lens(pairs.optics, &findings);
-
-    // Whether all pairs show a lens; when they do and it is kept, the plain
-    // run's leave-one-out refits are not needed, except to check that the
-    // lens hides no mis-click: with it no kept pair may stand out unless
-    // one did without it too.
-    Fits scratch;
-    Calibration learnt;
-    LensFindings learnt_findings = findings;
-    bool have_plain = false;
-    if (options.model == QZFPTZ_EXT_MODEL_AUTO) {
-        const Selection all = select_all(pairs.count);
-        const LensStart lens = choose_lens(pairs, all, plain_fits_of(plain.f), &learnt_findings);
-        findings.supported = learnt_findings.supported;
-        findings.criterion = learnt_findings.criterion;
-        for (int k = 0; k <= kLensTermCount; ++k) findings.score[k] = learnt_findings.score[k];
-        if (lens.terms.kind != kLensNone &&
-            learn_lens(pairs, options, lens, all, arena, &scratch, &learnt, &learnt_findings)) {
-            if (!stands_out(learnt, pairs.count)) {
-                *out = learnt;
-                out->lens_findings = learnt_findings;
-                return QZFPTZ_EXT_OK;
-            }
-            const int32_t status = complete_run(pairs, options, no_lens_start(), arena, &plain);
-            if (status != QZFPTZ_EXT_OK) return status;
-            have_plain = true;
-            Calibration without;
-            if (fill_calibration(pairs, options, plain, &without) == QZFPTZ_EXT_OK &&
-                stands_out(without, pairs.count)) {
-                *out = learnt;
-                out->lens_findings = learnt_findings;
-                return QZFPTZ_EXT_OK;
-            }
-        }
-    }
-    // Without a lens shown this is the result.
-    if (!have_plain) {
-        const int32_t status = complete_run(pairs, options, no_lens_start(), arena, &plain);
-        if (status != QZFPTZ_EXT_OK) return status;
-    }
-    const int32_t status = fill_calibration(pairs, options, plain, out);
-    if (status != QZFPTZ_EXT_OK) return status;
     if (options.model != QZFPTZ_EXT_MODEL_AUTO) {
         // A named model is fitted as named, on the configured optics.
         findings.supported = lens_terms_supported(pairs, plain.sel) > 0 ? 1 : 0;
         out->lens_findings = findings;
         return QZFPTZ_EXT_OK;
     }
-    Selection judged = plain.sel;
-    LensFindings again = findings;
-    const LensStart lens =
-        search_lens_again(pairs, options, plain, first, arena, &scratch, &judged, &again);
-    if (lens.terms.kind != kLensNone) findings = again;
-    if (lens.terms.kind != kLensNone &&
-        learn_lens(pairs, options, lens, judged, arena, &scratch, &learnt, &again) &&
-        !(stands_out(learnt, pairs.count) && !stands_out(*out, pairs.count))) {
-        *out = learnt;
-        findings = again;
+
+    // Whether the pairs show a lens: all of them first, then the other
+    // chances. A lens learnt is kept only where it hides no mis-click: no
+    // kept pair stands out with it unless one did without it.
+    Fits scratch;
+    Calibration learnt;
+    const Selection all = select_all(pairs.count);
+    Selection judged = all;
+    LensFindings attempt = findings;
+    LensStart lens = choose_lens(pairs, all, plain_fits_of(first), &attempt);
+    findings.supported = attempt.supported;
+    findings.criterion = attempt.criterion;
+    for (int k = 0; k <= kLensTermCount; ++k) findings.score[k] = attempt.score[k];
+    for (int chance = 0; chance < 2; ++chance) {
+        if (lens.terms.kind != kLensNone) {
+            findings = attempt;
+            if (learn_lens(pairs, options, lens, judged, arena, &scratch, &learnt, &attempt) &&
+                !(stands_out(learnt, pairs.count) && !stands_out(*out, pairs.count))) {
+                *out = learnt;
+                out->lens_findings = attempt;
+                return QZFPTZ_EXT_OK;
+            }
+        }
+        if (chance == 1) break;
+        attempt = findings;
+        lens = search_lens_again(pairs, options, plain, first, arena, &scratch, &judged, &attempt);
     }
     out->lens_findings = findings;
     return QZFPTZ_EXT_OK;

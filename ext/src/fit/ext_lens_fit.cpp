@@ -10,9 +10,10 @@ namespace fptz_ext {
 
 namespace {
 
-// No lens term is looked for with fewer pairs: with 5 or fewer, a term
-// fits the clicks' noise as readily as a lens.
-constexpr int32_t kLensMinPairs = 6;
+// No lens term is looked for with fewer pairs: with 6 or fewer, a term
+// fits the clicks' noise as readily as a lens (the more so when they
+// scatter more than assumed, and their scatter must be estimated).
+constexpr int32_t kLensMinPairs = 7;
 // What one more parameter must buy in the whitened cost, in units of the
 // noise scale: a term that pure noise would earn once in a few thousand
 // fits (the cost's drop is chi-square with one degree of freedom there).
@@ -24,8 +25,9 @@ constexpr double kFurtherTermPenalty = 3.0;
 constexpr int32_t kMinDegreesOfFreedom = 3;
 constexpr int32_t kLadderIterations = 40;
 constexpr int32_t kFamilyIterations = 6;
-// Trials one ladder makes at most.
+// Trials one ladder makes at most, and a search in all.
 constexpr int32_t kMaxLadder = 4;
+constexpr int32_t kMaxTrials = 3 + 2 * kMaxLadder;
 // Spread: a fisheye's pairs away from the centre must leave no gap in
 // azimuth larger than this (pairs on one side cannot tell a lens from the
 // map), for the circle centre's shift a smaller one; a fixed master's (of
@@ -47,6 +49,11 @@ constexpr double kFamilyMatchRho = 0.75;
 // times its expected scatter) may be a mis-click that hides a lens: the
 // lens is then judged without it too.
 constexpr double kSuspectCost = 25.0;
+// The median of a pair's whitened cost (chi-square with two degrees of
+// freedom) on clicks as good as assumed; a larger one scales the above, up
+// to clicks twice as loose (beyond, it is a lens's misfit, not the clicks').
+constexpr double kPairCostMedian = 1.386;
+constexpr double kMaxSuspectSpread = 4.0;
 
 struct Trial {
     Model m;
@@ -125,18 +132,54 @@ void run_trial(const PairSet &pairs, const Selection &sel, Trial *t) {
     t->ok = t->cost >= 0;
 }
 
+// The median by insertion, in place (at most a pair count of values).
+double median_in_place(double *v, int32_t m) {
+    for (int32_t a = 1; a < m; ++a) {
+        const double x = v[a];
+        int32_t b = a;
+        while (b > 0 && v[b - 1] > x) {
+            v[b] = v[b - 1];
+            --b;
+        }
+        v[b] = x;
+    }
+    return m > 0 ? v[m / 2] : 0;
+}
+
+// Each selected pair's whitened cost under a fitted model.
+int32_t pair_costs(const PairSet &pairs, const Selection &sel, const Model &m, double *out) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        if (!sel.use[i]) continue;
+        Selection one{};
+        one.use[i] = true;
+        one.count = 1;
+        out[n++] = fit_cost(pairs, one, m);
+    }
+    return n;
+}
+
 // The noise scale: the smallest cost per degree of freedom of the fits,
-// never below the clicks' expected scatter (1 in whitened units).
+// never below the clicks' expected scatter (1 in whitened units). Where the
+// pairs scatter more than that the scale is an estimate from few degrees
+// of freedom (and the least of several): it is widened as an F test's
+// bound is over the chi-square one, fully from twice the expected scatter.
 double noise_scale_of(const Selection &sel, const Trial *trials, int32_t count) {
     double scale = 1e300;
+    int32_t dof_at = 0;
     for (int32_t k = 0; k < count; ++k) {
         if (!trials[k].ok) continue;
         const int32_t dof = dof_of(sel, trials[k].params);
         if (dof < 2) continue;
         const double s = trials[k].cost / dof;
-        if (s < scale) scale = s;
+        if (s < scale) {
+            scale = s;
+            dof_at = dof;
+        }
     }
-    return scale > 1 ? (scale < 1e300 ? scale : 1.0) : 1.0;
+    if (!(scale > 1) || !(scale < 1e300)) return 1.0;
+    const double estimated = scale - 1 < 1 ? scale - 1 : 1.0;
+    return scale * (1 + estimated * (kLensPenalty + 1) / (2 * dof_at));
 }
 
 void plain_trials(const PairSet &pairs, const Selection &sel, const PlainFits &plain, Trial *out) {
@@ -264,10 +307,9 @@ int32_t lens_terms_supported(const PairSet &pairs, const Selection &sel) {
         double width = 0, height = 0;
         picture_span(pairs, sel, &width, &height);
         if (width < kWidthSpanShare || height < kHeightSpanShare) return 0;
-        return sel.count >= 7 ? 2 : 1;
+        return 2;
     }
     if (gap > kMaxAzimuthGapDeg) return 0;
-    if (sel.count < 7) return 1;
     if (sel.count < 8) return 2;
     return gap <= kMaxAzimuthGapShiftDeg ? 5 : 3;
 }
@@ -287,7 +329,7 @@ LensStart choose_lens(const PairSet &pairs, const Selection &sel, const PlainFit
     findings->supported = 1;
     findings->criterion = kLensCriterionInformation;
 
-    Trial trials[3 + 2 * kMaxLadder];
+    Trial trials[kMaxTrials];
     plain_trials(pairs, sel, plain, trials);
     // The lens onto the rotation (a dome at the master's place) and onto the
     // plain model that fits best of the others (a dome away from it).
@@ -329,21 +371,25 @@ int32_t lens_suspect_pair(const PairSet &pairs, const Selection &sel, const Plai
     int32_t at = -1;
     best_criterion(trials, 3, noise_scale_of(sel, trials, 3), &at);
     if (at < 0) return -1;
-    // The worst pair by its whitened cost alone.
+    // The worst pair by its whitened cost alone, against the pairs' median
+    // (as two whitened residuals scatter: 1.39 on clicks as good as assumed).
+    double costs[kMaxPairs];
+    const int32_t m = pair_costs(pairs, sel, trials[at].m, costs);
     int32_t worst = -1;
-    double worst_cost = kSuspectCost;
-    for (int32_t i = 0; i < pairs.count; ++i) {
+    double worst_cost = 0;
+    for (int32_t i = 0, k = 0; i < pairs.count; ++i) {
         if (!sel.use[i]) continue;
-        Selection one{};
-        one.use[i] = true;
-        one.count = 1;
-        const double c = fit_cost(pairs, one, trials[at].m);
-        if (c > worst_cost) {
-            worst_cost = c;
+        if (worst < 0 || costs[k] > worst_cost) {
+            worst_cost = costs[k];
             worst = i;
         }
+        ++k;
     }
-    return worst;
+    median_in_place(costs, m);
+    double spread = m > 0 ? costs[m / 2] / kPairCostMedian : 1.0;
+    if (spread < 1) spread = 1;
+    if (spread > kMaxSuspectSpread) spread = kMaxSuspectSpread;
+    return worst_cost > kSuspectCost * spread ? worst : -1;
 }
 
 bool lens_still_shown(const PairSet &pairs, const Selection &sel, const Model &with_lens,

@@ -24,7 +24,7 @@ inline LensStart no_lens_start() {
     return LensStart{};
 }
 
-// Lens terms the selected pairs can support (0: too few pairs, or bunched
+// Lens terms the selected pairs can support (0: fewer than 7 pairs, or bunched
 // on one side of the distortion centre, so that a lens term and the map
 // cannot be told apart).
 int32_t lens_terms_supported(const PairSet &pairs, const Selection &sel);

@@ -24,6 +24,15 @@
 //   azimuth of q as the configured ray has it (atan2(qx, qy) + 180 deg).
 //   count: the terms the fit estimated, of the scale, term[1], term[2] and
 //   the centre's two (those not estimated are 0).
+// LensFindings as the fit fills them: score[k] is the information
+// criterion of the best fit with k lens terms (its whitened cost over the
+// noise scale plus a penalty per parameter, smaller for a lens's terms
+// after its first; score[0] the best plain model's; -1 where none was
+// fitted); the corner distortion is the mean of the picture's four
+// corners'; the closest core settings (lens_radius with lens_scale 1024, or
+// -1 and -1 for no correction; c2, c1 with c0 = 90000) are searched against
+// the learnt lens over the picture, and without a lens learnt are the
+// configured ones at no cost.
 #ifndef QZFPTZ_EXT_LENS_H
 #define QZFPTZ_EXT_LENS_H
 

@@ -49,6 +49,10 @@ constexpr double kFamilyMatchRho = 0.75;
 // times its expected scatter) may be a mis-click that hides a lens: the
 // lens is then judged without it too.
 constexpr double kSuspectCost = 25.0;
+// The noise scale counts as estimated (and is widened, fully one above
+// this) from this multiple of the clicks' expected scatter: below, a lens's
+// own small misfit.
+constexpr double kEstimatedFrom = 1.5;
 // The median of a pair's whitened cost (chi-square with two degrees of
 // freedom) on clicks as good as assumed; a larger one scales the above, up
 // to clicks twice as loose (beyond, it is a lens's misfit, not the clicks').
@@ -163,7 +167,8 @@ int32_t pair_costs(const PairSet &pairs, const Selection &sel, const Model &m, d
 // never below the clicks' expected scatter (1 in whitened units). Where the
 // pairs scatter more than that the scale is an estimate from few degrees
 // of freedom (and the least of several): it is widened as an F test's
-// bound is over the chi-square one, fully from twice the expected scatter.
+// bound is over the chi-square one, from 1.5 times the expected scatter on
+// and fully from 2.5 times.
 double noise_scale_of(const Selection &sel, const Trial *trials, int32_t count) {
     double scale = 1e300;
     int32_t dof_at = 0;
@@ -178,7 +183,8 @@ double noise_scale_of(const Selection &sel, const Trial *trials, int32_t count) 
         }
     }
     if (!(scale > 1) || !(scale < 1e300)) return 1.0;
-    const double estimated = scale - 1 < 1 ? scale - 1 : 1.0;
+    const double over = scale - kEstimatedFrom;
+    const double estimated = over < 0 ? 0.0 : (over < 1 ? over : 1.0);
     return scale * (1 + estimated * (kLensPenalty + 1) / (2 * dof_at));
 }
 

@@ -202,14 +202,6 @@ void prediction_of(const Model &m, Prediction *out) {
     model_lens(m, nullptr, &out->lens);
 }
 
-void predicted_master_ray(const PairSet &pairs, int32_t i, const LensTerms &lens, double *ray) {
-    if (lens.kind == kLensNone) {
-        for (int k = 0; k < 3; ++k) ray[k] = pairs.master[i][k];
-        return;
-    }
-    bent_ray(lens, pairs.lens_in[i], ray);
-}
-
 double predicted_error_deg(const PairSet &pairs, int32_t i, const Prediction &p) {
     if (p.lens.kind == kLensNone) return pair_error_deg(pairs, i, p.map);
     double ray[3], w[3];

@@ -27,9 +27,7 @@ struct Prediction {
     LensTerms lens;
 };
 void prediction_of(const Model &m, Prediction *out);
-// Pair i's master ray under the lens (the pair's own ray without one), and
-// the angle in degrees between the read and predicted dome ray.
-void predicted_master_ray(const PairSet &pairs, int32_t i, const LensTerms &lens, double *ray);
+// The angle in degrees between pair i's read and predicted dome ray.
 double predicted_error_deg(const PairSet &pairs, int32_t i, const Prediction &p);
 
 // The whitened sum of squares (what refine minimises) of a model as it

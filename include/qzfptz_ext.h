@@ -156,6 +156,20 @@
  *   M u / (n . u) - t R n: that is where QZFPTZ_EXT_Locate aims with a
  *   target height. The offset d, not stored, is R^T (h R n - M n).
  *   Without flag bit 0, n, R n and h are zero.
+ *   The learnt lens bends the configured master ray u = (u0, u1, u2):
+ *   - QZFPTZ_EXT_LENS_RADIAL (fixed master), terms k1, k2, c0, c1, 0:
+ *     on (u, v) = (u0 / u2, u1 / u2), the division model
+ *     (u, v) -> c + ((u, v) - c) / (1 + k1 r^2 + k2 r^4), r = |(u, v) - c|,
+ *     c = (c0, c1) the model's principal point ((0, 0), the picture's
+ *     middle, for the plane model); the lens's distortion
+ *     (r - r_ideal) / r_ideal at the distorted radius r is k1 r^2 + k2 r^4.
+ *   - QZFPTZ_EXT_LENS_FISHEYE_CURVE, terms s, t1, t2, dx, dy: with q the
+ *     click's offset from the configured circle centre over the configured
+ *     radius, less (dx, dy), rho = |q| and F the projection's inverse
+ *     (equidistant x, equisolid 2 asin(x / 2), stereographic
+ *     2 atan(x / 2), orthographic asin(x)), the angle off the lens axis is
+ *     theta = F(rho / s) (1 + t1 rho^2 + t2 rho^4), at the azimuth the
+ *     configured ray has.
  *
  * Both versions
  *   Every double is an IEEE-754 binary64 stored little-endian, whatever the
@@ -444,8 +458,9 @@ typedef struct QZFPTZ_EXT_REPORT {
     int32_t core_fisheye_c1;           /**< [out] QZFPTZ_CONFIG.fisheye_c1, with has_core_fisheye */
     int32_t core_fisheye_c0;           /**< [out] QZFPTZ_CONFIG.fisheye_c0, with has_core_fisheye */
     double lens_terms[5];              /**< [out] the learnt terms as the version 2 block
-                                            stores them (meaning by lens_kind and
-                                            lens_family); 0 without a lens term */
+                                            stores them (their meaning, by lens_kind and
+                                            lens_family, under "Extension block, version
+                                            2"); 0 without a lens term */
     double lens_score[6];              /**< [out] the criterion's figure with 0, 1, ... 5
                                             terms where has_lens_score says; else 0 */
     double lens_corner_distortion_pct; /**< [out] fixed master with a lens term: the

@@ -71,7 +71,8 @@ def test_lens_of_a_fit_without_a_lens_term(c_libraries):
                               lambda w, h: CInstance(core, ext, w, h, installations.ZOOMS))
     dome = qzfptz.Instance(inst.width, inst.height, installations.ZOOMS)
     dome.configure(**inst.fields)
-    cal = dome.ext_calibrate(inst.pairs)
+    # A named model keeps the configured optics: no lens is learnt.
+    cal = dome.ext_calibrate(inst.pairs, model="rotation")
     assert cal.report["master_kind"] == 1
     lens = cal.lens
     assert not lens.learnt and lens.kind == "none"

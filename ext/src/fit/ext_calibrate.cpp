@@ -4,6 +4,7 @@
 
 #include "fit/ext_lens_fit.h"
 #include "fit/ext_lens_settings.h"
+#include "fit/ext_median.h"
 #include "fit/ext_refine.h"
 #include "geometry/ext_rays.h"
 #include "geometry/ext_vec.h"
@@ -26,21 +27,6 @@ constexpr double kOutlierOverMedian = 6.0;
 constexpr double kSimplerMargin = 0.7;
 // With a lens, a pair left out must still be this far off without it.
 constexpr double kLensOutlierFloorDeg = 1.5;
-
-// The median as the header's flagging rule takes it: the upper middle of
-// the sorted values (sorted in place).
-double median_of(double *v, int32_t m) {
-    for (int32_t a = 1; a < m; ++a) {
-        const double x = v[a];
-        int32_t b = a;
-        while (b > 0 && v[b - 1] > x) {
-            v[b] = v[b - 1];
-            --b;
-        }
-        v[b] = x;
-    }
-    return v[m / 2];
-}
 
 int32_t model_min_pairs(ModelKind kind) {
     return kind == kRotationFisheye ? 2 : 4;
@@ -382,7 +368,7 @@ int32_t complete_run(const PairSet &pairs, const CalibrationOptions &options, co
         for (int32_t i = 0; i < n; ++i) {
             if (run->sel.use[i] && loo[i] >= 0) kept[m++] = loo[i];
         }
-        const double median = m > 0 ? median_of(kept, m) : 0;
+        const double median = median_in_place(kept, m);
         if (!(own > kLensOutlierFloorDeg && own > kOutlierOverMedian * median)) {
             run->sel = select_all(n);
             run->left_out = -1;
@@ -483,7 +469,7 @@ bool stands_out(const Calibration &c, int32_t n) {
         if (i != c.left_out && c.loo[i] >= 0) kept[m++] = c.loo[i];
     }
     if (m == 0) return false;
-    const double median = median_of(kept, m);
+    const double median = median_in_place(kept, m);
     for (int32_t i = 0; i < n; ++i) {
         if (i == c.left_out) continue;
         if (c.loo[i] > kOutlierFloorDeg && c.loo[i] > kOutlierOverMedian * median) return true;

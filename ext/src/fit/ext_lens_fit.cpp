@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "fit/ext_median.h"
 #include "fit/ext_refine.h"
 #include "geometry/ext_math.h"
 #include "geometry/ext_vec.h"
@@ -134,20 +135,6 @@ void run_trial(const PairSet &pairs, const Selection &sel, Trial *t) {
     if (!lens_plausible(pairs.optics, lens)) return;
     t->cost = criterion_cost(pairs, sel, t->m);
     t->ok = t->cost >= 0;
-}
-
-// The median by insertion, in place (at most a pair count of values).
-double median_in_place(double *v, int32_t m) {
-    for (int32_t a = 1; a < m; ++a) {
-        const double x = v[a];
-        int32_t b = a;
-        while (b > 0 && v[b - 1] > x) {
-            v[b] = v[b - 1];
-            --b;
-        }
-        v[b] = x;
-    }
-    return m > 0 ? v[m / 2] : 0;
 }
 
 // Each selected pair's whitened cost under a fitted model.

@@ -8,12 +8,7 @@
 # About 8 minutes on 8 threads (52 CPU minutes; the real scenes 2 of them).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${QZFPTZ_BUILD_DIR:-$here/build/accuracy}
-if [ -z "${QZFPTZ_SKIP_BUILD:-}" ]; then
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQZFPTZ_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fptz >/dev/null
-fi
-fptz="$build/tools/fptz/fptz"
+. "$here/scripts/lib/fptz-build.sh"
 args=(simulate --seed 1 --installations 200 --targets 100 --flagging 100 --markdown
       --csv "$here/docs/accuracy.csv" --svg "$here/docs/accuracy.svg")
 lens_args=(simulate --seed 1 --installations 200 --targets 100 --pairs 8,12,20 --noise 2

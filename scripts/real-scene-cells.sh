@@ -16,14 +16,9 @@
 # scripts/accuracy-tables.sh; FPTZ_CELLS_CSV keeps the sweep's CSV there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${QZFPTZ_BUILD_DIR:-$here/build/accuracy}
 installations=${1:-200}
 seed=${2:-1}
-if [ -z "${QZFPTZ_SKIP_BUILD:-}" ]; then
-  cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQZFPTZ_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fptz >/dev/null
-fi
-fptz="$build/tools/fptz/fptz"
+. "$here/scripts/lib/fptz-build.sh"
 csv=${FPTZ_CELLS_CSV:-$(mktemp)}
 [ -n "${FPTZ_CELLS_CSV:-}" ] || trap 'rm -f "$csv"' EXIT
 args=(simulate --seed "$seed" --installations "$installations" --targets 100 --mount-height 5

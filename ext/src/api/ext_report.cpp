@@ -49,16 +49,14 @@ void fill_lens(const Calibration &c, int32_t master_kind, QZFPTZ_EXT_REPORT *r) 
     for (int k = 0; k < kLensTermCount; ++k) r->lens_terms[k] = lens.term[k];
     if (master_kind == kMasterFixed) {
         r->lens_corner_distortion_pct = f.corner_distortion_pct;
-        // Closest settings not worked out by the fit come as zeros.
-        r->has_core_lens = report_flag(f.core_lens_radius != 0 || f.core_lens_scale != 0);
+        r->has_core_lens = report_flag(f.core_settings_searched != 0);
         if (r->has_core_lens) {
             r->core_lens_radius = f.core_lens_radius;
             r->core_lens_scale = f.core_lens_scale;
         }
     } else {
         r->lens_edge_deviation_deg = f.edge_deviation_deg;
-        r->has_core_fisheye =
-            report_flag(f.core_fisheye_c2 != 0 || f.core_fisheye_c1 != 0 || f.core_fisheye_c0 != 0);
+        r->has_core_fisheye = report_flag(f.core_settings_searched != 0);
         if (r->has_core_fisheye) {
             r->core_fisheye_c2 = f.core_fisheye_c2;
             r->core_fisheye_c1 = f.core_fisheye_c1;

@@ -152,6 +152,7 @@ void describe_fixed(const Optics &o, const LensTerms &lens, const Model &rotatio
     f->core_lens_radius = best_radius > 0 ? rounded(best_radius) : -1;
     f->core_lens_scale = best_radius > 0 ? kCoreScale : -1;
     f->core_settings_cost_deg = best_cost;
+    f->core_settings_searched = 1;
 }
 
 void describe_fisheye(const Optics &o, const LensTerms &lens, LensFindings *f) {
@@ -199,6 +200,7 @@ void describe_fisheye(const Optics &o, const LensTerms &lens, LensFindings *f) {
         }
     }
     f->core_settings_cost_deg = std::sqrt(sum / weight);
+    f->core_settings_searched = 1;
 }
 
 }  // namespace
@@ -207,6 +209,7 @@ void describe_configured_lens(const Optics &o, LensFindings *f) {
     f->corner_distortion_pct = 0;
     f->edge_deviation_deg = 0;
     f->core_settings_cost_deg = 0;
+    f->core_settings_searched = 0;
     if (o.master_kind == kMasterFisheye) {
         f->core_fisheye_c2 = rounded(o.c2);
         f->core_fisheye_c1 = rounded(o.c1);

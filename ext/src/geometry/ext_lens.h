@@ -84,7 +84,9 @@ struct LensFindings {
     double edge_deviation_deg;         // fisheye: learnt minus configured angle off the
                                        // axis at the circle's edge; 0 otherwise
     // The core configuration closest to the learnt lens, for hosts that
-    // store the core block, and what it still costs against this block.
+    // store the core block, and what it still costs against this block;
+    // core_settings_searched 1 once a learnt lens's search filled them.
+    int32_t core_settings_searched;
     int32_t core_lens_radius, core_lens_scale;                  // fixed master
     int32_t core_fisheye_c2, core_fisheye_c1, core_fisheye_c0;  // fisheye master
     double core_settings_cost_deg;  // root mean square angle over the picture between

@@ -286,14 +286,64 @@ TEST(LocateRefusals, EveryCodeAndNothingWritten) {
          [&](auto &p) { p.block = other_lens; }},
         {"target without geometry", QZFPTZ_EXT_ERR_NO_GEOMETRY,
          [](auto &p) { p.target_height_m = 1.7; }},
+        {"a standing target's height without geometry", QZFPTZ_EXT_ERR_NO_GEOMETRY,
+         [](auto &p) {
+             p.aim_flags = QZFPTZ_EXT_AIM_STANDING;
+             p.target_height_m = 1.7;
+         }},
+        {"an aim flag of a later release", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.aim_flags = 4; }},
+        {"a negative aim flag", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.aim_flags = -1; }},
+        {"a fraction without a standing target", QZFPTZ_EXT_ERR_PARAM,
+         [](auto &p) {
+             p.aim_flags = QZFPTZ_EXT_AIM_FRACTION;
+             p.aim_fraction = 0.5;
+         }},
+        {"a fraction without its flag", QZFPTZ_EXT_ERR_PARAM,
+         [](auto &p) {
+             p.aim_flags = QZFPTZ_EXT_AIM_STANDING;
+             p.aim_fraction = 0.8;
+         }},
+        {"a fraction of an old host's rectangle", QZFPTZ_EXT_ERR_PARAM,
+         [](auto &p) { p.aim_fraction = 0.5; }},
+        {"fraction above 1", QZFPTZ_EXT_ERR_PARAM,
+         [](auto &p) {
+             p.aim_flags = QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION;
+             p.aim_fraction = 1.0000001;
+         }},
+        {"fraction below 0", QZFPTZ_EXT_ERR_PARAM,
+         [](auto &p) {
+             p.aim_flags = QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION;
+             p.aim_fraction = -0.0001;
+         }},
+        {"fraction nan", QZFPTZ_EXT_ERR_PARAM,
+         [](auto &p) {
+             p.aim_flags = QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION;
+             p.aim_fraction = std::nan("");
+         }},
+        {"fraction infinite", QZFPTZ_EXT_ERR_PARAM,
+         [](auto &p) {
+             p.aim_flags = QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION;
+             p.aim_fraction = std::numeric_limits<double>::infinity();
+         }},
+        {"info size 0 (never set)", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.info->size = 0; }},
+        {"info a field short", QZFPTZ_EXT_ERR_PARAM,
+         [](auto &p) { p.info->size = sizeof(QZFPTZ_EXT_LOCATE_INFO) - 8; }},
+        {"info past QZFPTZ_EXT_RECORD_MAX", QZFPTZ_EXT_ERR_PARAM,
+         [](auto &p) { p.info->size = QZFPTZ_EXT_RECORD_MAX + 1; }},
     };
     for (const Row &row : rows) {
+        QZFPTZ_EXT_LOCATE_INFO info;
+        fill(&info);
         QZFPTZ_EXT_LOCATE_PARAM p = good;
+        p.info = &info;
+        info.size = sizeof info;
         row.change(p);
+        const QZFPTZ_EXT_LOCATE_INFO asked = info;
         QZFPTZ_LOCATE_RESULT r;
         fill(&r);
         EXPECT_EQ(QZFPTZ_EXT_Locate(host.memory(), &p, &r), row.code) << row.what;
         EXPECT_TRUE(untouched(&r)) << row.what;
+        EXPECT_EQ(std::memcmp(&info, &asked, sizeof info), 0) << row.what;
     }
     QZFPTZ_LOCATE_RESULT r;
     fill(&r);
@@ -322,6 +372,7 @@ TEST(RecordSizes, EveryEntryPointReadsAndWritesWhatTheSizeSays) {
     ASSERT_EQ(run.status, QZFPTZ_EXT_OK);
     constexpr int32_t kCali = sizeof(QZFPTZ_EXT_CALI_PARAM);
     constexpr int32_t kLocate = sizeof(QZFPTZ_EXT_LOCATE_PARAM);
+    constexpr int32_t kLocateFirst = offsetof(QZFPTZ_EXT_LOCATE_PARAM, aim_flags);
     constexpr int32_t kLater = sizeof(Longer<QZFPTZ_EXT_CALI_PARAM>);
     struct Row {
         const char *what;
@@ -367,7 +418,11 @@ TEST(RecordSizes, EveryEntryPointReadsAndWritesWhatTheSizeSays) {
         }
 
         Longer<QZFPTZ_EXT_LOCATE_PARAM> aim{ext_test::sized<QZFPTZ_EXT_LOCATE_PARAM>(), {}};
-        aim.record.size = size_for(row.size == kLater ? sizeof aim : row.size, kLocate);
+        // A field short of the record as it first came: its fields appended
+        // since are optional.
+        aim.record.size = row.size == kLater ? static_cast<int32_t>(sizeof aim)
+                          : row.size == -4   ? kLocateFirst - 4
+                                             : size_for(row.size, kLocate);
         if (row.later_field_set) aim.later[0] = 0x80;
         aim.record.block = run.block.bytes;
         aim.record.block_size = run.block.size;

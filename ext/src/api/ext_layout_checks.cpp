@@ -99,4 +99,21 @@ EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, bottom, 22, 18, 18);
 EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, image_width, 24, 20, 20);
 EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, image_height, 28, 24, 24);
 EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, target_height_m, 32, 32, 28);
-static_assert(sizeof(QZFPTZ_EXT_LOCATE_PARAM) == pick(40, 40, 36), "ext locate record");
+// Appended fields: the record as it first came ends where they begin.
+EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, aim_flags, 40, 40, 36);
+EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, info, 48, 44, 40);
+EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, aim_fraction, 56, 48, 44);
+// No padding at the end, where a later field would go unnoticed.
+static_assert(sizeof(QZFPTZ_EXT_LOCATE_PARAM) == pick(64, 56, 52), "ext locate record");
+
+EXT_AT(QZFPTZ_EXT_LOCATE_INFO, size, 0, 0, 0);
+EXT_AT(QZFPTZ_EXT_LOCATE_INFO, aim, 4, 4, 4);
+EXT_AT(QZFPTZ_EXT_LOCATE_INFO, height_source, 8, 8, 8);
+EXT_AT(QZFPTZ_EXT_LOCATE_INFO, foot_on_ground, 12, 12, 12);
+EXT_AT(QZFPTZ_EXT_LOCATE_INFO, target_height_m, 16, 16, 16);
+EXT_AT(QZFPTZ_EXT_LOCATE_INFO, distance_m, 24, 24, 24);
+EXT_AT(QZFPTZ_EXT_LOCATE_INFO, foot_x, 32, 32, 32);
+EXT_AT(QZFPTZ_EXT_LOCATE_INFO, foot_y, 40, 40, 40);
+EXT_AT(QZFPTZ_EXT_LOCATE_INFO, head_x, 48, 48, 48);
+EXT_AT(QZFPTZ_EXT_LOCATE_INFO, head_y, 56, 56, 56);
+static_assert(sizeof(QZFPTZ_EXT_LOCATE_INFO) == 64, "ext locate info");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "locate/ext_locate.h"
 #include "qzfptz_ext.h"
 
 namespace fptz_ext {
@@ -16,7 +17,10 @@ namespace fptz_ext {
 // came in (this release). A later release appends fields and keeps these.
 constexpr int32_t kCaliParamSize2_0 = static_cast<int32_t>(sizeof(QZFPTZ_EXT_CALI_PARAM));
 constexpr int32_t kReportSize2_0 = static_cast<int32_t>(sizeof(QZFPTZ_EXT_REPORT));
-constexpr int32_t kLocateParamSize2_0 = static_cast<int32_t>(sizeof(QZFPTZ_EXT_LOCATE_PARAM));
+// The locate record stops before its first appended field.
+constexpr int32_t kLocateParamSize2_0 =
+    static_cast<int32_t>(offsetof(QZFPTZ_EXT_LOCATE_PARAM, aim_flags));
+constexpr int32_t kLocateInfoSize2_0 = static_cast<int32_t>(sizeof(QZFPTZ_EXT_LOCATE_INFO));
 
 inline bool record_size_ok(int32_t size, int32_t least) {
     return size >= least && size <= QZFPTZ_EXT_RECORD_MAX;
@@ -54,6 +58,57 @@ inline void write_report(const QZFPTZ_EXT_REPORT &mine, QZFPTZ_EXT_REPORT *host)
     QZFPTZ_EXT_REPORT r = mine;
     r.size = static_cast<int32_t>(n);
     std::memcpy(static_cast<void *>(host), &r, n);
+}
+
+inline bool info_writable(const QZFPTZ_EXT_LOCATE_INFO *host) {
+    int32_t size = 0;
+    std::memcpy(&size, host, sizeof size);
+    return record_size_ok(size, kLocateInfoSize2_0);
+}
+
+// Writes as much of the locate's findings as the host's record holds
+// (checked by info_writable), picture points in norm units of w x h.
+inline void write_info(const LocateFindings &f, int32_t w, int32_t h,
+                       QZFPTZ_EXT_LOCATE_INFO *host) {
+    QZFPTZ_EXT_LOCATE_INFO mine;
+    std::memset(&mine, 0, sizeof mine);
+    mine.aim = f.aim;
+    mine.height_source = f.height_source;
+    mine.foot_on_ground = f.foot_on_ground ? 1 : 0;
+    mine.target_height_m = f.height;
+    mine.distance_m = f.distance;
+    mine.foot_x = f.foot_x * 8192.0 / w;
+    mine.foot_y = f.foot_y * 8192.0 / h;
+    mine.head_x = f.head_x * 8192.0 / w;
+    mine.head_y = f.head_y * 8192.0 / h;
+    int32_t theirs = 0;
+    std::memcpy(&theirs, host, sizeof theirs);
+    const size_t n = static_cast<size_t>(theirs) < sizeof mine ? static_cast<size_t>(theirs)
+                                                                : sizeof mine;
+    mine.size = static_cast<int32_t>(n);
+    std::memcpy(static_cast<void *>(host), &mine, n);
+}
+
+// The aim a host asks for: QZFPTZ_EXT_AIM_STANDING, with QZFPTZ_EXT_AIM_FRACTION
+// and its fraction in 0..1. False for an unknown flag, a fraction flag
+// without the standing one, a fraction out of range, or a fraction given
+// without its flag.
+inline bool read_aim(const QZFPTZ_EXT_LOCATE_PARAM *p, LocateAsk *ask) {
+    constexpr int32_t known = QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION;
+    const int32_t flags = p->aim_flags;
+    if ((flags & ~known) != 0) return false;
+    const bool standing = (flags & QZFPTZ_EXT_AIM_STANDING) != 0;
+    const bool fraction = (flags & QZFPTZ_EXT_AIM_FRACTION) != 0;
+    if (fraction && !standing) return false;
+    if (fraction) {
+        if (!(p->aim_fraction >= 0 && p->aim_fraction <= 1)) return false;
+    } else if (p->aim_fraction != 0) {
+        return false;
+    }
+    ask->target_height = p->target_height_m;
+    ask->standing = standing;
+    ask->fraction = fraction ? p->aim_fraction : 0.5;
+    return true;
 }
 
 }  // namespace fptz_ext

@@ -75,6 +75,11 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Locate(void *memory,
     if (!std::isfinite(param->target_height_m) || param->target_height_m < 0) {
         return QZFPTZ_EXT_ERR_PARAM;
     }
+    fptz_ext::LocateAsk ask{};
+    if (!fptz_ext::read_aim(param, &ask)) return QZFPTZ_EXT_ERR_PARAM;
+    if (param->info != nullptr && !fptz_ext::info_writable(param->info)) {
+        return QZFPTZ_EXT_ERR_PARAM;
+    }
     if (fptz_ext::check_config(memory) != QZFPTZ_EXT_OK) return QZFPTZ_EXT_ERR_CONFIG;
     BlockContents b;
     const int32_t decoded = fptz_ext::decode_block(param->block, param->block_size, &b);
@@ -88,10 +93,14 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Locate(void *memory,
                               fptz_ext::norm_to_pixels_exact(param->right, param->image_width),
                               fptz_ext::norm_to_pixels_exact(param->bottom, param->image_height)};
     int32_t pan = 0, tilt = 0, zoom = -1;
-    fptz_ext::locate(memory, o, b, rect, param->target_height_m, &pan, &tilt, &zoom);
+    fptz_ext::LocateFindings found{};
+    fptz_ext::locate(memory, o, b, rect, ask, &pan, &tilt, &zoom, &found);
     result->pan = pan;
     result->tilt = tilt;
     result->zoom = zoom;
+    if (param->info != nullptr) {
+        fptz_ext::write_info(found, param->image_width, param->image_height, param->info);
+    }
     return QZFPTZ_EXT_OK;
 }
 

@@ -6,6 +6,8 @@
 #include "geometry/ext_lens.h"
 #include "geometry/ext_math.h"
 #include "geometry/ext_vec.h"
+#include "locate/ext_standing.h"
+#include "qzfptz_ext.h"
 
 namespace fptz_ext {
 
@@ -17,6 +19,32 @@ constexpr double kZoomCeiling = 1e6;
 void centre_of(const Rect &r, double *x, double *y) {
     *x = 0.5 * (r.left + r.right);
     *y = 0.5 * (r.top + r.bottom);
+}
+
+// What aim_ray aimed at, for the host's record.
+void found_by_rectangle(const Optics &o, const BlockContents &b, const Rect &r,
+                        double target_height, const double *aim, LocateFindings *found) {
+    LocateFindings f{};
+    f.aim = QZFPTZ_EXT_AIMED_CENTRE;
+    f.height_source = QZFPTZ_EXT_HEIGHT_NONE;
+    centre_of(r, &f.foot_x, &f.foot_y);
+    if (target_height > 0 && b.has_geometry) {
+        double x = 0, y = 0, u[3];
+        foot_point(o, r, &x, &y);
+        master_ray_with_lens(o, b.lens, x, y, u);
+        if (dot3(b.normal, u) > 1e-9) {
+            f.aim = QZFPTZ_EXT_AIMED_ON_GROUND;
+            f.height_source = QZFPTZ_EXT_HEIGHT_GIVEN;
+            f.foot_on_ground = true;
+            f.height = target_height;
+            f.distance = norm3(aim);
+            f.foot_x = x;
+            f.foot_y = y;
+        }
+    }
+    f.head_x = f.foot_x;
+    f.head_y = f.foot_y;
+    *found = f;
 }
 
 }  // namespace
@@ -82,22 +110,18 @@ void aim_ray(const Optics &o, const BlockContents &b, const Rect &r, double targ
     mat_vec3(b.map, u, ray);
 }
 
-double wanted_zoom(const Optics &o, const BlockContents &b, const Rect &r, const double *aim) {
+double zoom_to_fill(const double (*points)[3], int count, const double *aim) {
     double pan = 0, tilt = 0;
     dome_angles(aim, &pan, &tilt);
     double f[3], e_pan[3], e_tilt[3];
     dome_ray(pan * 10, tilt * 10, f);
     dome_tangents(pan * 10, tilt * 10, e_pan, e_tilt);
-    const double corners[4][2] = {
-        {r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}};
     double half_x = 0;
     double half_y = 0;
-    for (const auto &c : corners) {
-        double u[3], w[3];
-        master_ray_with_lens(o, b.lens, c[0], c[1], u);
-        mat_vec3(b.map, u, w);
+    for (int k = 0; k < count; ++k) {
+        const double *w = points[k];
         const double along = dot3(w, f);
-        // A corner behind the dome: the widest view.
+        // A point behind the dome: the widest view.
         if (!(along > 0)) return 0;
         const double tx = std::fabs(dot3(w, e_pan) / along);
         const double ty = std::fabs(dot3(w, e_tilt) / along);
@@ -106,13 +130,24 @@ double wanted_zoom(const Optics &o, const BlockContents &b, const Rect &r, const
     }
     const double view_x = portable::tan(0.5 * kViewWidthDeg / kDegPerRad);
     const double view_y = portable::tan(0.5 * kViewHeightDeg / kDegPerRad);
-    // The corners of a rectangle of no extent differ from the aim by
-    // rounding only.
+    // Points of no extent differ from the aim by rounding only.
     if (half_x < 1e-9 && half_y < 1e-9) return 0;
     double zoom = kZoomCeiling;
     if (half_x > 0 && 10 * view_x / half_x < zoom) zoom = 10 * view_x / half_x;
     if (half_y > 0 && 10 * view_y / half_y < zoom) zoom = 10 * view_y / half_y;
     return zoom;
+}
+
+double wanted_zoom(const Optics &o, const BlockContents &b, const Rect &r, const double *aim) {
+    const double corners[4][2] = {
+        {r.left, r.top}, {r.right, r.top}, {r.left, r.bottom}, {r.right, r.bottom}};
+    double rays[4][3];
+    for (int k = 0; k < 4; ++k) {
+        double u[3];
+        master_ray_with_lens(o, b.lens, corners[k][0], corners[k][1], u);
+        mat_vec3(b.map, u, rays[k]);
+    }
+    return zoom_to_fill(rays, 4, aim);
 }
 
 void rounded_angles(const double *ray, int32_t *pan, int32_t *tilt) {
@@ -126,11 +161,18 @@ void rounded_angles(const double *ray, int32_t *pan, int32_t *tilt) {
 }
 
 void locate(const void *memory, const Optics &o, const BlockContents &b, const Rect &r,
-            double target_height, int32_t *pan, int32_t *tilt, int32_t *zoom) {
+            const LocateAsk &ask, int32_t *pan, int32_t *tilt, int32_t *zoom,
+            LocateFindings *found) {
     double aim[3];
-    aim_ray(o, b, r, target_height, aim);
+    double z = 0;
+    if (ask.standing) {
+        aim_at_standing(o, b, r, StandingAsk{ask.fraction, ask.target_height}, aim, &z, found);
+    } else {
+        aim_ray(o, b, r, ask.target_height, aim);
+        z = wanted_zoom(o, b, r, aim);
+        found_by_rectangle(o, b, r, ask.target_height, aim, found);
+    }
     rounded_angles(aim, pan, tilt);
-    double z = wanted_zoom(o, b, r, aim);
     if (!(z >= 0)) z = 0;
     if (z > kZoomCeiling) z = kZoomCeiling;
     *zoom = fptz_core::nearest_zoom(memory, fptz_core::trunc_to_int32(std::floor(z + 0.5)));

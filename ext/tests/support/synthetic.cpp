@@ -34,9 +34,14 @@ struct Axes {
 
 Axes camera_axes(const Installation &inst) {
     if (inst.fisheye) {
-        const Vec3 z{0, 0, -1};
+        const Vec3 z0{0, 0, -1};
         const Vec3 x{std::cos(inst.heading), std::sin(inst.heading), 0};
-        return {x, cross(z, x), z};
+        const Vec3 y0 = cross(z0, x);
+        // Leaning turns the axis toward the picture's y axis, about x.
+        const double c = std::cos(inst.fisheye_lean), s = std::sin(inst.fisheye_lean);
+        const Vec3 z = add(scale(z0, c), scale(y0, s));
+        const Vec3 y = add(scale(y0, c), scale(z0, -s));
+        return {x, y, z};
     }
     const Vec3 forward{std::cos(inst.heading) * std::cos(inst.tilt),
                        std::sin(inst.heading) * std::cos(inst.tilt), -std::sin(inst.tilt)};

@@ -47,6 +47,9 @@ struct Installation {
     double roll = 0;
     double focal = 1300;
     double principal_x = 960, principal_y = 540;
+    // Fisheye: its axis leans this far from straight down toward the
+    // picture's y axis (radians; pi / 2 looks level, as on a wall).
+    double fisheye_lean = 0;
     // Fisheye lens: centre and radius in pixels, the default polynomial.
     double lens_cx = 1024, lens_cy = 1024, lens_radius = 1000;
     // Scene points at most this far from the master, horizontally.

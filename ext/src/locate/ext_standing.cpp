@@ -1,0 +1,186 @@
+#include "locate/ext_standing.h"
+
+#include <cmath>
+
+#include "geometry/ext_lens.h"
+#include "geometry/ext_vec.h"
+#include "locate/ext_upright.h"
+#include "qzfptz_ext.h"
+
+namespace fptz_ext {
+
+namespace {
+
+// Below this the foot's ray runs along the horizon (cosine to the ground's
+// normal): it meets the ground too far off to place the foot.
+constexpr double kHorizon = 1e-9;
+// The widest half-width, metres, and the highest top, as a part of the
+// master's height, of a target aimed at through its solid.
+constexpr double kSlenderRadius = 0.4;
+constexpr double kSlenderTop = 0.7;
+
+// Where the line through the box's centre along (dx, dy) leaves the box.
+double reach_along(const Rect &r, double dx, double dy) {
+    const double half_w = 0.5 * std::fabs(r.right - r.left);
+    const double half_h = 0.5 * std::fabs(r.bottom - r.top);
+    double reach = -1;
+    if (std::fabs(dx) > 0) reach = half_w / std::fabs(dx);
+    if (std::fabs(dy) > 0 && (reach < 0 || half_h / std::fabs(dy) < reach)) {
+        reach = half_h / std::fabs(dy);
+    }
+    return reach < 0 ? 0 : reach;
+}
+
+// The dome's ray (in metres) to a point p of the master's frame.
+void dome_of_point(const BlockContents &b, const double *p, double *out) {
+    if (b.version == 1) {
+        double q[3];
+        for (int k = 0; k < 3; ++k) q[k] = p[k] - b.offset[k];
+        mat_vec3(b.rotation, q, out);
+        return;
+    }
+    // Version 2's map takes a ground point g (n . g = h) to M g / h; a
+    // point s above the ground lies s along -R n from its ground point.
+    const double s = b.height - dot3(b.normal, p);
+    double g[3];
+    for (int k = 0; k < 3; ++k) g[k] = p[k] + s * b.normal[k];
+    mat_vec3(b.map, g, out);
+    for (int k = 0; k < 3; ++k) out[k] = out[k] / b.height - s * b.dome_normal[k];
+}
+
+void aim_in_picture(const Optics &o, const BlockContents &b, const Rect &r,
+                    const StandingAsk &ask, double *ray, double *zoom, LocateFindings *found) {
+    LocateFindings f{};
+    f.aim = QZFPTZ_EXT_AIMED_CENTRE;
+    double cx = 0.5 * (r.left + r.right), cy = 0.5 * (r.top + r.bottom);
+    double dx = 0, dy = 1;  // an upright fixed camera: feet at the bottom
+    bool vertical = true;
+    if (o.master_kind == kMasterFisheye) {
+        // A fisheye looking down sees a standing target along the radius,
+        // its foot toward the lens centre.
+        const double ex = o.cx - cx, ey = o.cy - cy;
+        const double len = std::sqrt(ex * ex + ey * ey);
+        vertical = len > 0;
+        if (vertical) {
+            dx = ex / len;
+            dy = ey / len;
+        }
+    }
+    const double reach = reach_along(r, dx, dy);
+    f.foot_x = f.head_x = cx;
+    f.foot_y = f.head_y = cy;
+    if (vertical && reach > 0) {
+        f.aim = QZFPTZ_EXT_AIMED_IN_PICTURE;
+        f.foot_x = cx + reach * dx;
+        f.foot_y = cy + reach * dy;
+        f.head_x = cx - reach * dx;
+        f.head_y = cy - reach * dy;
+        cx = f.foot_x + ask.fraction * (f.head_x - f.foot_x);
+        cy = f.foot_y + ask.fraction * (f.head_y - f.foot_y);
+    }
+    double u[3];
+    master_ray_with_lens(o, b.lens, cx, cy, u);
+    mat_vec3(b.map, u, ray);
+    *zoom = wanted_zoom(o, b, r, ray);
+    *found = f;
+}
+
+}  // namespace
+
+void aim_at_standing(const Optics &o, const BlockContents &b, const Rect &r, const StandingAsk &ask,
+                     double *ray, double *zoom, LocateFindings *found) {
+    if (!b.has_geometry) {
+        aim_in_picture(o, b, r, ask, ray, zoom, found);
+        return;
+    }
+    LocateFindings f{};
+    const double cx = 0.5 * (r.left + r.right), cy = 0.5 * (r.top + r.bottom);
+    double uc[3];
+    master_ray_with_lens(o, b.lens, cx, cy, uc);
+    double dx = 0, dy = 0;
+    Upright up{};
+    // A box that shows no slender upright solid (a vehicle seen from
+    // above fits one as wide as a car, or one reaching up to the master)
+    // is no better aimed at through the solid than through its centre.
+    const bool placed = vertical_at(o, b, cx, cy, &dx, &dy) &&
+                        upright_from_box(o, b, r, dx, dy, &up) && up.radius <= kSlenderRadius &&
+                        up.height <= kSlenderTop * b.height;
+    if (!placed) {
+        // The target seen from straight above, a foot that never meets the
+        // ground, or no slender solid: the box's centre is aimed at, as far
+        // along its ray as a given height puts the point aimed at; without
+        // one as it is.
+        f.foot_x = f.head_x = cx;
+        f.foot_y = f.head_y = cy;
+        const double along = dot3(b.normal, uc);
+        const double drop = b.height - ask.fraction * ask.given_height;
+        if (ask.given_height > 0 && along > kHorizon && drop > 0) {
+            double point[3];
+            for (int k = 0; k < 3; ++k) point[k] = drop / along * uc[k];
+            f.aim = QZFPTZ_EXT_AIMED_ON_GROUND;
+            f.height_source = QZFPTZ_EXT_HEIGHT_GIVEN;
+            f.foot_on_ground = true;
+            f.height = ask.given_height;
+            dome_of_point(b, point, ray);
+            f.distance = norm3(ray);
+        } else {
+            f.aim = QZFPTZ_EXT_AIMED_CENTRE;
+            mat_vec3(b.map, uc, ray);
+        }
+        *zoom = wanted_zoom(o, b, r, ray);
+        *found = f;
+        return;
+    }
+    f.foot_x = up.foot_x;
+    f.foot_y = up.foot_y;
+    f.head_x = up.top_x;
+    f.head_y = up.top_y;
+    double height = up.height;
+    f.height_source = QZFPTZ_EXT_HEIGHT_MEASURED;
+    if (ask.given_height > 0) {
+        height = ask.given_height;
+        f.height_source = QZFPTZ_EXT_HEIGHT_GIVEN;
+    }
+    double top[3], point[3];
+    for (int k = 0; k < 3; ++k) {
+        top[k] = up.foot[k] - height * b.normal[k];
+        point[k] = up.foot[k] - ask.fraction * up.height * b.normal[k];
+    }
+    if (ask.given_height > 0) {
+        // The point measured is seen where it is; the given height says
+        // how far along that ray it lies.
+        const double along = dot3(b.normal, point);
+        const double drop = b.height - ask.fraction * height;
+        if (along > kHorizon * norm3(point) && drop > 0) {
+            const double scale = drop / along;
+            for (int k = 0; k < 3; ++k) point[k] *= scale;
+        }
+    }
+    f.aim = QZFPTZ_EXT_AIMED_ON_GROUND;
+    f.foot_on_ground = true;
+    f.height = height;
+    dome_of_point(b, point, ray);
+    f.distance = norm3(ray);
+
+    // The zoom: the target as tall as it is and as wide as it is, at its
+    // distance, just fills the view.
+    double fill[4][3];
+    dome_of_point(b, up.foot, fill[0]);
+    dome_of_point(b, top, fill[1]);
+    double side[3];
+    cross3(b.normal, point, side);
+    if (normalize3(side)) {
+        for (int s = 0; s < 2; ++s) {
+            double p[3];
+            for (int k = 0; k < 3; ++k) p[k] = point[k] + (s == 0 ? up.radius : -up.radius) * side[k];
+            dome_of_point(b, p, fill[2 + s]);
+        }
+    } else {
+        dome_of_point(b, up.foot, fill[2]);
+        dome_of_point(b, top, fill[3]);
+    }
+    *zoom = zoom_to_fill(fill, 4, ray);
+    *found = f;
+}
+
+}  // namespace fptz_ext

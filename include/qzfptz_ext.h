@@ -509,6 +509,8 @@ typedef struct QZFPTZ_EXT_LOCATE_INFO {
     int32_t foot_on_ground;  /**< [out] 1 when the foot was placed on the ground in metres
                                   (metric geometry, a foot below the horizon); else 0 */
     double target_height_m;  /**< [out] the target's height used (given or measured); else 0 */
+    double target_width_m;   /**< [out] its width measured from the box, with
+                                  QZFPTZ_EXT_AIMED_ON_GROUND and a measured solid; else 0 */
     double distance_m;       /**< [out] from the dome to the point aimed at, with
                                   foot_on_ground; else 0 */
     double foot_x, foot_y;   /**< [out] the picture point taken as the target's foot (the

@@ -27,6 +27,7 @@ Outcome evaluate_fit(const Trial &t, const Fit &fit) {
         ask.rect = target.rect;
         ask.target_height_m = target.given_height_m;
         ask.aim_fraction = target.aim_fraction;
+        ask.standing = target.standing;
         Pointing p;
         if (fit.aim_target) {
             p = fit.aim_target(ask);

@@ -21,6 +21,7 @@ struct Aiming {
     qzfptz::Rect rect{};
     double target_height_m = 0;
     double aim_fraction = 0.5;
+    bool standing = false;  // the rectangle is a detector's box around a standing target
 };
 
 // Pan, tilt (decidegrees) and zoom value; height_ignored when the host

@@ -74,6 +74,7 @@ bool standing_target(const MasterCamera &m, const Scenario &s, Vec3 foot, Rng &r
     out->height_m = shape.height;
     out->given_height_m = s.target_height_given ? shape.height : 0;
     out->aim_fraction = s.aim_fraction;
+    out->standing = true;
     return true;
 }
 

@@ -18,7 +18,8 @@ struct Target {
     // and the point to aim at as a fraction of that height.
     double given_height_m = 0;
     double aim_fraction = 0.5;
-    double height_m = 0;  // a standing target's true height; 0 for a cube
+    double height_m = 0;    // a standing target's true height; 0 for a cube
+    bool standing = false;  // rect is a detector's box around a standing target
 };
 
 struct Trial {

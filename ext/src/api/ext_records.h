@@ -76,6 +76,7 @@ inline void write_info(const LocateFindings &f, int32_t w, int32_t h,
     mine.height_source = f.height_source;
     mine.foot_on_ground = f.foot_on_ground ? 1 : 0;
     mine.target_height_m = f.height;
+    mine.target_width_m = f.width;
     mine.distance_m = f.distance;
     mine.foot_x = f.foot_x * 8192.0 / w;
     mine.foot_y = f.foot_y * 8192.0 / h;

@@ -31,6 +31,7 @@ struct LocateFindings {
     int32_t height_source;  // QZFPTZ_EXT_HEIGHT_*
     bool foot_on_ground;
     double height;    // the target's height used
+    double width;     // its width, measured
     double distance;  // from the dome to the point aimed at, with foot_on_ground
     double foot_x, foot_y, head_x, head_y;
 };

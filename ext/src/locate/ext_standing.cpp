@@ -16,8 +16,11 @@ namespace {
 constexpr double kHorizon = 1e-9;
 // The widest half-width, metres, and the highest top, as a part of the
 // master's height, of a target aimed at through its solid.
-constexpr double kSlenderRadius = 0.4;
+constexpr double kSlenderRadius = 0.5;
 constexpr double kSlenderTop = 0.7;
+// A wider target is taken as at most this tall, metres (a car's height):
+// its solid says little of its height.
+constexpr double kWideHeight = 1.5;
 
 // Where the line through the box's centre along (dx, dy) leaves the box.
 double reach_along(const Rect &r, double dx, double dy) {
@@ -102,25 +105,29 @@ void aim_at_standing(const Optics &o, const BlockContents &b, const Rect &r, con
     // A box that shows no slender upright solid (a vehicle seen from
     // above fits one as wide as a car, or one reaching up to the master)
     // is no better aimed at through the solid than through its centre.
-    const bool placed = vertical_at(o, b, cx, cy, &dx, &dy) &&
-                        upright_from_box(o, b, r, dx, dy, &up) && up.radius <= kSlenderRadius &&
-                        up.height <= kSlenderTop * b.height;
+    const bool fitted =
+        vertical_at(o, b, cx, cy, &dx, &dy) && upright_from_box(o, b, r, dx, dy, &up);
+    const bool placed =
+        fitted && up.radius <= kSlenderRadius && up.height <= kSlenderTop * b.height;
     if (!placed) {
         // The target seen from straight above, a foot that never meets the
         // ground, or no slender solid: the box's centre is aimed at, as far
-        // along its ray as a given height puts the point aimed at; without
-        // one as it is.
+        // along its ray as the given height (or the measured one, at most
+        // a car's) puts the point aimed at; without either as it is.
         f.foot_x = f.head_x = cx;
         f.foot_y = f.head_y = cy;
         const double along = dot3(b.normal, uc);
-        const double drop = b.height - ask.fraction * ask.given_height;
-        if (ask.given_height > 0 && along > kHorizon && drop > 0) {
+        double height = ask.given_height;
+        if (!(height > 0) && fitted) height = up.height < kWideHeight ? up.height : kWideHeight;
+        const double drop = b.height - ask.fraction * height;
+        if (height > 0 && along > kHorizon && drop > 0) {
             double point[3];
             for (int k = 0; k < 3; ++k) point[k] = drop / along * uc[k];
             f.aim = QZFPTZ_EXT_AIMED_ON_GROUND;
-            f.height_source = QZFPTZ_EXT_HEIGHT_GIVEN;
+            f.height_source =
+                ask.given_height > 0 ? QZFPTZ_EXT_HEIGHT_GIVEN : QZFPTZ_EXT_HEIGHT_MEASURED;
             f.foot_on_ground = true;
-            f.height = ask.given_height;
+            f.height = height;
             dome_of_point(b, point, ray);
             f.distance = norm3(ray);
         } else {
@@ -159,6 +166,7 @@ void aim_at_standing(const Optics &o, const BlockContents &b, const Rect &r, con
     f.aim = QZFPTZ_EXT_AIMED_ON_GROUND;
     f.foot_on_ground = true;
     f.height = height;
+    f.width = 2 * up.radius;
     dome_of_point(b, point, ray);
     f.distance = norm3(ray);
 

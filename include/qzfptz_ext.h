@@ -79,8 +79,8 @@
  *   less count for more.
  *
  * Records that grow
- *   QZFPTZ_EXT_CALI_PARAM, QZFPTZ_EXT_REPORT and QZFPTZ_EXT_LOCATE_PARAM
- *   begin with a size: the host zeroes the whole record (memset, or = {0}),
+ *   QZFPTZ_EXT_CALI_PARAM, QZFPTZ_EXT_REPORT, QZFPTZ_EXT_LOCATE_PARAM and
+ *   QZFPTZ_EXT_LOCATE_INFO begin with a size: the host zeroes the whole record (memset, or = {0}),
  *   sets size to sizeof the record as its header defines it, then fills in
  *   the fields it uses. Later releases of this library (same SONAME) only
  *   append fields, so a host built today keeps working with them, and a
@@ -93,8 +93,13 @@
  *     refused, not silently ignored.
  *   - the report: the library writes the smaller of size and its own record
  *     and sets size to the bytes it wrote; bytes past them are not touched.
- *   - a size below this header's sizeof (the record as it was when the
- *     size field came in) or above QZFPTZ_EXT_RECORD_MAX: QZFPTZ_EXT_ERR_PARAM.
+ *   - a size below the record's first size (the record as it was when the
+ *     size field came in: this header's sizeof for CALI_PARAM and REPORT,
+ *     offsetof(QZFPTZ_EXT_LOCATE_PARAM, aim_flags) for LOCATE_PARAM, whose
+ *     later fields are marked) or above QZFPTZ_EXT_RECORD_MAX:
+ *     QZFPTZ_EXT_ERR_PARAM.
+ *   QZFPTZ_EXT_LOCATE_INFO, an output a locate writes where the host asks,
+ *   follows the report's rule.
  *
  * Extension block, version 1 (QZFPTZ_EXT_BLOCK_SIZE = 224 bytes, every
  * platform), written when the fit learnt no lens term
@@ -227,8 +232,10 @@ extern "C" {
 #define QZFPTZ_EXT_OK 1
 /** A null pointer, a record size out of range ("Records that grow") or a
  *  record's unknown tail not zero, a pair count outside 1..100, an image
- *  size below 1, an unknown model or flag, or a height that is not finite
- *  or below 0. */
+ *  size below 1, an unknown model or flag, a height that is not finite
+ *  or below 0, an aim fraction outside 0..1 or given without
+ *  QZFPTZ_EXT_AIM_FRACTION, or QZFPTZ_EXT_AIM_FRACTION without
+ *  QZFPTZ_EXT_AIM_STANDING. */
 #define QZFPTZ_EXT_ERR_PARAM (-10401)
 /** The instance's configuration would divide by zero: video width 0; for a
  *  fisheye a lens radius of 0 or less; for a fixed master an image size of
@@ -262,7 +269,9 @@ extern "C" {
  *  than the instance is configured for. */
 #define QZFPTZ_EXT_ERR_BLOCK_CAMERA (-10413)
 /** A target height was asked for but the block carries no metric geometry
- *  (it was calibrated without a mounting height, or for a fixed master). */
+ *  (it was calibrated without a mounting height, or for a fixed master).
+ *  A standing target without a height is located without metric geometry
+ *  too ("Standing targets" at QZFPTZ_EXT_Locate). */
 #define QZFPTZ_EXT_ERR_NO_GEOMETRY (-10414)
 
 /* ---- Constants ------------------------------------------------------------ */
@@ -321,9 +330,14 @@ extern "C" {
 #define QZFPTZ_EXT_MASTER_FISHEYE 1
 #define QZFPTZ_EXT_MASTER_FIXED 2
 
-/** QZFPTZ_EXT_LOCATE_PARAM.aim_flags */
+/** QZFPTZ_EXT_LOCATE_PARAM.aim_flags. A host with a detector's boxes sets
+ *  aim_flags = QZFPTZ_EXT_AIM_STANDING to aim at each target's middle (0.5
+ *  of its height), or QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION
+ *  with aim_fraction = 0.8 (a face), 0 (the foot) or any point between 0
+ *  and 1. Both 0 (as a host built before these fields leaves them):
+ *  the rectangle as it is. */
 /** The rectangle is a detector's box around a target standing on the
- *  ground: aim at its middle, zoom to its height ("Standing targets"). */
+ *  ground: aim at its middle, zoom to its size ("Standing targets"). */
 #define QZFPTZ_EXT_AIM_STANDING 1
 /** With QZFPTZ_EXT_AIM_STANDING: aim at aim_fraction of the height. */
 #define QZFPTZ_EXT_AIM_FRACTION 2
@@ -506,8 +520,9 @@ typedef struct QZFPTZ_EXT_LOCATE_INFO {
                                   written ("Records that grow", as the report) */
     int32_t aim;             /**< [out] QZFPTZ_EXT_AIMED_*: the point aimed at */
     int32_t height_source;   /**< [out] QZFPTZ_EXT_HEIGHT_*: where target_height_m came from */
-    int32_t foot_on_ground;  /**< [out] 1 when the foot was placed on the ground in metres
-                                  (metric geometry, a foot below the horizon); else 0 */
+    int32_t foot_on_ground;  /**< [out] 1 when the point aimed at was placed in metres
+                                  from the ground (metric geometry, a foot below the
+                                  horizon); else 0 */
     double target_height_m;  /**< [out] the target's height used (given or measured); else 0 */
     double target_width_m;   /**< [out] its width measured from the box, with
                                   QZFPTZ_EXT_AIMED_ON_GROUND and a measured solid; else 0 */
@@ -529,12 +544,14 @@ typedef struct QZFPTZ_EXT_LOCATE_PARAM {
     int16_t bottom;
     int32_t image_width;    /**< [in] pixel width the rectangle is scaled to */
     int32_t image_height;   /**< [in] pixel height the rectangle is scaled to */
-    double target_height_m; /**< [in] 0: aim at the rectangle's centre (or, with
-                                 QZFPTZ_EXT_AIM_STANDING, measure the target's
-                                 height); above 0: the target stands on the
-                                 ground at the rectangle's foot and is this
-                                 tall, metres; aim at its middle (needs
-                                 metric geometry) */
+    double target_height_m; /**< [in] 0: aim at the rectangle's centre (with
+                                 QZFPTZ_EXT_AIM_STANDING: the target's height
+                                 is measured from its box); above 0: the
+                                 target stands on the ground at the
+                                 rectangle's foot and is this tall, metres;
+                                 aim at its middle (with QZFPTZ_EXT_AIM_STANDING
+                                 this height stands for the measured one).
+                                 Needs metric geometry */
     /* Appended after the record's first release: a host whose size stops
      * before them gets them as 0, which locates as before they existed. */
     int32_t aim_flags; /**< [in] 0: as target_height_m says; QZFPTZ_EXT_AIM_STANDING:
@@ -610,12 +627,55 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateCore(void *memory,
  *  (60 x 33.7 degrees at zoom value 10, narrowing as 10 / zoom in
  *  tangent); a rectangle of no extent takes the widest entry. An entry
  *  below 10 answers as 10, as in QZFPTZ_Locate.
+ *
+ *  Standing targets (aim_flags QZFPTZ_EXT_AIM_STANDING): the rectangle is
+ *  the box a detector draws around a target standing on the ground, a few
+ *  pixels of margin and jitter included.
+ *  - With metric geometry (a fisheye block calibrated with the mounting
+ *    height): the box's vertical is the picture of the ground's normal
+ *    through the box's centre (for a fisheye looking down the radius, its
+ *    foot toward the lens centre; for a master mounted otherwise, a
+ *    fisheye on a wall, whatever way the ground's normal runs through the
+ *    picture). The target is taken as an upright cylinder standing on the
+ *    ground whose picture fills the box less a margin of up to 3 pixels:
+ *    its foot (the centre of its footprint), height and width follow from
+ *    the box, the height measured by the top's ray against the vertical
+ *    through the foot. The point aimed at lies on its axis at aim_fraction
+ *    of its height from the foot (0.5 without QZFPTZ_EXT_AIM_FRACTION),
+ *    and the zoom is the entry at which the target, as tall and as wide as
+ *    measured at its distance from the dome, just fills the dome's view,
+ *    as the rectangle does otherwise. A host-given target_height_m is used
+ *    instead of the measured height: the point aimed at stays on the ray
+ *    the box shows it on, as far along it as that height places it. Where
+ *    the box shows no slender upright solid (a vehicle or a wide object
+ *    seen from above fits one over 1 m wide, or one reaching to within 30
+ *    % of the master's height), where the point below the master lies
+ *    between the box's centre and its foot (the target seen from above),
+ *    or where the foot's ray never meets the ground, the box's centre is
+ *    aimed at: as far along its ray as the given height, or else the
+ *    measured one up to 1.5 m, places the point aimed at; without either
+ *    as the rectangle is located without a height.
+ *  - Without metric geometry (no mounting height, a fixed master): the box's
+ *    vertical is the picture's (a fixed camera held upright: the foot is
+ *    the middle of the box's bottom edge) or the radius (a fisheye: the
+ *    foot where the line to the lens centre leaves the box), the top the
+ *    opposite edge, and the point aimed at lies aim_fraction of the way
+ *    from the foot to the top in the picture, located and zoomed as that
+ *    point of a rectangle; at the middle (0.5) that is the rectangle's
+ *    centre, pan, tilt and zoom as without the flag. Nothing refused
+ *    without the flag is refused with it; a target_height_m needs metric
+ *    geometry either way.
+ *  Without aim_flags the rectangle is located as before those flags
+ *  existed: its centre, or with target_height_m the middle of a target of
+ *  that height standing where the line from the box's centre to the
+ *  picture's point below the master leaves the box.
  *  [in]  memory: a configured core instance.
- *  [in]  param:  the rectangle, the block and the target height.
+ *  [in]  param:  the rectangle, the block, the target height and the aim.
  *  [out] result: pan, tilt, zoom.
+ *  [out] param->info (when not null): what was found, on success only.
  *  Returns QZFPTZ_EXT_OK; QZFPTZ_EXT_ERR_PARAM, QZFPTZ_EXT_ERR_CONFIG,
  *  QZFPTZ_EXT_ERR_BLOCK_FOREIGN, _VERSION, _DAMAGED, _CAMERA or
- *  QZFPTZ_EXT_ERR_NO_GEOMETRY, result not written. */
+ *  QZFPTZ_EXT_ERR_NO_GEOMETRY, result (and info) not written. */
 QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Locate(void *memory,
                                                      const QZFPTZ_EXT_LOCATE_PARAM *param,
                                                      QZFPTZ_LOCATE_RESULT *result);

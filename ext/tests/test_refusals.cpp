@@ -477,6 +477,73 @@ TEST(RecordSizes, ReportWrittenAsFarAsTheHostsRecordReaches) {
     }
 }
 
+// A host built before the locate record grew sends its first size: the
+// fields past it read as 0 and locate as they did, and a host of this
+// header's size with those fields 0 gets the same answer.
+TEST(RecordSizes, LocateRecordOfItsFirstSizeLocatesAsBefore) {
+    Host host(installation(true));
+    Rng rng(29);
+    const Pairs pairs = ext_test::spread_pairs(host.installation(), 8, 0, rng);
+    const ext_test::CalibrationRun run = host.calibrate(pairs, QZFPTZ_EXT_MODEL_AUTO, 5);
+    ASSERT_EQ(run.status, QZFPTZ_EXT_OK);
+    for (double height : {0.0, 1.7}) {
+        // What an older host lays out: its record, then bytes of its own.
+        Longer<QZFPTZ_EXT_LOCATE_PARAM> old_host;
+        std::memset(static_cast<void *>(&old_host), kPattern, sizeof old_host);
+        QZFPTZ_EXT_LOCATE_PARAM full = ext_test::sized<QZFPTZ_EXT_LOCATE_PARAM>();
+        full.block = run.block.bytes;
+        full.block_size = run.block.size;
+        full.left = 2900;
+        full.top = 3100;
+        full.right = 3300;
+        full.bottom = 3900;
+        full.image_width = host.installation().width;
+        full.image_height = host.installation().height;
+        full.target_height_m = height;
+        const size_t first = offsetof(QZFPTZ_EXT_LOCATE_PARAM, aim_flags);
+        std::memcpy(static_cast<void *>(&old_host.record), &full, first);
+        old_host.record.size = static_cast<int32_t>(first);
+        QZFPTZ_LOCATE_RESULT a{}, b{};
+        ASSERT_EQ(QZFPTZ_EXT_Locate(host.memory(), &old_host.record, &a), QZFPTZ_EXT_OK);
+        ASSERT_EQ(QZFPTZ_EXT_Locate(host.memory(), &full, &b), QZFPTZ_EXT_OK);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << height;
+    }
+}
+
+// The locate's findings, written as far as the host's record reaches and
+// nowhere past it; its size says how far.
+TEST(RecordSizes, LocateInfoWrittenAsFarAsTheHostsRecordReaches) {
+    Host host(installation(true));
+    Rng rng(30);
+    const Pairs pairs = ext_test::spread_pairs(host.installation(), 8, 0, rng);
+    const ext_test::CalibrationRun run = host.calibrate(pairs, QZFPTZ_EXT_MODEL_AUTO, 5);
+    ASSERT_EQ(run.status, QZFPTZ_EXT_OK);
+    QZFPTZ_EXT_LOCATE_PARAM p = ext_test::sized<QZFPTZ_EXT_LOCATE_PARAM>();
+    p.block = run.block.bytes;
+    p.block_size = run.block.size;
+    p.left = 2900;
+    p.top = 3100;
+    p.right = 3300;
+    p.bottom = 3900;
+    p.image_width = host.installation().width;
+    p.image_height = host.installation().height;
+    p.aim_flags = QZFPTZ_EXT_AIM_STANDING;
+    QZFPTZ_EXT_LOCATE_INFO own = ext_test::sized<QZFPTZ_EXT_LOCATE_INFO>();
+    p.info = &own;
+    QZFPTZ_LOCATE_RESULT r{};
+    ASSERT_EQ(QZFPTZ_EXT_Locate(host.memory(), &p, &r), QZFPTZ_EXT_OK);
+    EXPECT_EQ(own.size, static_cast<int32_t>(sizeof own));
+    EXPECT_NE(own.aim, 0);
+    // A later header's longer record: this release's fields, the rest left.
+    Longer<QZFPTZ_EXT_LOCATE_INFO> longer;
+    std::memset(static_cast<void *>(&longer), kPattern, sizeof longer);
+    longer.record.size = sizeof longer;
+    p.info = &longer.record;
+    ASSERT_EQ(QZFPTZ_EXT_Locate(host.memory(), &p, &r), QZFPTZ_EXT_OK);
+    EXPECT_EQ(std::memcmp(&longer.record, &own, sizeof own), 0);
+    for (unsigned char b : longer.later) EXPECT_EQ(b, kPattern);
+}
+
 TEST(CheckBlockRefusals, OutputsUnwritten) {
     unsigned char foreign[QZFPTZ_EXT_BLOCK_SIZE] = {'Q', 'Z', 'X', 'A'};
     int32_t model, kind;

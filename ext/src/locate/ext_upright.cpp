@@ -128,8 +128,16 @@ bool picture_of(const Optics &o, const BlockContents &b, const Guess &g, Picture
     for (int k = 0; k < 3; ++k) s.foot[k] = b.height * foot_ray.u[k] / down;
     s.foot_x = g.x;
     s.foot_y = g.y;
-    s.top_x = g.x - g.up * dx;
-    s.top_y = g.y - g.up * dy;
+    // Up the picture of the vertical, which bends away from the lens
+    // centre: its direction taken halfway (a midpoint step).
+    double mx = dx, my = dy;
+    if (!vertical_of(ray_at(o, b.lens, g.x - 0.5 * g.up * dx, g.y - 0.5 * g.up * dy), n, &mx,
+                     &my)) {
+        mx = dx;
+        my = dy;
+    }
+    s.top_x = g.x - g.up * mx;
+    s.top_y = g.y - g.up * my;
     const RayAt top_ray = ray_at(o, b.lens, s.top_x, s.top_y);
     s.height = height_against_vertical(b, s.foot, top_ray.u);
     s.radius = g.radius;

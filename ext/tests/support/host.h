@@ -5,6 +5,7 @@
 #define QZFPTZ_EXT_TEST_HOST_H
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "qzfptz_ext.h"
@@ -30,6 +31,11 @@ struct CalibrationRun {
 class Host {
 public:
     explicit Host(const Installation &inst) : inst_(inst) { configure(instance_.memory(), inst); }
+    // With a zoom table of the host's own.
+    Host(const Installation &inst, std::vector<int32_t> zoom_table)
+        : inst_(inst), instance_(std::move(zoom_table), inst.width, inst.height) {
+        configure(instance_.memory(), inst);
+    }
 
     void *memory() { return instance_.memory(); }
     qzfptz_test::Instance &instance() { return instance_; }

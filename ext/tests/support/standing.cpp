@@ -129,4 +129,31 @@ bool detector_box(const Installation &inst, const StandingTarget &t, const BoxSt
     return true;
 }
 
+int32_t locate_box(Host &host, const QZFPTZ_EXT_BLOCK &block, const PixelBox &box,
+                   const BoxAsk &ask, QZFPTZ_LOCATE_RESULT *result, QZFPTZ_EXT_LOCATE_INFO *info) {
+    const Installation &inst = host.installation();
+    QZFPTZ_EXT_LOCATE_PARAM p = sized<QZFPTZ_EXT_LOCATE_PARAM>();
+    p.block = block.bytes;
+    p.block_size = block.size;
+    p.left = static_cast<int16_t>(to_norm(box.left, inst.width));
+    p.right = static_cast<int16_t>(to_norm(box.right, inst.width));
+    p.top = static_cast<int16_t>(to_norm(box.top, inst.height));
+    p.bottom = static_cast<int16_t>(to_norm(box.bottom, inst.height));
+    p.image_width = inst.width;
+    p.image_height = inst.height;
+    p.aim_flags = ask.flags;
+    p.aim_fraction = ask.fraction;
+    p.target_height_m = ask.height;
+    if (info != nullptr) *info = sized<QZFPTZ_EXT_LOCATE_INFO>();
+    p.info = info;
+    return QZFPTZ_EXT_Locate(host.memory(), &p, result);
+}
+
+double reading_error_deg(const Installation &inst, const QZFPTZ_LOCATE_RESULT &r, Vec3 truth) {
+    double want[3], got[3];
+    dome_truth(inst, truth, want);
+    reading_ray(r.pan, r.tilt, got);
+    return angle_between_deg(want, got);
+}
+
 }  // namespace ext_test

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "qzfptz_ext.h"
+#include "support/host.h"
 #include "support/synthetic.h"
 
 namespace ext_test {
@@ -59,6 +61,23 @@ bool tight_box(const Installation &inst, const StandingTarget &t, PixelBox *box)
 // kept inside the picture.
 bool detector_box(const Installation &inst, const StandingTarget &t, const BoxStyle &style,
                   Rng &rng, PixelBox *box);
+
+// How a host asks for a box: aim flags, the fraction (with
+// QZFPTZ_EXT_AIM_FRACTION) and a target height (0: none).
+struct BoxAsk {
+    int32_t flags = QZFPTZ_EXT_AIM_STANDING;
+    double fraction = 0;
+    double height = 0;
+};
+
+// QZFPTZ_EXT_Locate of a box in pixels (rounded to norm units), its
+// findings in *info when not null.
+int32_t locate_box(Host &host, const QZFPTZ_EXT_BLOCK &block, const PixelBox &box,
+                   const BoxAsk &ask, QZFPTZ_LOCATE_RESULT *result,
+                   QZFPTZ_EXT_LOCATE_INFO *info = nullptr);
+
+// The angle between a dome reading and the true direction to a point.
+double reading_error_deg(const Installation &inst, const QZFPTZ_LOCATE_RESULT &r, Vec3 truth);
 
 }  // namespace ext_test
 

@@ -129,6 +129,13 @@ void configure(void *memory, const Installation &inst) {
     QZFPTZ_set_config(memory, &c);
 }
 
+void master_axes(const Installation &inst, Vec3 *x, Vec3 *y, Vec3 *z) {
+    const Axes a = camera_axes(inst);
+    *x = a.x;
+    *y = a.y;
+    *z = a.z;
+}
+
 Vec3 master_position(const Installation &inst) {
     return {0, 0, inst.mount_height};
 }

@@ -69,6 +69,10 @@ Installation random_installation(Rng &rng, bool fisheye, Vec3 offset);
 // Configures an instance for the installation (no lens correction).
 void configure(void *memory, const Installation &inst);
 
+// The master camera's axes in the world: x right and y down in the
+// picture, z along the view (a fisheye's lens axis).
+void master_axes(const Installation &inst, Vec3 *x, Vec3 *y, Vec3 *z);
+
 Vec3 master_position(const Installation &inst);
 Vec3 dome_position(const Installation &inst);
 

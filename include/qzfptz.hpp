@@ -380,6 +380,101 @@ inline LensReport lens_of(const QZFPTZ_EXT_REPORT &r) {
     return l;
 }
 
+// How an extension locate takes a rectangle: as it is (its centre, or a
+// target of target_height_m standing at its foot), or as the box a
+// detector draws around a standing target, aimed at `fraction` of its
+// height from its foot (0.5 its middle, 0.8 a face), the height measured
+// from the box unless target_height_m gives it.
+struct Aiming {
+    bool standing = false;
+    double fraction = 0.5;
+    double target_height_m = 0;
+};
+
+// QZFPTZ_EXT_LOCATE_PARAM for a block, a rectangle in norm units of a
+// picture of width x height pixels, and an aim; its info left null.
+inline QZFPTZ_EXT_LOCATE_PARAM locate_param(const void *block, int32_t block_size,
+                                            const Rect &rect, int32_t width, int32_t height,
+                                            const Aiming &aim = {}) {
+    QZFPTZ_EXT_LOCATE_PARAM p = record<QZFPTZ_EXT_LOCATE_PARAM>();
+    p.block = block;
+    p.block_size = block_size;
+    p.left = rect.left;
+    p.top = rect.top;
+    p.right = rect.right;
+    p.bottom = rect.bottom;
+    p.image_width = width;
+    p.image_height = height;
+    p.target_height_m = aim.target_height_m;
+    if (aim.standing) {
+        p.aim_flags = QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION;
+        p.aim_fraction = aim.fraction;
+    }
+    return p;
+}
+
+enum class Aimed : int32_t {
+    centre = QZFPTZ_EXT_AIMED_CENTRE,
+    on_ground = QZFPTZ_EXT_AIMED_ON_GROUND,
+    in_picture = QZFPTZ_EXT_AIMED_IN_PICTURE,
+};
+
+enum class HeightSource : int32_t {
+    none = QZFPTZ_EXT_HEIGHT_NONE,
+    given = QZFPTZ_EXT_HEIGHT_GIVEN,
+    measured = QZFPTZ_EXT_HEIGHT_MEASURED,
+};
+
+// A picture point in norm units (fractions of a unit kept).
+struct PicturePoint {
+    double x = 0;
+    double y = 0;
+};
+
+// What a locate found (QZFPTZ_EXT_LOCATE_INFO); what does not apply is
+// empty.
+struct Findings {
+    Aimed aimed = Aimed::centre;
+    HeightSource height_source = HeightSource::none;
+    std::optional<double> target_height_m;  // the height used
+    std::optional<double> target_width_m;   // measured from the box
+    std::optional<double> distance_m;       // dome to the point aimed at
+    PicturePoint foot, top;
+};
+
+inline Findings findings_of(const QZFPTZ_EXT_LOCATE_INFO &i) {
+    Findings f;
+    f.aimed = static_cast<Aimed>(i.aim);
+    f.height_source = static_cast<HeightSource>(i.height_source);
+    if (i.height_source != QZFPTZ_EXT_HEIGHT_NONE) f.target_height_m = i.target_height_m;
+    if (i.target_width_m > 0) f.target_width_m = i.target_width_m;
+    if (i.foot_on_ground) f.distance_m = i.distance_m;
+    f.foot = {i.foot_x, i.foot_y};
+    f.top = {i.head_x, i.head_y};
+    return f;
+}
+
+struct Located {
+    Aim aim;
+    Findings found;
+};
+
+// QZFPTZ_EXT_Locate on the memory of a configured core instance
+// (QZFPTZ_init, QZFPTZ_set_config); status is the extension's code
+// (QZFPTZ_EXT_OK or a QZFPTZ_EXT_ERR_*).
+inline Result<Located> locate(void *memory, const void *block, int32_t block_size,
+                              const Rect &rect, int32_t width, int32_t height,
+                              const Aiming &aim = {}) {
+    QZFPTZ_EXT_LOCATE_PARAM p = locate_param(block, block_size, rect, width, height, aim);
+    QZFPTZ_EXT_LOCATE_INFO info = record<QZFPTZ_EXT_LOCATE_INFO>();
+    p.info = &info;
+    QZFPTZ_LOCATE_RESULT out{0, 0, -1};
+    Result<Located> r;
+    r.status = static_cast<Status>(QZFPTZ_EXT_Locate(memory, &p, &out));
+    if (r.ok()) r.value = Located{Aim{out.pan, out.tilt, out.zoom}, findings_of(info)};
+    return r;
+}
+
 // The core polynomial closest to a fisheye projection of a full field of
 // view (QZFPTZ_EXT_FisheyeCurveFor), with its worst residual.
 struct FisheyePreset {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "engine/fptz_core.h"
 
@@ -823,14 +825,76 @@ double decode_target_height(FuzzInput &in) {
     return -static_cast<double>(in.byte());
 }
 
+AimChoice decode_aim(FuzzInput &in) {
+    AimChoice c;
+    const uint32_t k = in.pick(16);
+    if (k < 5) {
+        c.flags = QZFPTZ_EXT_AIM_STANDING;
+    } else if (k < 11) {
+        c.flags = QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION;
+        c.fraction = in.byte() / 255.0;
+    } else if (k == 11) {
+        c.flags = QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION;
+        c.fraction = special_double(in);
+    } else if (k == 12) {
+        static const int32_t kOdd[] = {QZFPTZ_EXT_AIM_FRACTION, 4, -1, INT32_MIN};
+        c.flags = kOdd[in.pick(4)];
+    } else if (k == 13) {
+        c.flags = in.one_in(2) ? QZFPTZ_EXT_AIM_STANDING : 0;
+        c.fraction = 0.25 + in.byte() / 512.0;  // without its flag
+    }
+    // k 14 and 15: no aim, as an older host asks.
+    c.info = !in.one_in(4);
+    c.info_size = decode_record_size(in, static_cast<int32_t>(sizeof(QZFPTZ_EXT_LOCATE_INFO)));
+    c.info_size.tail_nonzero = false;  // never read: the host's bytes past it stay
+    return c;
+}
+
+namespace {
+
+// Whether the library must take the aim: its flags known and together,
+// its fraction in 0..1 with QZFPTZ_EXT_AIM_FRACTION and 0 without.
+bool aim_accepted(int32_t flags, double fraction) {
+    const int32_t known = QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION;
+    if ((flags & ~known) != 0) return false;
+    if ((flags & QZFPTZ_EXT_AIM_FRACTION) != 0) {
+        return (flags & QZFPTZ_EXT_AIM_STANDING) != 0 && fraction >= 0 && fraction <= 1;
+    }
+    return fraction == 0;
+}
+
+// The findings of a successful locate: the documented values only.
+void check_info(const QZFPTZ_EXT_LOCATE_INFO &i) {
+    FUZZ_CHECK(i.aim == QZFPTZ_EXT_AIMED_CENTRE || i.aim == QZFPTZ_EXT_AIMED_ON_GROUND ||
+                   i.aim == QZFPTZ_EXT_AIMED_IN_PICTURE,
+               "findings: an unknown aim");
+    FUZZ_CHECK(i.height_source >= QZFPTZ_EXT_HEIGHT_NONE &&
+                   i.height_source <= QZFPTZ_EXT_HEIGHT_MEASURED,
+               "findings: an unknown height source");
+    FUZZ_CHECK(i.foot_on_ground == 0 || i.foot_on_ground == 1, "findings: foot_on_ground");
+    FUZZ_CHECK(i.foot_on_ground == (i.aim == QZFPTZ_EXT_AIMED_ON_GROUND ? 1 : 0),
+               "findings: a point placed in metres that is not on the ground");
+    const double v[] = {i.target_height_m, i.target_width_m, i.distance_m};
+    for (double d : v) FUZZ_CHECK(std::isfinite(d) && d >= 0, "findings: a length not finite");
+    const double p[] = {i.foot_x, i.foot_y, i.head_x, i.head_y};
+    for (double d : p) FUZZ_CHECK(std::isfinite(d), "findings: a picture point not finite");
+    if (i.height_source == QZFPTZ_EXT_HEIGHT_NONE) {
+        FUZZ_CHECK(i.target_height_m == 0, "findings: a height without its source");
+    }
+}
+
+}  // namespace
+
 int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
                        const qzfptz_fuzz::RectChoice &rect, double target_height, int null_pointer,
-                       size_t misalign, QZFPTZ_LOCATE_RESULT *out, const RecordSize size) {
+                       size_t misalign, QZFPTZ_LOCATE_RESULT *out, const RecordSize size,
+                       const AimChoice &aim) {
     GuardedArena &a = arena();
     const QZFPTZ_CONFIG config = current_config(host.memory);
     auto *copy = static_cast<unsigned char *>(a.slot(b.length, misalign, "ext block copy"));
     std::memcpy(copy, b.bytes, b.length);
-    constexpr int32_t kOwn = static_cast<int32_t>(sizeof(QZFPTZ_EXT_LOCATE_PARAM));
+    // The record as it first came: the fields appended since are optional.
+    constexpr int32_t kFirst = static_cast<int32_t>(offsetof(QZFPTZ_EXT_LOCATE_PARAM, aim_flags));
     QZFPTZ_EXT_LOCATE_PARAM record{};
     QZFPTZ_EXT_LOCATE_PARAM *param = &record;
     param->block = b.null || null_pointer == 4 ? nullptr : copy;
@@ -842,10 +906,25 @@ int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
     param->image_width = rect.image_width;
     param->image_height = rect.image_height;
     param->target_height_m = target_height;
+    param->aim_flags = aim.flags;
+    param->aim_fraction = aim.fraction;
+    QZFPTZ_EXT_LOCATE_INFO *info = nullptr;
+    const size_t info_length = slot_length(aim.info_size, sizeof(QZFPTZ_EXT_LOCATE_INFO));
+    if (aim.info) {
+        info = static_cast<QZFPTZ_EXT_LOCATE_INFO *>(a.slot(info_length, 0, "ext locate info"));
+        std::memset(static_cast<void *>(info), kPattern, info_length);
+        std::memcpy(static_cast<void *>(info), &aim.info_size.declared, sizeof(int32_t));
+    }
+    param->info = info;
     param = record_slot(record, size, "ext locate record", false);
     const Snapshot<QZFPTZ_EXT_LOCATE_PARAM> param_before(param);
     auto *result = patterned<QZFPTZ_LOCATE_RESULT>("ext locate result");
     const InstanceSnapshot instance(host);
+    std::vector<unsigned char> info_before;
+    if (info != nullptr) {
+        const auto *ib = reinterpret_cast<const unsigned char *>(info);
+        info_before.assign(ib, ib + info_length);
+    }
 
     const int32_t rc = QZFPTZ_EXT_Locate(null_pointer == 1 ? nullptr : host.memory,
                                          null_pointer == 2 ? nullptr : param,
@@ -855,10 +934,23 @@ int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
     FUZZ_CHECK(std::memcmp(copy, b.bytes, b.length) == 0, "locate changed the block");
     FUZZ_CHECK(instance.unchanged(host), "locate changed the instance outside its workspace");
 
+    // Fields past the host's size read as 0.
+    const auto reaches = [&](size_t offset, size_t length) {
+        return size.declared >= static_cast<int32_t>(offset + length);
+    };
+    const int32_t flags = reaches(offsetof(QZFPTZ_EXT_LOCATE_PARAM, aim_flags), 4) ? aim.flags : 0;
+    const double fraction =
+        reaches(offsetof(QZFPTZ_EXT_LOCATE_PARAM, aim_fraction), 8) ? aim.fraction : 0;
+    const bool asks_info = info != nullptr && reaches(offsetof(QZFPTZ_EXT_LOCATE_PARAM, info),
+                                                      sizeof(void *));
+    const bool info_ok = !asks_info || record_size_accepted(aim.info_size,
+                                                            static_cast<int32_t>(sizeof *info));
+
     int32_t expected = QZFPTZ_EXT_OK;
     const BlockVerdict v = documented_verdict(b.bytes, b.declared);
-    if (null_pointer != 0 || b.null || !record_size_accepted(size, kOwn) || rect.image_width < 1 ||
-        rect.image_height < 1 || !std::isfinite(target_height) || target_height < 0) {
+    if (null_pointer != 0 || b.null || !record_size_accepted(size, kFirst) ||
+        rect.image_width < 1 || rect.image_height < 1 || !std::isfinite(target_height) ||
+        target_height < 0 || !aim_accepted(flags, fraction) || !info_ok) {
         expected = QZFPTZ_EXT_ERR_PARAM;
     } else if (divides_by_zero(config)) {
         expected = QZFPTZ_EXT_ERR_CONFIG;
@@ -870,9 +962,42 @@ int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
         expected = QZFPTZ_EXT_ERR_NO_GEOMETRY;
     }
     FUZZ_CHECK(rc == expected, "locate's code differs from the documented one");
+    if (info != nullptr) {
+        const auto *ib = reinterpret_cast<const unsigned char *>(info);
+        if (rc != QZFPTZ_EXT_OK || !asks_info) {
+            FUZZ_CHECK(std::memcmp(ib, info_before.data(), info_length) == 0,
+                       "locate wrote findings it was not asked for or refused");
+        } else {
+            // This release's fields as far as the host's record reaches,
+            // its size set to what was written, the rest untouched.
+            const size_t mine = sizeof(QZFPTZ_EXT_LOCATE_INFO);
+            const size_t written = static_cast<size_t>(aim.info_size.declared) < mine
+                                       ? static_cast<size_t>(aim.info_size.declared)
+                                       : mine;
+            FUZZ_CHECK(info->size == static_cast<int32_t>(written), "findings: size not set");
+            FUZZ_CHECK(std::memcmp(ib + written, info_before.data() + written,
+                                   info_length - written) == 0,
+                       "locate wrote past the host's findings record");
+            if (written == mine) check_info(*info);
+        }
+    }
     if (rc != QZFPTZ_EXT_OK) {
         FUZZ_CHECK(all_pattern(result, sizeof *result), "refused locate wrote its result");
         return rc;
+    }
+    // Without metric geometry a standing target's middle is the
+    // rectangle's centre, located as without the flag.
+    if ((flags & QZFPTZ_EXT_AIM_STANDING) != 0 && !v.geometry &&
+        ((flags & QZFPTZ_EXT_AIM_FRACTION) == 0 || fraction == 0.5)) {
+        QZFPTZ_EXT_LOCATE_PARAM plain{};
+        std::memcpy(&plain, param, static_cast<size_t>(kFirst));
+        plain.size = static_cast<int32_t>(sizeof plain);
+        QZFPTZ_LOCATE_RESULT centre{0, 0, -1};
+        FUZZ_CHECK(QZFPTZ_EXT_Locate(host.memory, &plain, &centre) == QZFPTZ_EXT_OK,
+                   "the same rectangle without an aim refused");
+        FUZZ_CHECK(centre.pan == result->pan && centre.tilt == result->tilt &&
+                       centre.zoom == result->zoom,
+                   "a standing target's middle without geometry is not the rectangle's centre");
     }
     FUZZ_CHECK(result->pan >= 0 && result->pan <= 3599, "pan outside 0..3599");
     FUZZ_CHECK(result->tilt >= -900 && result->tilt <= 900, "tilt outside -900..900");

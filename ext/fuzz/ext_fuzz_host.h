@@ -111,11 +111,25 @@ inline RecordSize own_size(size_t own) {
     return RecordSize{static_cast<int32_t>(own), false};
 }
 
+// How a locate aims (QZFPTZ_EXT_LOCATE_PARAM's aim_flags and aim_fraction)
+// and the findings record the host hands over (none, or of a size).
+struct AimChoice {
+    int32_t flags = 0;
+    double fraction = 0;
+    bool info = false;
+    RecordSize info_size = own_size(sizeof(QZFPTZ_EXT_LOCATE_INFO));
+};
+// Mostly a standing target at its middle or a valid fraction; now and then
+// unknown flags, a fraction without its flag, one out of range or special,
+// a findings record too short, longer, or past the largest size.
+AimChoice decode_aim(FuzzInput &in);
+
 // QZFPTZ_EXT_Locate with its checks; the host's record of the size given.
 int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
                        const qzfptz_fuzz::RectChoice &rect, double target_height, int null_pointer,
                        size_t misalign, QZFPTZ_LOCATE_RESULT *out,
-                       RecordSize size = own_size(sizeof(QZFPTZ_EXT_LOCATE_PARAM)));
+                       RecordSize size = own_size(sizeof(QZFPTZ_EXT_LOCATE_PARAM)),
+                       const AimChoice &aim = {});
 
 }  // namespace qzfptz_ext_fuzz
 

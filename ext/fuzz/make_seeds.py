@@ -184,6 +184,18 @@ def locate_seeds():
     s.block(2, model_index=0, kind=1, v2=True).rect(3000, 3000, 200, 200).pick(0).no().pick(0) \
         .pick(14).pick(9).no()
     s.write_to("ext_locate", "fixed-version-2-blocks")
+    # Standing targets' boxes after the calls above: at the middle with a
+    # findings record, at a face with a longer one, with an unknown flag
+    # and no record, at a special fraction through a short locate record.
+    s = fisheye_grid(Seed()).ext(0, 0, 5).yes().pick(0)
+    s.block(0).rect(4096, 4096, 300, 200).pick(0).no().pick(0).pick(0).no()
+    s.pick(3)
+    s.block(0).rect(3000, 3000, 120, 300).pick(0).pick(0).no().pick(0).pick(0).pick(0)
+    s.block(0).rect(5200, 3000, 200, 500).pick(0).pick(6).pick(204).no().pick(13).pick(0) \
+        .pick(0).pick(0)
+    s.block(0).rect(3000, 5000, 150, 150).pick(4).pick(77).pick(12).pick(1).yes().pick(0) \
+        .pick(12).pick(1).pick(0).pick(0)
+    s.write_to("ext_locate", "fisheye-standing-targets")
     # A plane block of a fixed master, located under a changed configuration.
     fixed_grid(Seed()).ext(2).yes().pick(1).block(0).rect(6000, 1000, 400, 400).pick(0).no() \
         .pick(0).yes().pick(3).pick(0).pick(0).pick(0).pick(0).pick(0).pick(0).pick(0) \

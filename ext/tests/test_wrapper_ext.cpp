@@ -90,4 +90,65 @@ TEST(WrapperExt, FisheyePresetIsTheCExport) {
     EXPECT_FALSE(ext::fisheye_curve_for(ext::Projection::none, 180));
 }
 
+// The wrapper's locate asks what the C record asks: the same reading for
+// every way of aiming, and the findings typed, empty where they do not
+// apply.
+TEST(WrapperExt, LocateAsksAsTheRecordDoes) {
+    ext_test::Rng rng(62);
+    const ext_test::Installation inst =
+        ext_test::random_installation(rng, true, ext_test::Vec3{1, 0, 0});
+    ext_test::Host host(inst);
+    const ext_test::CalibrationRun run =
+        host.calibrate(ext_test::spread_pairs(inst, 8, 1, rng), QZFPTZ_EXT_MODEL_AUTO, 5);
+    ASSERT_EQ(run.status, QZFPTZ_EXT_OK);
+    const qzfptz::Rect rect{2900, 2000, 3300, 2800};
+    const ext::Aiming aims[] = {{}, {false, 0.5, 1.7}, {true, 0.5, 0}, {true, 0.8, 0},
+                                {true, 0, 1.6}};
+    for (const ext::Aiming &a : aims) {
+        const qzfptz::Result<ext::Located> got =
+            ext::locate(host.memory(), run.block.bytes, run.block.size, rect, inst.width,
+                        inst.height, a);
+        ASSERT_TRUE(got.ok()) << a.standing << " " << a.fraction;
+        QZFPTZ_EXT_LOCATE_PARAM p = ext::record<QZFPTZ_EXT_LOCATE_PARAM>();
+        p.block = run.block.bytes;
+        p.block_size = run.block.size;
+        p.left = rect.left;
+        p.top = rect.top;
+        p.right = rect.right;
+        p.bottom = rect.bottom;
+        p.image_width = inst.width;
+        p.image_height = inst.height;
+        p.target_height_m = a.target_height_m;
+        if (a.standing) {
+            p.aim_flags = QZFPTZ_EXT_AIM_STANDING;
+            if (a.fraction != 0.5) {
+                p.aim_flags |= QZFPTZ_EXT_AIM_FRACTION;
+                p.aim_fraction = a.fraction;
+            }
+        }
+        QZFPTZ_EXT_LOCATE_INFO info = ext::record<QZFPTZ_EXT_LOCATE_INFO>();
+        p.info = &info;
+        QZFPTZ_LOCATE_RESULT want{};
+        ASSERT_EQ(QZFPTZ_EXT_Locate(host.memory(), &p, &want), QZFPTZ_EXT_OK);
+        EXPECT_EQ(got.value.aim.pan, want.pan);
+        EXPECT_EQ(got.value.aim.tilt, want.tilt);
+        EXPECT_EQ(got.value.aim.zoom, want.zoom);
+        const ext::Findings &f = got.value.found;
+        EXPECT_EQ(static_cast<int32_t>(f.aimed), info.aim);
+        EXPECT_EQ(f.target_height_m.has_value(), info.height_source != QZFPTZ_EXT_HEIGHT_NONE);
+        EXPECT_EQ(f.distance_m.has_value(), info.foot_on_ground != 0);
+        if (!a.standing && a.target_height_m == 0) {
+            EXPECT_EQ(f.aimed, ext::Aimed::centre);
+            EXPECT_FALSE(f.target_height_m || f.target_width_m || f.distance_m);
+        }
+        if (a.target_height_m > 0) {
+            EXPECT_EQ(f.height_source, ext::HeightSource::given);
+        }
+    }
+    // A refusal is the extension's code.
+    const auto bad = ext::locate(host.memory(), run.block.bytes, 72, rect, inst.width,
+                                 inst.height);
+    EXPECT_EQ(static_cast<int32_t>(bad.status), QZFPTZ_EXT_ERR_BLOCK_FOREIGN);
+}
+
 }  // namespace

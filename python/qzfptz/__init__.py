@@ -15,7 +15,8 @@ from ._config import (CAMERA_FISHEYE, LENS_PRESET_OTHER, LENS_PRESETS, VIDEO_PRE
 from ._errors import (ERR_CALIBRATION, ERR_PARAM, EXT_CODES, OK, CalibrationError, Error, ExtError,
                       ParamError)
 from ._instance import (EXT_MODELS, FISHEYE_BLOCK_SIZE, FIXED_BLOCK_SIZE, MAX_PAIRS, Calibration,
-                        ExtCalibration, Instance, Location, Locations, ext_check_block)
+                        ExtCalibration, Instance, LocateFindings, Location, Locations,
+                        TargetLocation, ext_check_block)
 from ._lens import DEFAULT_FISHEYE_CURVE, PROJECTIONS, FisheyeCurve, Lens, fisheye_curve_for
 from . import _core
 
@@ -32,5 +33,5 @@ __all__ = [
     "video_preset", "OK", "ERR_PARAM", "ERR_CALIBRATION", "EXT_CODES", "EXT_MODELS",
     "CAMERA_FISHEYE", "FISHEYE_BLOCK_SIZE", "FIXED_BLOCK_SIZE", "MAX_PAIRS", "INTERFACE_VERSION",
     "FisheyeCurve", "Lens", "fisheye_curve_for", "PROJECTIONS", "DEFAULT_FISHEYE_CURVE",
-    "EXT_VERSION",
+    "EXT_VERSION", "LocateFindings", "TargetLocation",
 ]

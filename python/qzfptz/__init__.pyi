@@ -45,6 +45,19 @@ class Locations(NamedTuple):
     zoom: _I32
     status: _I32
 
+class LocateFindings(NamedTuple):
+    aimed: str
+    height_source: Optional[str]
+    target_height_m: Optional[float]
+    target_width_m: Optional[float]
+    distance_m: Optional[float]
+    foot: Tuple[float, float]
+    top: Tuple[float, float]
+
+class TargetLocation(NamedTuple):
+    location: Location
+    found: LocateFindings
+
 class FisheyeCurve(NamedTuple):
     c2: int
     c1: int
@@ -95,6 +108,11 @@ class Instance:
                       image_height: Optional[int] = ...) -> ExtCalibration: ...
     def ext_locate(self, block: BlockLike, rects: Rects, target_height_m: float = ...,
                    image_width: Optional[int] = ..., image_height: Optional[int] = ...,
-                   check: bool = ...) -> Union[Location, Locations]: ...
+                   check: bool = ..., standing: bool = ...,
+                   aim_fraction: float = ...) -> Union[Location, Locations]: ...
+    def ext_locate_target(self, block: BlockLike, rect: Rect, standing: bool = ...,
+                          aim_fraction: float = ..., target_height_m: float = ...,
+                          image_width: Optional[int] = ...,
+                          image_height: Optional[int] = ...) -> TargetLocation: ...
 
 def ext_check_block(block: BlockLike) -> Tuple[int, int]: ...

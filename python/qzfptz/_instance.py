@@ -50,6 +50,68 @@ class Locations(NamedTuple):
     status: np.ndarray
 
 
+class LocateFindings(NamedTuple):
+    """What :meth:`Instance.ext_locate_target` found of its target
+    (QZFPTZ_EXT_LOCATE_INFO); None where a value does not apply."""
+
+    aimed: str
+    """"centre" (the rectangle's centre), "on_ground" (a point of a target
+    standing on the ground, placed in metres) or "in_picture" (on the box's
+    vertical in the picture, without metric geometry)."""
+    height_source: Optional[str]
+    """"given", "measured", or None when no height was used."""
+    target_height_m: Optional[float]
+    """The target's height used, metres."""
+    target_width_m: Optional[float]
+    """Its width measured from the box, metres."""
+    distance_m: Optional[float]
+    """From the dome to the point aimed at, metres."""
+    foot: tuple
+    """The picture point taken as the target's foot, norm units (x, y)."""
+    top: tuple
+    """The picture point taken as its top, norm units (x, y)."""
+
+
+_AIMED = {1: "centre", 2: "on_ground", 3: "in_picture"}
+_HEIGHT_SOURCES = {0: None, 1: "given", 2: "measured"}
+
+
+def _findings(d: dict) -> LocateFindings:
+    source = _HEIGHT_SOURCES[d["height_source"]]
+    return LocateFindings(
+        aimed=_AIMED[d["aim"]],
+        height_source=source,
+        target_height_m=d["target_height_m"] if source is not None else None,
+        target_width_m=d["target_width_m"] if d["target_width_m"] > 0 else None,
+        distance_m=d["distance_m"] if d["foot_on_ground"] else None,
+        foot=tuple(d["foot"]),
+        top=tuple(d["top"]))
+
+
+class TargetLocation(NamedTuple):
+    """Result of :meth:`Instance.ext_locate_target`."""
+
+    location: Location
+    found: LocateFindings
+
+
+def _aim_of(standing: bool, aim_fraction: float, height: float) -> tuple:
+    """The record's aim_flags and aim_fraction for a way of aiming."""
+    fraction = float(aim_fraction)
+    if not math.isfinite(fraction) or not 0 <= fraction <= 1:
+        raise ValueError(f"aim_fraction must be a fraction of the target's height from 0 (the "
+                         f"foot) to 1 (the top); got {aim_fraction}")
+    if not math.isfinite(height) or height < 0:
+        raise ValueError(f"target_height_m must be a finite number of metres, 0 or more; "
+                         f"got {height}")
+    if not standing:
+        if fraction != 0.5:
+            raise ValueError("aim_fraction needs standing=True (the rectangles are detectors' "
+                             "boxes around standing targets)")
+        return 0, 0.0
+    return _core.EXT_AIM_STANDING | _core.EXT_AIM_FRACTION, fraction
+
+
 class ExtCalibration(NamedTuple):
     """Result of :meth:`Instance.ext_calibrate`."""
 
@@ -246,27 +308,52 @@ class Instance:
 
     def ext_locate(self, block: object, rects: Rects, target_height_m: float = 0.0,
                    image_width: Optional[int] = None, image_height: Optional[int] = None,
-                   check: bool = True) -> Union[Location, Locations]:
+                   check: bool = True, standing: bool = False,
+                   aim_fraction: float = 0.5) -> Union[Location, Locations]:
         """Pan, tilt and zoom from an extension block, as :meth:`locate`.
 
         ``target_height_m`` above 0 aims at the middle of a target of that
         height standing at the rectangle's foot (needs metric geometry).
-        Raises ExtError with the code on a refusal when ``check``.
+        ``standing`` takes each rectangle as the box a detector draws around
+        a target standing on the ground and aims at ``aim_fraction`` of its
+        height from its foot (0.5 its middle, 0.8 a face), the height
+        measured from the box (with a block calibrated with the mounting
+        height) unless ``target_height_m`` gives it; see "Standing targets"
+        in qzfptz_ext.h. Raises ExtError with the code on a refusal when
+        ``check``.
         """
         data = block_bytes(block)
         a, single = int_rows(rects, "rects", "left, top, right, bottom", INT16, np.int16, True)
         height = float(target_height_m)
-        if not math.isfinite(height) or height < 0:
-            raise ValueError(f"target_height_m must be a finite number of metres, 0 or more; "
-                             f"got {target_height_m}")
+        flags, fraction = _aim_of(standing, aim_fraction, height)
         _, w, h = self._size(image_width, image_height)
-        pan, tilt, zoom, status = self._handle.ext_locate(data, a, w, h, height)
+        pan, tilt, zoom, status = self._handle.ext_locate(data, a, w, h, height, flags, fraction)
         if check and status.size and (status != EXT_OK).any():
             i = int(np.argmax(status != EXT_OK))
             raise ext_error(int(status[i]), f"rects[{i}]: extension locate refused")
         if single:
             return Location(int(pan[0]), int(tilt[0]), int(zoom[0]), int(status[0]))
         return Locations(pan, tilt, zoom, status)
+
+    def ext_locate_target(self, block: object, rect: Sequence[int], standing: bool = True,
+                          aim_fraction: float = 0.5, target_height_m: float = 0.0,
+                          image_width: Optional[int] = None,
+                          image_height: Optional[int] = None) -> TargetLocation:
+        """One rectangle through the extension, as :meth:`ext_locate` (a
+        standing target's box by default), with what the locate found of the
+        target: a :class:`TargetLocation`. Raises ExtError on a refusal."""
+        data = block_bytes(block)
+        a, single = int_rows(rect, "rect", "left, top, right, bottom", INT16, np.int16, True)
+        if not single:
+            raise ValueError("rect must be one rectangle: left, top, right, bottom")
+        height = float(target_height_m)
+        flags, fraction = _aim_of(standing, aim_fraction, height)
+        _, w, h = self._size(image_width, image_height)
+        status, pan, tilt, zoom, found = self._handle.ext_locate_found(
+            data, *[int(v) for v in a[0]], w, h, height, flags, fraction)
+        if status != EXT_OK:
+            raise ext_error(status, "extension locate refused")
+        return TargetLocation(Location(pan, tilt, zoom, status), _findings(found))
 
 
 def ext_check_block(block: object) -> tuple:

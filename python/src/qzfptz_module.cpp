@@ -249,11 +249,55 @@ public:
     }
 
     // Arrays (pan, tilt, zoom, status), one entry a rectangle.
-    std::tuple<I32Array, I32Array, I32Array, I32Array> ext_locate(const py::bytes &block,
-                                                                  const I16Array &rects,
-                                                                  int32_t width, int32_t height,
-                                                                  double target_height_m) {
+    std::tuple<I32Array, I32Array, I32Array, I32Array> ext_locate(
+        const py::bytes &block, const I16Array &rects, int32_t width, int32_t height,
+        double target_height_m, int32_t aim_flags, double aim_fraction) {
         const std::string b = block;
+        const QZFPTZ_EXT_LOCATE_PARAM p =
+            ext_locate_param(b, width, height, target_height_m, aim_flags, aim_fraction);
+        return locate_each(rects, p, QZFPTZ_EXT_Locate);
+    }
+
+    // One rectangle, with what the locate found: (status, pan, tilt, zoom,
+    // findings), the findings a dict on success, else None.
+    std::tuple<int32_t, int32_t, int32_t, int32_t, py::object> ext_locate_found(
+        const py::bytes &block, int16_t left, int16_t top, int16_t right, int16_t bottom,
+        int32_t width, int32_t height, double target_height_m, int32_t aim_flags,
+        double aim_fraction) {
+        const std::string b = block;
+        QZFPTZ_EXT_LOCATE_PARAM p =
+            ext_locate_param(b, width, height, target_height_m, aim_flags, aim_fraction);
+        p.left = left;
+        p.top = top;
+        p.right = right;
+        p.bottom = bottom;
+        QZFPTZ_EXT_LOCATE_INFO info{};
+        info.size = static_cast<int32_t>(sizeof info);
+        p.info = &info;
+        QZFPTZ_LOCATE_RESULT r{0, 0, -1};
+        int32_t status;
+        {
+            py::gil_scoped_release free_interpreter;
+            std::lock_guard<std::mutex> lock(mutex_);
+            status = QZFPTZ_EXT_Locate(live(), &p, &r);
+        }
+        if (status != QZFPTZ_EXT_OK) return {status, r.pan, r.tilt, r.zoom, py::none()};
+        py::dict d;
+        d["aim"] = info.aim;
+        d["height_source"] = info.height_source;
+        d["foot_on_ground"] = info.foot_on_ground;
+        d["target_height_m"] = info.target_height_m;
+        d["target_width_m"] = info.target_width_m;
+        d["distance_m"] = info.distance_m;
+        d["foot"] = py::make_tuple(info.foot_x, info.foot_y);
+        d["top"] = py::make_tuple(info.head_x, info.head_y);
+        return {status, r.pan, r.tilt, r.zoom, d};
+    }
+
+private:
+    static QZFPTZ_EXT_LOCATE_PARAM ext_locate_param(const std::string &b, int32_t width,
+                                                    int32_t height, double target_height_m,
+                                                    int32_t aim_flags, double aim_fraction) {
         QZFPTZ_EXT_LOCATE_PARAM p{};
         p.size = static_cast<int32_t>(sizeof p);
         p.block_size = static_cast<int32_t>(b.size());
@@ -261,10 +305,11 @@ public:
         p.image_width = width;
         p.image_height = height;
         p.target_height_m = target_height_m;
-        return locate_each(rects, p, QZFPTZ_EXT_Locate);
+        p.aim_flags = aim_flags;
+        p.aim_fraction = aim_fraction;
+        return p;
     }
 
-private:
     void *live() {
         if (!memory_) throw py::value_error("the instance was never initialised");
         return memory_.get();
@@ -340,7 +385,8 @@ PYBIND11_MODULE(_core, m) {
         .def("locate_one", &Handle::locate_one)
         .def("locate", &Handle::locate)
         .def("ext_calibrate", &Handle::ext_calibrate)
-        .def("ext_locate", &Handle::ext_locate);
+        .def("ext_locate", &Handle::ext_locate)
+        .def("ext_locate_found", &Handle::ext_locate_found);
     m.def("ext_check_block", &ext_check_block, py::arg("block"));
     m.def("ext_fisheye_curve_for", &ext_fisheye_curve_for, py::arg("projection"),
           py::arg("fov_deg"));
@@ -357,5 +403,7 @@ PYBIND11_MODULE(_core, m) {
     m.attr("EXT_BLOCK_SIZE_V2") = QZFPTZ_EXT_BLOCK_SIZE_V2;
     m.attr("EXT_BLOCK_MAX") = QZFPTZ_EXT_BLOCK_MAX;
     m.attr("EXT_VERSION") = QZFPTZ_EXT_VERSION_STRING;
+    m.attr("EXT_AIM_STANDING") = QZFPTZ_EXT_AIM_STANDING;
+    m.attr("EXT_AIM_FRACTION") = QZFPTZ_EXT_AIM_FRACTION;
     m.attr("VERSION") = QZFPTZ_VERSION_STRING;
 }

@@ -66,11 +66,18 @@ class ExtReport(C.Structure):
                 ("core_settings_cost_deg", dbl)]
 
 
+class ExtLocateInfo(C.Structure):
+    _fields_ = [("size", i32), ("aim", i32), ("height_source", i32), ("foot_on_ground", i32),
+                ("target_height_m", dbl), ("target_width_m", dbl), ("distance_m", dbl),
+                ("foot_x", dbl), ("foot_y", dbl), ("head_x", dbl), ("head_y", dbl)]
+
+
 class ExtLocateParam(C.Structure):
     _fields_ = [("size", i32), ("block_size", i32), ("block", C.c_void_p), ("left", i16),
                 ("top", i16),
                 ("right", i16), ("bottom", i16), ("image_width", i32), ("image_height", i32),
-                ("target_height_m", dbl)]
+                ("target_height_m", dbl), ("aim_flags", i32),
+                ("info", C.POINTER(ExtLocateInfo)), ("aim_fraction", dbl)]
 
 
 def library_paths():
@@ -129,10 +136,12 @@ class CInstance:
         status = self.ext.QZFPTZ_EXT_Calibrate(self.memory, C.byref(p), C.byref(b), C.byref(rep))
         return status, (bytes(b.bytes[:b.size]) if status == 1 else None), rep
 
-    def ext_locate(self, block, rect, width, height, target_height_m):
+    def ext_locate(self, block, rect, width, height, target_height_m, aim_flags=0,
+                   aim_fraction=0.0, info=None):
         buf = C.create_string_buffer(block, len(block))
         p = ExtLocateParam(C.sizeof(ExtLocateParam), len(block), C.cast(buf, C.c_void_p),
-                           *[int(v) for v in rect], width, height, target_height_m)
+                           *[int(v) for v in rect], width, height, target_height_m, aim_flags,
+                           C.pointer(info) if info is not None else None, aim_fraction)
         r = LocateResult(0, 0, -1)
         status = self.ext.QZFPTZ_EXT_Locate(self.memory, C.byref(p), C.byref(r))
         return r.pan, r.tilt, r.zoom, status

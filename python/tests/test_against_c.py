@@ -7,6 +7,9 @@ import numpy as np
 import pytest
 
 import qzfptz
+import ctypes as C
+
+import c_interface as ci
 from c_interface import CInstance
 import installations
 
@@ -72,6 +75,26 @@ def test_extension_matches_the_c_interface(kind, seed, c_factory):
         want = np.array([c.ext_locate(c_block, r, inst.width, inst.height, 0.0)
                          for r in inst.rects])
         np.testing.assert_array_equal(got, want)
+        # The rectangles as detectors' boxes around standing targets, aimed at
+        # a face: the same readings, and the same findings, as the C record.
+        got = np.stack(py.ext_locate(cal.block, inst.rects, check=False, standing=True,
+                                     aim_fraction=0.8), axis=1)
+        want = np.array([c.ext_locate(c_block, r, inst.width, inst.height, 0.0, 3, 0.8)
+                         for r in inst.rects])
+        np.testing.assert_array_equal(got, want)
+        for r in inst.rects[:5]:
+            info = ci.ExtLocateInfo()
+            info.size = C.sizeof(ci.ExtLocateInfo)
+            c_out = c.ext_locate(c_block, r, inst.width, inst.height, 0.0, 3, 0.8, info)
+            if c_out[3] != 1:
+                continue
+            t = py.ext_locate_target(cal.block, r, aim_fraction=0.8)
+            assert tuple(t.location) == tuple(c_out)
+            assert t.found.foot == (info.foot_x, info.foot_y)
+            assert t.found.top == (info.head_x, info.head_y)
+            assert (t.found.distance_m is not None) == bool(info.foot_on_ground)
+            if t.found.target_height_m is not None:
+                assert t.found.target_height_m == info.target_height_m
 
 
 def test_a_refused_fit_is_refused_by_both_with_its_code(c_factory):

@@ -158,3 +158,24 @@ def test_extension_refusals_carry_their_code(dome, good_pairs):
         dome.ext_calibrate(good_pairs, model="banana")
     with pytest.raises(ValueError, match="mount_height_m"):
         dome.ext_calibrate(good_pairs, mount_height_m=math.nan)
+
+
+def test_standing_targets_ask_for_a_fraction_of_the_height(dome, good_pairs):
+    cal = dome.ext_calibrate(good_pairs)
+    with pytest.raises(ValueError, match="aim_fraction must be a fraction"):
+        dome.ext_locate(cal, [3000, 3000, 3400, 3800], standing=True, aim_fraction=1.5)
+    with pytest.raises(ValueError, match="aim_fraction must be a fraction"):
+        dome.ext_locate(cal, [3000, 3000, 3400, 3800], standing=True, aim_fraction=math.nan)
+    with pytest.raises(ValueError, match="aim_fraction needs standing=True"):
+        dome.ext_locate(cal, [3000, 3000, 3400, 3800], aim_fraction=0.8)
+    with pytest.raises(ValueError, match="rect must be one rectangle"):
+        dome.ext_locate_target(cal, [[3000, 3000, 3400, 3800]] * 2)
+    # Without the mounting height: on the box's vertical in the picture, the
+    # middle being the rectangle's centre.
+    t = dome.ext_locate_target(cal, [3000, 3000, 3400, 3800])
+    assert t.found.aimed in ("in_picture", "centre")
+    assert t.found.distance_m is None and t.found.height_source is None
+    assert tuple(t.location) == tuple(dome.ext_locate(cal, [3000, 3000, 3400, 3800]))
+    with pytest.raises(qzfptz.ExtError) as e:
+        dome.ext_locate_target(cal, [3000, 3000, 3400, 3800], target_height_m=1.7)
+    assert e.value.name == "EXT_ERR_NO_GEOMETRY"

@@ -80,10 +80,19 @@ int run_cli(int argc, char **argv) {
     locate->add_option("--target-height", loc.target_height,
                        "extension blocks with the mounting height: the target stands on the "
                        "ground under the rectangle's foot and is this tall (metres); aim at its "
-                       "middle");
+                       "middle (with --standing: this height stands for the measured one)");
+    locate->add_flag("--standing", loc.standing,
+                     "extension blocks: each rectangle is the box a detector draws around a target "
+                     "standing on the ground; aim at its middle (or --aim-fraction), its height "
+                     "measured from the box (with the mounting height) unless --target-height "
+                     "gives it");
+    CLI::Option *fraction = locate->add_option(
+        "--aim-fraction", loc.aim_fraction,
+        "with --standing: the point aimed at, a fraction of the target's height from its foot "
+        "(0 the foot, 0.5 the middle, 0.8 a face, 1 the top)");
     locate->add_flag("--json", loc.json,
                      "print JSON: one record a target with its rectangle, return code, pan, tilt "
-                     "and zoom");
+                     "and zoom, and with --standing what the box showed");
 
     ReportOptions rep;
     CLI::App *report = app.add_subcommand(
@@ -124,6 +133,7 @@ int run_cli(int argc, char **argv) {
         const int status = app.exit(e);
         return status == 0 ? kExitOk : kExitBadInput;
     }
+    loc.aim_fraction_given = fraction->count() > 0;
     if (*locate && loc.rect.empty() && loc.rects.empty()) {
         throw InputError("locate: give --rect l,t,r,b or --rects FILE");
     }

@@ -11,6 +11,32 @@
 
 namespace fptz_tool {
 
+namespace {
+
+// What the extension's locate found of a standing target; null where a
+// value does not apply.
+nlohmann::json findings_json(const QZFPTZ_EXT_LOCATE_INFO &info) {
+    const qzfptz::ext::Findings f = qzfptz::ext::findings_of(info);
+    const auto maybe = [](const std::optional<double> &v) {
+        return v ? nlohmann::json(*v) : nlohmann::json();
+    };
+    const char *aimed = f.aimed == qzfptz::ext::Aimed::on_ground    ? "on_ground"
+                        : f.aimed == qzfptz::ext::Aimed::in_picture ? "in_picture"
+                                                                    : "centre";
+    const char *source = f.height_source == qzfptz::ext::HeightSource::given      ? "given"
+                         : f.height_source == qzfptz::ext::HeightSource::measured ? "measured"
+                                                                                   : nullptr;
+    return {{"aimed", aimed},
+            {"height_source", source ? nlohmann::json(source) : nlohmann::json()},
+            {"target_height_m", maybe(f.target_height_m)},
+            {"target_width_m", maybe(f.target_width_m)},
+            {"distance_m", maybe(f.distance_m)},
+            {"foot", {{"x", f.foot.x}, {"y", f.foot.y}}},
+            {"top", {{"x", f.top.x}, {"y", f.top.y}}}};
+}
+
+}  // namespace
+
 int run_locate(const LocateOptions &o, std::ostream &out) {
     const ToolConfig config = load_config(o.config);
     const Block block = read_block_file(o.block);
@@ -35,11 +61,25 @@ int run_locate(const LocateOptions &o, std::ostream &out) {
             o.block + " is a core block");
     }
     if (!(o.target_height >= 0)) throw InputError("--target-height: a height of 0 or more");
+    if (o.aim_fraction_given && !o.standing) {
+        throw InputError("--aim-fraction needs --standing (the rectangles are detectors' boxes)");
+    }
+    if (!(o.aim_fraction >= 0 && o.aim_fraction <= 1)) {
+        throw InputError("--aim-fraction: a fraction of the target's height from 0 (the foot) "
+                         "to 1 (the top)");
+    }
+    if (o.standing && !block.is_ext()) {
+        throw InputError("--standing needs an extension block; " + o.block + " is a core block");
+    }
     const std::vector<Rect> rects =
         o.rects.empty() ? std::vector<Rect>{parse_rect_text(o.rect)} : read_rects(o.rects);
     Installation inst(config.image_width, config.image_height, config.zoom_table, config.config);
+    const qzfptz::ext::Aiming aiming{o.standing, o.aim_fraction, o.target_height};
+    QZFPTZ_EXT_LOCATE_INFO info{};
     auto aim = [&](const Rect &r) {
-        LocateOutcome at = inst.locate(block, {r.left, r.top, r.right, r.bottom}, o.target_height);
+        info = qzfptz::ext::record<QZFPTZ_EXT_LOCATE_INFO>();
+        LocateOutcome at = inst.locate(block, {r.left, r.top, r.right, r.bottom}, aiming,
+                                       block.is_ext() ? &info : nullptr);
         if (o.mirror_pan && at.ok()) at.value.pan = mirrored_pan(at.value.pan);
         return at;
     };
@@ -48,13 +88,14 @@ int run_locate(const LocateOptions &o, std::ostream &out) {
         nlohmann::json list = nlohmann::json::array();
         for (const Rect &r : rects) {
             const LocateOutcome at = aim(r);
-            list.push_back(
-                {{"rect",
-                  {{"left", r.left}, {"top", r.top}, {"right", r.right}, {"bottom", r.bottom}}},
-                 {"rc", status_code(at.status)},
-                 {"pan", at.value.pan},
-                 {"tilt", at.value.tilt},
-                 {"zoom", at.value.zoom}});
+            nlohmann::json row = {
+                {"rect", {{"left", r.left}, {"top", r.top}, {"right", r.right}, {"bottom", r.bottom}}},
+                {"rc", status_code(at.status)},
+                {"pan", at.value.pan},
+                {"tilt", at.value.tilt},
+                {"zoom", at.value.zoom}};
+            if (o.standing) row["found"] = at.ok() ? findings_json(info) : nlohmann::json();
+            list.push_back(row);
         }
         out << list.dump(2) << "\n";
         return kExitOk;

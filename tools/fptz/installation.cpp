@@ -116,23 +116,10 @@ ExtRun Installation::ext_calibrate(const std::vector<Pair> &pairs, int32_t model
 }
 
 LocateOutcome Installation::locate(const Block &block, const qzfptz::Rect &rect,
-                                   double target_height_m, const LocateAim &aim,
-                                   QZFPTZ_EXT_LOCATE_INFO *info) {
+                                   const qzfptz::ext::Aiming &aim, QZFPTZ_EXT_LOCATE_INFO *info) {
     if (!block.is_ext()) return dome_.locate(block.core(), rect, width_, height_);
-    QZFPTZ_EXT_LOCATE_PARAM param = qzfptz::ext::record<QZFPTZ_EXT_LOCATE_PARAM>();
-    param.block = block.data();
-    param.block_size = static_cast<int32_t>(block.size());
-    param.left = rect.left;
-    param.top = rect.top;
-    param.right = rect.right;
-    param.bottom = rect.bottom;
-    param.image_width = width_;
-    param.image_height = height_;
-    param.target_height_m = target_height_m;
-    if (aim.standing) {
-        param.aim_flags = QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION;
-        param.aim_fraction = aim.fraction;
-    }
+    QZFPTZ_EXT_LOCATE_PARAM param = qzfptz::ext::locate_param(
+        block.data(), static_cast<int32_t>(block.size()), rect, width_, height_, aim);
     param.info = info;
     QZFPTZ_LOCATE_RESULT out{0, 0, -1};
     const int32_t rc = QZFPTZ_EXT_Locate(ext_memory_.get(), &param, &out);

@@ -37,13 +37,6 @@ struct ExtRun {
 };
 
 // A configured instance and the picture size every request converts with.
-// How an extension locate aims: the rectangle as it is, or a detector's
-// box around a standing target aimed at a fraction of its height.
-struct LocateAim {
-    bool standing = false;
-    double fraction = 0.5;
-};
-
 class Installation {
 public:
     Installation(int32_t image_width, int32_t image_height, const std::vector<int32_t> &zoom_table,
@@ -66,10 +59,11 @@ public:
                          double mount_height_m = 0);
     // QZFPTZ_Locate for a core block, QZFPTZ_EXT_Locate for an extension one
     // (its status is then the extension's return code). Extension blocks
-    // only: target_height_m and aim as QZFPTZ_EXT_LOCATE_PARAM's, and info
+    // only: the aim (a target height, a standing target's box) and info
     // (null, or sized) what the locate found.
-    LocateOutcome locate(const Block &block, const qzfptz::Rect &rect, double target_height_m = 0,
-                         const LocateAim &aim = {}, QZFPTZ_EXT_LOCATE_INFO *info = nullptr);
+    LocateOutcome locate(const Block &block, const qzfptz::Rect &rect,
+                         const qzfptz::ext::Aiming &aim = {},
+                         QZFPTZ_EXT_LOCATE_INFO *info = nullptr);
     // The rectangle (x, y)-(x + 1, y + 1): its centre is the pair's own pixel.
     LocateOutcome locate_point(const Block &block, int32_t x, int32_t y);
 

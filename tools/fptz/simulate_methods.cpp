@@ -39,10 +39,11 @@ fptz_sim::Fit located_with(const std::shared_ptr<Installation> &inst, const Bloc
         const bool ext = block.is_ext();
         const double height = ext ? a.target_height_m : 0;
         // The extension measures a standing target from its box.
-        const LocateAim aim{a.standing, a.aim_fraction};
-        LocateOutcome at = inst->locate(block, a.rect, height, aim);
+        qzfptz::ext::Aiming aim{a.standing, a.aim_fraction, height};
+        LocateOutcome at = inst->locate(block, a.rect, aim);
         if (height > 0 && status_code(at.status) == QZFPTZ_EXT_ERR_NO_GEOMETRY) {
-            at = inst->locate(block, a.rect, 0, aim);
+            aim.target_height_m = 0;
+            at = inst->locate(block, a.rect, aim);
             p.height_ignored = true;
         }
         p.aim = at.value;

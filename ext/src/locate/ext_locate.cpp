@@ -37,7 +37,9 @@ void found_by_rectangle(const Optics &o, const BlockContents &b, const Rect &r,
             f.height_source = QZFPTZ_EXT_HEIGHT_GIVEN;
             f.foot_on_ground = true;
             f.height = target_height;
-            f.distance = norm3(aim);
+            // A hand-made block of an absurd scale can overflow it.
+            const double d = norm3(aim);
+            f.distance = std::isfinite(d) ? d : 0;
             f.foot_x = x;
             f.foot_y = y;
         }

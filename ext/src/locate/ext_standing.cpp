@@ -88,56 +88,57 @@ void aim_in_picture(const Optics &o, const BlockContents &b, const Rect &r,
     *found = f;
 }
 
-}  // namespace
-
-void aim_at_standing(const Optics &o, const BlockContents &b, const Rect &r, const StandingAsk &ask,
-                     double *ray, double *zoom, LocateFindings *found) {
-    if (!b.has_geometry) {
-        aim_in_picture(o, b, r, ask, ray, zoom, found);
-        return;
+// Every value finite: a hand-made block of an absurd scale can overflow.
+bool all_finite(const double *v, int count) {
+    for (int k = 0; k < count; ++k) {
+        if (!std::isfinite(v[k])) return false;
     }
+    return true;
+}
+
+// The box's centre, as far along its ray as `height` (0: none) puts the
+// point at the asked fraction of it; without a height, or where that
+// point runs off, as the rectangle is located.
+void aim_through_centre(const Optics &o, const BlockContents &b, const Rect &r,
+                        const StandingAsk &ask, double height, int32_t height_source,
+                        double *ray, double *zoom, LocateFindings *found) {
     LocateFindings f{};
     const double cx = 0.5 * (r.left + r.right), cy = 0.5 * (r.top + r.bottom);
+    f.foot_x = f.head_x = cx;
+    f.foot_y = f.head_y = cy;
     double uc[3];
     master_ray_with_lens(o, b.lens, cx, cy, uc);
-    double dx = 0, dy = 0;
-    Upright up{};
-    // A box that shows no slender upright solid (a vehicle seen from
-    // above fits one as wide as a car, or one reaching up to the master)
-    // is no better aimed at through the solid than through its centre.
-    const bool fitted =
-        vertical_at(o, b, cx, cy, &dx, &dy) && upright_from_box(o, b, r, dx, dy, &up);
-    const bool placed =
-        fitted && up.radius <= kSlenderRadius && up.height <= kSlenderTop * b.height;
-    if (!placed) {
-        // The target seen from straight above, a foot that never meets the
-        // ground, or no slender solid: the box's centre is aimed at, as far
-        // along its ray as the given height (or the measured one, at most
-        // a car's) puts the point aimed at; without either as it is.
+    const double along = dot3(b.normal, uc);
+    const double drop = b.height - ask.fraction * height;
+    bool placed = false;
+    if (height > 0 && along > kHorizon && drop > 0) {
+        double point[3];
+        for (int k = 0; k < 3; ++k) point[k] = drop / along * uc[k];
+        dome_of_point(b, point, ray);
+        f.distance = norm3(ray);
+        placed = all_finite(ray, 3) && std::isfinite(f.distance);
+    }
+    if (placed) {
+        f.aim = QZFPTZ_EXT_AIMED_ON_GROUND;
+        f.height_source = height_source;
+        f.foot_on_ground = true;
+        f.height = height;
+    } else {
+        f = LocateFindings{};
+        f.aim = QZFPTZ_EXT_AIMED_CENTRE;
         f.foot_x = f.head_x = cx;
         f.foot_y = f.head_y = cy;
-        const double along = dot3(b.normal, uc);
-        double height = ask.given_height;
-        if (!(height > 0) && fitted) height = up.height < kWideHeight ? up.height : kWideHeight;
-        const double drop = b.height - ask.fraction * height;
-        if (height > 0 && along > kHorizon && drop > 0) {
-            double point[3];
-            for (int k = 0; k < 3; ++k) point[k] = drop / along * uc[k];
-            f.aim = QZFPTZ_EXT_AIMED_ON_GROUND;
-            f.height_source =
-                ask.given_height > 0 ? QZFPTZ_EXT_HEIGHT_GIVEN : QZFPTZ_EXT_HEIGHT_MEASURED;
-            f.foot_on_ground = true;
-            f.height = height;
-            dome_of_point(b, point, ray);
-            f.distance = norm3(ray);
-        } else {
-            f.aim = QZFPTZ_EXT_AIMED_CENTRE;
-            mat_vec3(b.map, uc, ray);
-        }
-        *zoom = wanted_zoom(o, b, r, ray);
-        *found = f;
-        return;
+        mat_vec3(b.map, uc, ray);
     }
+    *zoom = wanted_zoom(o, b, r, ray);
+    *found = f;
+}
+
+// The point at the asked fraction of the solid's axis, and the zoom that
+// frames the solid; false where a value runs off.
+bool aim_through_solid(const BlockContents &b, const StandingAsk &ask, const Upright &up,
+                       double *ray, double *zoom, LocateFindings *found) {
+    LocateFindings f{};
     f.foot_x = up.foot_x;
     f.foot_y = up.foot_y;
     f.head_x = up.top_x;
@@ -187,8 +188,44 @@ void aim_at_standing(const Optics &o, const BlockContents &b, const Rect &r, con
         dome_of_point(b, up.foot, fill[2]);
         dome_of_point(b, top, fill[3]);
     }
+    const double lengths[3] = {f.height, f.width, f.distance};
+    if (!all_finite(ray, 3) || !all_finite(&fill[0][0], 12) || !all_finite(lengths, 3)) {
+        return false;
+    }
     *zoom = zoom_to_fill(fill, 4, ray);
     *found = f;
+    return true;
+}
+
+}  // namespace
+
+void aim_at_standing(const Optics &o, const BlockContents &b, const Rect &r, const StandingAsk &ask,
+                     double *ray, double *zoom, LocateFindings *found) {
+    if (!b.has_geometry) {
+        aim_in_picture(o, b, r, ask, ray, zoom, found);
+        return;
+    }
+    const double cx = 0.5 * (r.left + r.right), cy = 0.5 * (r.top + r.bottom);
+    double dx = 0, dy = 0;
+    Upright up{};
+    const bool fitted =
+        vertical_at(o, b, cx, cy, &dx, &dy) && upright_from_box(o, b, r, dx, dy, &up);
+    // A box that shows no slender upright solid (a vehicle seen from above
+    // fits one as wide as a car, or one reaching up to the master) is no
+    // better aimed at through the solid than through its centre.
+    const bool slender =
+        fitted && up.radius <= kSlenderRadius && up.height <= kSlenderTop * b.height;
+    if (slender && aim_through_solid(b, ask, up, ray, zoom, found)) return;
+    // The target seen from straight above, a foot that never meets the
+    // ground, or no slender solid: the box's centre, as far along its ray as
+    // the given height (or the measured one, at most a car's) puts the point.
+    if (ask.given_height > 0) {
+        aim_through_centre(o, b, r, ask, ask.given_height, QZFPTZ_EXT_HEIGHT_GIVEN, ray, zoom,
+                           found);
+    } else {
+        const double height = !fitted ? 0 : up.height < kWideHeight ? up.height : kWideHeight;
+        aim_through_centre(o, b, r, ask, height, QZFPTZ_EXT_HEIGHT_MEASURED, ray, zoom, found);
+    }
 }
 
 }  // namespace fptz_ext

@@ -249,6 +249,53 @@ ext_block_round_trip)
   expect_status 2 "--target-height with a core block"
   expect_in core_tall.err "--target-height needs an extension block"
   ;;
+standing_targets)
+  # Detectors' boxes around standing targets: measured through an extension
+  # block with the mounting height (the JSON says what the box showed), in
+  # the picture through one without; asked of a core block, or with a
+  # fraction out of range or without --standing, refused.
+  run ext calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" --method planar \
+    --mount-height 3 --out ext.bin
+  expect_status 0 "calibrate with the mounting height"
+  run flat locate --config "$fish/config.json" --block ext.bin --rects "$fish/targets.csv"
+  run standing locate --config "$fish/config.json" --block ext.bin --rects "$fish/targets.csv" \
+    --standing
+  expect_status 0 "locate --standing"
+  cmp -s flat.out standing.out && fail "--standing changed no aim"
+  run face locate --config "$fish/config.json" --block ext.bin --rects "$fish/targets.csv" \
+    --standing --aim-fraction 0.8
+  expect_status 0 "locate --standing --aim-fraction 0.8"
+  cmp -s standing.out face.out && fail "--aim-fraction changed no aim"
+  run found locate --config "$fish/config.json" --block ext.bin --rects "$fish/targets.csv" \
+    --standing --json
+  expect_status 0 "locate --standing --json"
+  expect_in found.out '"found": {'
+  expect_in found.out '"aimed": "on_ground"'
+  expect_in found.out '"height_source": "measured"'
+  run given locate --config "$fish/config.json" --block ext.bin --rect 2900,2000,3300,2800 \
+    --standing --target-height 1.7 --json
+  expect_in given.out '"height_source": "given"'
+  expect_in given.out '"target_height_m": 1.7'
+  run plain calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" --method planar \
+    --out plain.bin
+  run picture locate --config "$fish/config.json" --block plain.bin --rect 2900,2000,3300,2800 \
+    --standing --aim-fraction 0 --json
+  expect_status 0 "locate --standing without the mounting height"
+  expect_in picture.out '"aimed": "in_picture"'
+  expect_in picture.out '"distance_m": null'
+  run core calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" --method core \
+    --out core.bin
+  run core_standing locate --config "$fish/config.json" --block core.bin --rect 1,1,2,2 --standing
+  expect_status 2 "--standing with a core block"
+  expect_in core_standing.err "--standing needs an extension block"
+  run alone locate --config "$fish/config.json" --block ext.bin --rect 1,1,2,2 --aim-fraction 0.8
+  expect_status 2 "--aim-fraction without --standing"
+  expect_in alone.err "--aim-fraction needs --standing"
+  run above locate --config "$fish/config.json" --block ext.bin --rect 1,1,2,2 --standing \
+    --aim-fraction 1.5
+  expect_status 2 "--aim-fraction above 1"
+  expect_clean_error above
+  ;;
 swapped_fisheye)
   # Pan and tilt swapped in one row (pair 3, line 7): that pair, and only
   # that one, is flagged.

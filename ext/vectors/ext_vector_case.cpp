@@ -188,10 +188,30 @@ Fields run_locate(const Case &c) {
     p.image_width = image.at(0);
     p.image_height = image.at(1);
     p.target_height_m = std::strtod(field(c.inputs, "th").c_str(), nullptr);
+    // A standing target's aim (flags and fraction): the findings are
+    // recorded too, every double exactly.
+    const std::string aim = field(c.inputs, "aim");
+    QZFPTZ_EXT_LOCATE_INFO info{};
+    if (!aim.empty()) {
+        const std::vector<double> a = doubles(aim);
+        p.aim_flags = static_cast<int32_t>(a.at(0));
+        p.aim_fraction = a.at(1);
+        std::memset(&info, 0x5A, sizeof info);
+        info.size = static_cast<int32_t>(sizeof info);
+        p.info = &info;
+    }
     QZFPTZ_LOCATE_RESULT r{-7, -7, -7};
     const int32_t rc = QZFPTZ_EXT_Locate(inst.memory(), &p, &r);
     const int32_t result[3] = {r.pan, r.tilt, r.zoom};
-    return {{"rc", std::to_string(rc)}, {"result", join(result, 3)}};
+    Fields out{{"rc", std::to_string(rc)}, {"result", join(result, 3)}};
+    if (!aim.empty() && rc == QZFPTZ_EXT_OK) {
+        const int32_t kinds[3] = {info.aim, info.height_source, info.foot_on_ground};
+        const double values[7] = {info.target_height_m, info.target_width_m, info.distance_m,
+                                  info.foot_x, info.foot_y, info.head_x, info.head_y};
+        out.push_back({"found", join(kinds, 3)});
+        out.push_back({"measures", nums(values, 7)});
+    }
+    return out;
 }
 
 Fields run_check(const Case &c) {

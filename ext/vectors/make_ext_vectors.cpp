@@ -4,6 +4,7 @@
 // README.md.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "qzfptz_ext.h"
 #include "support/host.h"
 #include "support/instance.h"
+#include "support/standing.h"
 #include "support/synthetic.h"
 
 using namespace ext_vectors;
@@ -32,9 +34,13 @@ std::string join(const std::vector<T> &v) {
     return s;
 }
 
+// Shortest form that reads back to the same double, as the runner writes.
 std::string num(double v) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
     return buf;
 }
 
@@ -307,6 +313,84 @@ void version2_cases(Writer &w, const std::string &name, const Fields &base,
     }
 }
 
+// Standing targets in detectors' boxes, located by the extension's measure
+// of them: at the middle, a face, the foot and the top, with a given
+// height, and the aims it refuses; through version 1 blocks calibrated
+// with and without the mounting height, and the version 2 layout of one.
+void standing_cases(Writer &w) {
+    struct Setup {
+        bool fisheye;
+        double offset, height;
+        bool v2;
+    };
+    const Setup setups[] = {{true, 1.2, 5, false}, {true, 0, 5, false}, {true, 1.6, 5, true},
+                            {true, 0.8, 0, false}, {false, 1, 0, false}};
+    const double asks[][3] = {{QZFPTZ_EXT_AIM_STANDING, 0, 0},
+                              {QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION, 0.8, 0},
+                              {QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION, 0, 0},
+                              {QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION, 1, 0},
+                              {QZFPTZ_EXT_AIM_STANDING, 0, 1.7}};
+    int index = 0;
+    for (const Setup &s : setups) {
+        Rng rng(5000 + static_cast<uint64_t>(index));
+        const double heading = rng.uniform(0, 6.283185307179586);
+        const Installation inst = ext_test::random_installation(
+            rng, s.fisheye, Vec3{s.offset * std::cos(heading), s.offset * std::sin(heading), 0});
+        const Fields base = common(inst, false);
+        const std::string name = std::string("standing.") + std::to_string(index++);
+        const Pairs pairs = ext_test::spread_pairs(inst, 10, 2, rng);
+        const Fields cal = w.emit(
+            "C", name + ".calibrate", pair_fields(base, pairs, inst, QZFPTZ_EXT_MODEL_AUTO, 0,
+                                                  s.height));
+        if (field(cal, "rc") != "1") continue;
+        const bool geometry = s.height > 0;
+        std::string block = field(cal, "block");
+        if (s.v2) {
+            const std::vector<unsigned char> v2 = version2_of(from_hex(block), geometry);
+            block = to_hex(v2.data(), v2.size());
+        }
+        const std::string size = std::to_string(block.size() / 2);
+        int k = 0;
+        for (int j = 0; j < 40 && k < 6; ++j) {
+            const ext_test::StandingTarget t = ext_test::random_standing_target(inst, {}, rng);
+            ext_test::PixelBox box{};
+            if (!ext_test::detector_box(inst, t, {0, 6, 1.5}, rng, &box)) continue;
+            const double *ask = asks[k % 5];
+            if (!geometry && ask[2] > 0) ask = asks[0];
+            Fields f = base;
+            f.push_back({"block", block});
+            f.push_back({"size", size});
+            f.push_back({"rect", join(std::vector<int32_t>{
+                                     ext_test::to_norm(box.left, inst.width),
+                                     ext_test::to_norm(box.top, inst.height),
+                                     ext_test::to_norm(box.right, inst.width),
+                                     ext_test::to_norm(box.bottom, inst.height)})});
+            f.push_back({"image", std::to_string(inst.width) + "," + std::to_string(inst.height)});
+            f.push_back({"th", num(ask[2])});
+            f.push_back({"aim", std::to_string(static_cast<int32_t>(ask[0])) + "," + num(ask[1])});
+            w.emit("L", name + ".locate." + std::to_string(k), f);
+            ++k;
+        }
+        if (index != 1) continue;
+        // Aims refused whatever the block: an unknown flag, a fraction
+        // without its flag, one past the top, a fraction flag alone.
+        const char *refused[][2] = {{"flag_4", "4,0"},
+                                    {"fraction_without_flag", "1,0.8"},
+                                    {"fraction_above_1", "3,1.25"},
+                                    {"fraction_flag_alone", "2,0.5"}};
+        for (const auto &r : refused) {
+            Fields f = base;
+            f.push_back({"block", block});
+            f.push_back({"size", size});
+            f.push_back({"rect", "3000,3000,3300,3800"});
+            f.push_back({"image", std::to_string(inst.width) + "," + std::to_string(inst.height)});
+            f.push_back({"th", "0"});
+            f.push_back({"aim", r[1]});
+            w.emit("L", name + ".refused." + r[0], f);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -429,6 +513,9 @@ int main(int argc, char **argv) {
         locates(w, name, base, inst, field(cal, "block"), report.substr(report.size() - 1) == "1",
                 rng);
     }
+    // Standing targets, after every case above so that those stay as they
+    // were.
+    standing_cases(w);
     std::fclose(out);
     std::printf("%d cases\n", w.count);
     return 0;

@@ -2,11 +2,16 @@
 // objects on the ground of synthetic installations (ext/tests/support),
 // boxes as a detector draws them, the dome aimed at a fraction of each
 // target's height. Prints the median and 95th percentile of the angle
-// between the dome's reading and the true direction, per master kind, dome
-// offset and way of asking. Not a unit test: it runs for a minute.
+// between the dome's reading and the true point, per master kind and dome
+// offset, for four ways of asking: the rectangle's centre, the middle of a
+// target of the true height at the rectangle's foot (without aim flags),
+// the standing target measured from its box, and the same with its true
+// height given; then by kind of target. Not a unit test: it runs for a
+// minute.
 //
-//   ext_standing_study [--installations N] [--margin PX] [--jitter PX]
-//                      [--fraction F] [--pairs N] [--clicks PX] [--seed S]
+//   ext_standing_study [--installations N] [--targets N] [--margin PX]
+//                      [--jitter PX] [--fraction F] [--pairs N] [--clicks PX]
+//                      [--posts] [--seed S]
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,146 +28,153 @@ namespace {
 using ext_test::Host;
 using ext_test::Installation;
 using ext_test::Rng;
+using ext_test::Solid;
 using ext_test::StandingTarget;
 using ext_test::Vec3;
 
 struct Options {
-    int installations = 200;
+    int installations = 200, targets = 40, pairs = 8;
     double margin = 4, jitter = 1.5, fraction = 0.5, clicks = 2;
-    int pairs = 8, targets = 40;
-    double thin = 0;  // above 0: every target a cylinder of this radius
+    bool posts = false;  // every target a thin post 0.1-1.9 m tall
     uint64_t seed = 1;
 };
 
-// How the host asks: the rectangle's centre as today, today's height path
-// with the true height, the standing box measured, the standing box with
-// the true height.
-enum Ask { kCentre, kLegacyHeight, kStanding, kStandingHeight, kAsks };
-const char *const kAskNames[kAsks] = {"centre", "legacy+height", "standing", "standing+height"};
+enum Ask { kCentre, kGivenHeight, kStanding, kStandingHeight, kAsks };
+const char *const kAskNames[kAsks] = {"centre", "height given", "standing", "standing+height"};
 
-QZFPTZ_EXT_LOCATE_INFO g_info;
+enum Kind { kPerson, kVehicle, kLow, kKinds };
+const char *const kKindNames[kKinds] = {"people", "vehicles", "low objects"};
 
-int32_t locate(Host &host, const QZFPTZ_EXT_BLOCK &block, const ext_test::PixelBox &box, Ask ask,
-               double fraction, double height, QZFPTZ_LOCATE_RESULT *r) {
-    const Installation &inst = host.installation();
-    QZFPTZ_EXT_LOCATE_PARAM p = ext_test::sized<QZFPTZ_EXT_LOCATE_PARAM>();
-    p.block = block.bytes;
-    p.block_size = block.size;
-    p.left = static_cast<int16_t>(ext_test::to_norm(box.left, inst.width));
-    p.right = static_cast<int16_t>(ext_test::to_norm(box.right, inst.width));
-    p.top = static_cast<int16_t>(ext_test::to_norm(box.top, inst.height));
-    p.bottom = static_cast<int16_t>(ext_test::to_norm(box.bottom, inst.height));
-    p.image_width = inst.width;
-    p.image_height = inst.height;
-    if (ask == kLegacyHeight || ask == kStandingHeight) p.target_height_m = height;
-    if (ask == kStanding || ask == kStandingHeight) {
-        p.aim_flags = QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION;
-        p.aim_fraction = fraction;
-    }
-    g_info = ext_test::sized<QZFPTZ_EXT_LOCATE_INFO>();
-    p.info = &g_info;
-    return QZFPTZ_EXT_Locate(host.memory(), &p, r);
+Kind kind_of(const StandingTarget &t) {
+    if (t.solid == Solid::vehicle) return kVehicle;
+    return t.height < 1.4 ? kLow : kPerson;
 }
 
-struct Cell {
-    bool fisheye;
-    double offset;
-};
+ext_test::BoxAsk ask_of(Ask ask, double fraction, double height) {
+    const int32_t standing = QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION;
+    switch (ask) {
+        case kCentre:
+            return {0, 0, 0};
+        case kGivenHeight:
+            return {0, 0, height};
+        case kStanding:
+            return {standing, fraction, 0};
+        default:
+            return {standing, fraction, height};
+    }
+}
 
-void run_cell(const Cell &cell, const Options &o, uint64_t seed) {
+void print_row(const char *label, const std::vector<double> (&errors)[kAsks]) {
+    std::printf("%-16s|", label);
+    for (const std::vector<double> &e : errors) {
+        const ext_test::Spread s = ext_test::spread_of(e);
+        if (e.empty()) {
+            std::printf("      -      -  |");
+        } else {
+            std::printf(" %6.3f %6.3f  |", s.median, s.p95);
+        }
+    }
+    std::printf(" %zu\n", errors[0].size());
+}
+
+void run_cell(bool fisheye, double offset, const Options &o, uint64_t seed) {
     Rng rng(seed);
-    std::vector<double> errors[kAsks];
-    std::vector<double> by_solid[3][kAsks];
-    int refused = 0, calibrations_refused = 0;
+    std::vector<double> errors[kAsks], by_kind[kKinds][kAsks];
+    int refused = 0;  // a given height without metric geometry
     for (int k = 0; k < o.installations; ++k) {
         const double a = rng.uniform(0, 6.283185307179586);
         Installation inst = ext_test::random_installation(
-            rng, cell.fisheye, Vec3{cell.offset * std::cos(a), cell.offset * std::sin(a), 0});
+            rng, fisheye, Vec3{offset * std::cos(a), offset * std::sin(a), 0});
         inst.pan_sense = rng.uniform() < 0.5 ? 1 : -1;
         Host host(inst);
         const ext_test::Pairs pairs = ext_test::spread_pairs(inst, o.pairs, o.clicks, rng);
         const ext_test::CalibrationRun run =
             host.calibrate(pairs, QZFPTZ_EXT_MODEL_AUTO, inst.mount_height);
-        if (run.status != QZFPTZ_EXT_OK) {
-            ++calibrations_refused;
-            continue;
-        }
-        ext_test::BoxStyle style{o.margin, o.margin, o.jitter};
+        if (run.status != QZFPTZ_EXT_OK) continue;
+        const ext_test::BoxStyle style{o.margin, o.margin, o.jitter};
         for (int j = 0; j < o.targets; ++j) {
             StandingTarget t = ext_test::random_standing_target(inst, {}, rng);
-            if (o.thin > 0) {
-                t.solid = ext_test::Solid::cylinder;
-                t.radius = o.thin;
+            if (o.posts) {
+                t.solid = Solid::cylinder;
+                t.radius = 0.01;
+                t.height = rng.uniform(0.1, 1.9);
             }
             ext_test::PixelBox box{};
             if (!ext_test::detector_box(inst, t, style, rng, &box)) continue;
-            double truth[3];
-            ext_test::dome_truth(inst, t.at(o.fraction), truth);
             for (int ask = 0; ask < kAsks; ++ask) {
                 QZFPTZ_LOCATE_RESULT r{};
-                if (std::getenv("DBG") && ask == kStanding) std::fprintf(stderr, "TRUE D %.2f r %.3f H %.3f\n", std::hypot(t.foot.x, t.foot.y), t.radius, t.height);
-                if (locate(host, run.block, box, static_cast<Ask>(ask), o.fraction, t.height, &r) !=
-                    QZFPTZ_EXT_OK) {
+                if (ext_test::locate_box(host, run.block, box,
+                                         ask_of(static_cast<Ask>(ask), o.fraction, t.height),
+                                         &r) != QZFPTZ_EXT_OK) {
                     ++refused;
                     continue;
                 }
-                double got[3];
-                ext_test::reading_ray(r.pan, r.tilt, got);
-                errors[ask].push_back(ext_test::angle_between_deg(truth, got));
-                by_solid[static_cast<int>(t.solid) + (t.height < 1.3 && t.solid == ext_test::Solid::cylinder ? 1 : 0) * 0][ask].push_back(errors[ask].back());
-                if (std::getenv("DUMPALL") && ask == kStanding) {
-                    const double bx = 0.5 * (box.left + box.right) - inst.lens_cx, by = 0.5 * (box.top + box.bottom) - inst.lens_cy;
-                    std::printf("T %d %.1f %d %.3f %.2f %.3f %.2f %.3f %.3f %d %.3f\n", cell.fisheye ? 1 : 0, cell.offset, static_cast<int>(t.solid), t.height, std::hypot(t.foot.x, t.foot.y), std::fabs(std::fabs(bx) - std::fabs(by)) / std::hypot(bx, by), t.radius, errors[ask].back(), errors[kCentre].back(), g_info.aim, g_info.target_height_m);
-                }
-                if (std::getenv("DUMP") && ask == kStandingHeight && errors[ask].back() > 5)
-                    std::printf("solid %d h %.2f foot %.2f %.2f box %.0f %.0f %.0f %.0f err %.2f\n", static_cast<int>(t.solid), t.height, t.foot.x, t.foot.y, box.left, box.top, box.right, box.bottom, errors[ask].back());
+                const double e = ext_test::reading_error_deg(inst, r, t.at(o.fraction));
+                errors[ask].push_back(e);
+                by_kind[kind_of(t)][ask].push_back(e);
             }
         }
     }
-    std::printf("%-7s %.1f m |", cell.fisheye ? "fisheye" : "fixed", cell.offset);
-    for (int ask = 0; ask < kAsks; ++ask) {
-        const ext_test::Spread s = ext_test::spread_of(errors[ask]);
-        std::printf(" %6.3f %6.3f |", s.median, s.p95);
-    }
-    std::printf(" refused %d, calibrations refused %d\n", refused, calibrations_refused);
-    for (int sd = 0; sd < 3; ++sd) {
-        std::printf("  solid %d     |", sd);
-        for (int ask = 0; ask < kAsks; ++ask) {
-            const ext_test::Spread s = ext_test::spread_of(by_solid[sd][ask]);
-            std::printf(" %6.3f %6.3f |", s.median, s.p95);
+    char label[40];
+    std::snprintf(label, sizeof label, "%s %.1f m", fisheye ? "fisheye" : "fixed", offset);
+    print_row(label, errors);
+    for (int k = 0; k < kKinds; ++k) {
+        if (!by_kind[k][0].empty() && !o.posts) {
+            std::snprintf(label, sizeof label, "  %s", kKindNames[k]);
+            print_row(label, by_kind[k]);
         }
-        std::printf("\n");
     }
+    // Without metric geometry a given height is refused (QZFPTZ_EXT_ERR_NO_GEOMETRY).
+    (void)refused;
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::string k = argv[i];
-        const double v = std::atof(argv[i + 1]);
-        if (k == "--installations") o.installations = static_cast<int>(v);
-        else if (k == "--margin") o.margin = v;
-        else if (k == "--jitter") o.jitter = v;
-        else if (k == "--fraction") o.fraction = v;
-        else if (k == "--pairs") o.pairs = static_cast<int>(v);
-        else if (k == "--clicks") o.clicks = v;
-        else if (k == "--seed") o.seed = static_cast<uint64_t>(v);
-        else if (k == "--thin") o.thin = v;
-        else {
+        if (k == "--posts") {
+            o.posts = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "%s: a value expected\n", k.c_str());
+            return 2;
+        }
+        const double v = std::atof(argv[++i]);
+        if (k == "--installations") {
+            o.installations = static_cast<int>(v);
+        } else if (k == "--targets") {
+            o.targets = static_cast<int>(v);
+        } else if (k == "--margin") {
+            o.margin = v;
+        } else if (k == "--jitter") {
+            o.jitter = v;
+        } else if (k == "--fraction") {
+            o.fraction = v;
+        } else if (k == "--pairs") {
+            o.pairs = static_cast<int>(v);
+        } else if (k == "--clicks") {
+            o.clicks = v;
+        } else if (k == "--seed") {
+            o.seed = static_cast<uint64_t>(v);
+        } else {
             std::fprintf(stderr, "unknown option %s\n", k.c_str());
             return 2;
         }
     }
-    std::printf("%d installations, %d pairs, %.1f px clicks, margin %.1f px, jitter %.1f px, "
-                "aimed at %.2f of the height\n",
-                o.installations, o.pairs, o.clicks, o.margin, o.jitter, o.fraction);
-    std::printf("%-13s |", "");
-    for (const char *n : kAskNames) std::printf(" %-13s |", n);
-    std::printf("\n");
-    const Cell cells[] = {{true, 0}, {true, 1}, {true, 2}, {false, 0}, {false, 1}, {false, 2}};
+    std::printf("%d installations, %d pairs, %.1f px clicks, mount height given; %s in boxes with "
+                "a %.1f px margin and %.1f px jitter, aimed at %.2f of the height\n",
+                o.installations, o.pairs, o.clicks,
+                o.posts ? "thin posts" : "people, vehicles and low objects", o.margin, o.jitter,
+                o.fraction);
+    std::printf("%-16s|", "median / 95th");
+    for (const char *n : kAskNames) std::printf(" %-14s|", n);
+    std::printf(" targets\n");
     uint64_t seed = o.seed;
-    for (const Cell &c : cells) run_cell(c, o, seed++);
+    for (bool fisheye : {true, false}) {
+        for (double offset : {0.0, 1.0, 2.0}) run_cell(fisheye, offset, o, seed++);
+    }
     return 0;
 }

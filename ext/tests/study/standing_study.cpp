@@ -80,7 +80,6 @@ void print_row(const char *label, const std::vector<double> (&errors)[kAsks]) {
 void run_cell(bool fisheye, double offset, const Options &o, uint64_t seed) {
     Rng rng(seed);
     std::vector<double> errors[kAsks], by_kind[kKinds][kAsks];
-    int refused = 0;  // a given height without metric geometry
     for (int k = 0; k < o.installations; ++k) {
         const double a = rng.uniform(0, 6.283185307179586);
         Installation inst = ext_test::random_installation(
@@ -106,8 +105,7 @@ void run_cell(bool fisheye, double offset, const Options &o, uint64_t seed) {
                 if (ext_test::locate_box(host, run.block, box,
                                          ask_of(static_cast<Ask>(ask), o.fraction, t.height),
                                          &r) != QZFPTZ_EXT_OK) {
-                    ++refused;
-                    continue;
+                    continue;  // a given height without metric geometry
                 }
                 const double e = ext_test::reading_error_deg(inst, r, t.at(o.fraction));
                 errors[ask].push_back(e);
@@ -124,8 +122,6 @@ void run_cell(bool fisheye, double offset, const Options &o, uint64_t seed) {
             print_row(label, by_kind[k]);
         }
     }
-    // Without metric geometry a given height is refused (QZFPTZ_EXT_ERR_NO_GEOMETRY).
-    (void)refused;
 }
 
 }  // namespace

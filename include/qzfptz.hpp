@@ -393,9 +393,8 @@ struct Aiming {
 
 // QZFPTZ_EXT_LOCATE_PARAM for a block, a rectangle in norm units of a
 // picture of width x height pixels, and an aim; its info left null.
-inline QZFPTZ_EXT_LOCATE_PARAM locate_param(const void *block, int32_t block_size,
-                                            const Rect &rect, int32_t width, int32_t height,
-                                            const Aiming &aim = {}) {
+inline QZFPTZ_EXT_LOCATE_PARAM locate_param(const void *block, int32_t block_size, const Rect &rect,
+                                            int32_t width, int32_t height, const Aiming &aim = {}) {
     QZFPTZ_EXT_LOCATE_PARAM p = record<QZFPTZ_EXT_LOCATE_PARAM>();
     p.block = block;
     p.block_size = block_size;
@@ -462,9 +461,8 @@ struct Located {
 // QZFPTZ_EXT_Locate on the memory of a configured core instance
 // (QZFPTZ_init, QZFPTZ_set_config); status is the extension's code
 // (QZFPTZ_EXT_OK or a QZFPTZ_EXT_ERR_*).
-inline Result<Located> locate(void *memory, const void *block, int32_t block_size,
-                              const Rect &rect, int32_t width, int32_t height,
-                              const Aiming &aim = {}) {
+inline Result<Located> locate(void *memory, const void *block, int32_t block_size, const Rect &rect,
+                              int32_t width, int32_t height, const Aiming &aim = {}) {
     QZFPTZ_EXT_LOCATE_PARAM p = locate_param(block, block_size, rect, width, height, aim);
     QZFPTZ_EXT_LOCATE_INFO info = record<QZFPTZ_EXT_LOCATE_INFO>();
     p.info = &info;

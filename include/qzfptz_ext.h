@@ -343,11 +343,13 @@ extern "C" {
 #define QZFPTZ_EXT_AIM_FRACTION 2
 
 /** Where locate aimed (QZFPTZ_EXT_LOCATE_INFO.aim). */
-#define QZFPTZ_EXT_AIMED_CENTRE 1    /**< the rectangle's centre through the block's map */
-#define QZFPTZ_EXT_AIMED_ON_GROUND 2 /**< a point of a target standing on the ground,
-                                          placed in metres (metric geometry) */
-#define QZFPTZ_EXT_AIMED_IN_PICTURE 3 /**< the fraction of the box along its vertical
-                                           in the picture (no metric geometry) */
+#define QZFPTZ_EXT_AIMED_CENTRE 1 /**< the rectangle's centre through the block's map */
+#define QZFPTZ_EXT_AIMED_ON_GROUND                     \
+    2 /**< a point of a target standing on the ground, \
+           placed in metres (metric geometry) */
+#define QZFPTZ_EXT_AIMED_IN_PICTURE                   \
+    3 /**< the fraction of the box along its vertical \
+           in the picture (no metric geometry) */
 
 /** Where the target's height came from (QZFPTZ_EXT_LOCATE_INFO.height_source). */
 #define QZFPTZ_EXT_HEIGHT_NONE 0     /**< no height was used */
@@ -516,21 +518,21 @@ typedef struct QZFPTZ_EXT_REPORT {
  *  picture points in norm units of the locate's image size (as doubles).
  *  Layout is the same on 32- and 64-bit builds. */
 typedef struct QZFPTZ_EXT_LOCATE_INFO {
-    int32_t size;            /**< [in] sizeof(QZFPTZ_EXT_LOCATE_INFO); [out] the bytes
-                                  written ("Records that grow", as the report) */
-    int32_t aim;             /**< [out] QZFPTZ_EXT_AIMED_*: the point aimed at */
-    int32_t height_source;   /**< [out] QZFPTZ_EXT_HEIGHT_*: where target_height_m came from */
-    int32_t foot_on_ground;  /**< [out] 1 when the point aimed at was placed in metres
-                                  from the ground (metric geometry, a foot below the
-                                  horizon); else 0 */
-    double target_height_m;  /**< [out] the target's height used (given or measured); else 0 */
-    double target_width_m;   /**< [out] its width measured from the box, with
-                                  QZFPTZ_EXT_AIMED_ON_GROUND and a measured solid; else 0 */
-    double distance_m;       /**< [out] from the dome to the point aimed at, with
-                                  foot_on_ground; else 0 */
-    double foot_x, foot_y;   /**< [out] the picture point taken as the target's foot (the
-                                  rectangle's centre with QZFPTZ_EXT_AIMED_CENTRE) */
-    double head_x, head_y;   /**< [out] the picture point taken as its top (likewise) */
+    int32_t size;           /**< [in] sizeof(QZFPTZ_EXT_LOCATE_INFO); [out] the bytes
+                                 written ("Records that grow", as the report) */
+    int32_t aim;            /**< [out] QZFPTZ_EXT_AIMED_*: the point aimed at */
+    int32_t height_source;  /**< [out] QZFPTZ_EXT_HEIGHT_*: where target_height_m came from */
+    int32_t foot_on_ground; /**< [out] 1 when the point aimed at was placed in metres
+                                 from the ground (metric geometry, a foot below the
+                                 horizon); else 0 */
+    double target_height_m; /**< [out] the target's height used (given or measured); else 0 */
+    double target_width_m;  /**< [out] its width measured from the box, with
+                                 QZFPTZ_EXT_AIMED_ON_GROUND and a measured solid; else 0 */
+    double distance_m;      /**< [out] from the dome to the point aimed at, with
+                                 foot_on_ground; else 0 */
+    double foot_x, foot_y;  /**< [out] the picture point taken as the target's foot (the
+                                 rectangle's centre with QZFPTZ_EXT_AIMED_CENTRE) */
+    double head_x, head_y;  /**< [out] the picture point taken as its top (likewise) */
 } QZFPTZ_EXT_LOCATE_INFO;
 
 /** Input of QZFPTZ_EXT_Locate. */
@@ -554,17 +556,17 @@ typedef struct QZFPTZ_EXT_LOCATE_PARAM {
                                  Needs metric geometry */
     /* Appended after the record's first release: a host whose size stops
      * before them gets them as 0, which locates as before they existed. */
-    int32_t aim_flags; /**< [in] 0: as target_height_m says; QZFPTZ_EXT_AIM_STANDING:
-                            the rectangle is a detector's box around a target
-                            standing on the ground, aimed at its middle (see
-                            "Standing targets" at QZFPTZ_EXT_Locate); with
-                            QZFPTZ_EXT_AIM_FRACTION as well, at aim_fraction of
-                            its height */
+    int32_t aim_flags;            /**< [in] 0: as target_height_m says; QZFPTZ_EXT_AIM_STANDING:
+                                       the rectangle is a detector's box around a target
+                                       standing on the ground, aimed at its middle (see
+                                       "Standing targets" at QZFPTZ_EXT_Locate); with
+                                       QZFPTZ_EXT_AIM_FRACTION as well, at aim_fraction of
+                                       its height */
     QZFPTZ_EXT_LOCATE_INFO *info; /**< [out] null, or where a successful locate
                                        writes what it found (its size set first) */
-    double aim_fraction; /**< [in] with QZFPTZ_EXT_AIM_FRACTION: the point aimed at, as
-                              a fraction of the target's height from its foot: 0 the
-                              foot, 0.5 the middle, 1 the top (0.8 a face); 0 otherwise */
+    double aim_fraction;          /**< [in] with QZFPTZ_EXT_AIM_FRACTION: the point aimed at, as
+                                       a fraction of the target's height from its foot: 0 the
+                                       foot, 0.5 the middle, 1 the top (0.8 a face); 0 otherwise */
 } QZFPTZ_EXT_LOCATE_PARAM;
 
 /* ---- Functions -------------------------------------------------------------- */

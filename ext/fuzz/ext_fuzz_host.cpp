@@ -868,9 +868,9 @@ void check_info(const QZFPTZ_EXT_LOCATE_INFO &i) {
     FUZZ_CHECK(i.aim == QZFPTZ_EXT_AIMED_CENTRE || i.aim == QZFPTZ_EXT_AIMED_ON_GROUND ||
                    i.aim == QZFPTZ_EXT_AIMED_IN_PICTURE,
                "findings: an unknown aim");
-    FUZZ_CHECK(i.height_source >= QZFPTZ_EXT_HEIGHT_NONE &&
-                   i.height_source <= QZFPTZ_EXT_HEIGHT_MEASURED,
-               "findings: an unknown height source");
+    FUZZ_CHECK(
+        i.height_source >= QZFPTZ_EXT_HEIGHT_NONE && i.height_source <= QZFPTZ_EXT_HEIGHT_MEASURED,
+        "findings: an unknown height source");
     FUZZ_CHECK(i.foot_on_ground == 0 || i.foot_on_ground == 1, "findings: foot_on_ground");
     FUZZ_CHECK(i.foot_on_ground == (i.aim == QZFPTZ_EXT_AIMED_ON_GROUND ? 1 : 0),
                "findings: a point placed in metres that is not on the ground");
@@ -941,10 +941,10 @@ int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
     const int32_t flags = reaches(offsetof(QZFPTZ_EXT_LOCATE_PARAM, aim_flags), 4) ? aim.flags : 0;
     const double fraction =
         reaches(offsetof(QZFPTZ_EXT_LOCATE_PARAM, aim_fraction), 8) ? aim.fraction : 0;
-    const bool asks_info = info != nullptr && reaches(offsetof(QZFPTZ_EXT_LOCATE_PARAM, info),
-                                                      sizeof(void *));
-    const bool info_ok = !asks_info || record_size_accepted(aim.info_size,
-                                                            static_cast<int32_t>(sizeof *info));
+    const bool asks_info =
+        info != nullptr && reaches(offsetof(QZFPTZ_EXT_LOCATE_PARAM, info), sizeof(void *));
+    const bool info_ok =
+        !asks_info || record_size_accepted(aim.info_size, static_cast<int32_t>(sizeof *info));
 
     int32_t expected = QZFPTZ_EXT_OK;
     const BlockVerdict v = documented_verdict(b.bytes, b.declared);
@@ -975,9 +975,9 @@ int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
                                        ? static_cast<size_t>(aim.info_size.declared)
                                        : mine;
             FUZZ_CHECK(info->size == static_cast<int32_t>(written), "findings: size not set");
-            FUZZ_CHECK(std::memcmp(ib + written, info_before.data() + written,
-                                   info_length - written) == 0,
-                       "locate wrote past the host's findings record");
+            FUZZ_CHECK(
+                std::memcmp(ib + written, info_before.data() + written, info_length - written) == 0,
+                "locate wrote past the host's findings record");
             if (written == mine) check_info(*info);
         }
     }
@@ -995,9 +995,9 @@ int32_t locate_checked(const Host &host, const ExtBlockChoice &b,
         QZFPTZ_LOCATE_RESULT centre{0, 0, -1};
         FUZZ_CHECK(QZFPTZ_EXT_Locate(host.memory, &plain, &centre) == QZFPTZ_EXT_OK,
                    "the same rectangle without an aim refused");
-        FUZZ_CHECK(centre.pan == result->pan && centre.tilt == result->tilt &&
-                       centre.zoom == result->zoom,
-                   "a standing target's middle without geometry is not the rectangle's centre");
+        FUZZ_CHECK(
+            centre.pan == result->pan && centre.tilt == result->tilt && centre.zoom == result->zoom,
+            "a standing target's middle without geometry is not the rectangle's centre");
     }
     FUZZ_CHECK(result->pan >= 0 && result->pan <= 3599, "pan outside 0..3599");
     FUZZ_CHECK(result->tilt >= -900 && result->tilt <= 900, "tilt outside -900..900");

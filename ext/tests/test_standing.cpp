@@ -145,13 +145,13 @@ TEST(StandingExact, PeopleAtEveryFraction) {
             Installation inst = ext_test::random_installation(rng, true, offset_of(rng, 1));
             Host host(inst);
             const QZFPTZ_EXT_BLOCK block = ext_test::exact_block(inst);
-            const Errors e = measure(host, block, {c.margin, c.margin, 0}, c.fraction, 40, rng,
-                                     person);
+            const Errors e =
+                measure(host, block, {c.margin, c.margin, 0}, c.fraction, 40, rng, person);
             errors.insert(errors.end(), e.angle.begin(), e.angle.end());
         }
         const ext_test::Spread s = ext_test::spread_of(errors);
-        std::printf("people at %.1f of their height, %.0f px margin: %.3f / %.3f deg\n",
-                    c.fraction, c.margin, s.median, s.p95);
+        std::printf("people at %.1f of their height, %.0f px margin: %.3f / %.3f deg\n", c.fraction,
+                    c.margin, s.median, s.p95);
         EXPECT_LT(s.median, c.median_max) << c.fraction << " " << c.margin;
         EXPECT_LT(s.p95, c.p95_max) << c.fraction << " " << c.margin;
     }
@@ -187,7 +187,8 @@ TEST(StandingPicture, WithoutGeometryTheBoxsVerticalInThePicture) {
             EXPECT_EQ(info.foot_on_ground, 0);
             // The foot: the bottom edge's middle of a fixed camera's box; on
             // a fisheye's, nearer the lens centre than the box's centre.
-            const double fx = info.foot_x * inst.width / 8192, fy = info.foot_y * inst.height / 8192;
+            const double fx = info.foot_x * inst.width / 8192,
+                         fy = info.foot_y * inst.height / 8192;
             const double cx = 0.5 * (box.left + box.right), cy = 0.5 * (box.top + box.bottom);
             if (!fisheye) {
                 EXPECT_NEAR(fx, cx, 0.6);
@@ -228,9 +229,9 @@ TEST(StandingFindings, HeightWidthAndDistanceAsTheSolidHasThem) {
             if (!ext_test::tight_box(inst, t, &box)) continue;
             QZFPTZ_LOCATE_RESULT r{}, given{};
             QZFPTZ_EXT_LOCATE_INFO info{}, given_info{};
-            ASSERT_EQ(ext_test::locate_box(host, block, box, {QZFPTZ_EXT_AIM_STANDING, 0, 0}, &r,
-                                           &info),
-                      QZFPTZ_EXT_OK);
+            ASSERT_EQ(
+                ext_test::locate_box(host, block, box, {QZFPTZ_EXT_AIM_STANDING, 0, 0}, &r, &info),
+                QZFPTZ_EXT_OK);
             EXPECT_EQ(info.size, static_cast<int32_t>(sizeof info));
             if (info.aim != QZFPTZ_EXT_AIMED_ON_GROUND) continue;
             EXPECT_EQ(info.height_source, QZFPTZ_EXT_HEIGHT_MEASURED);
@@ -249,10 +250,10 @@ TEST(StandingFindings, HeightWidthAndDistanceAsTheSolidHasThem) {
                                        info.foot_y * inst.height / 8192 - fy));
             // The given height: reported as used; co-located, the point on
             // the same ray reads the same.
-            ASSERT_EQ(ext_test::locate_box(host, block, box,
-                                           {QZFPTZ_EXT_AIM_STANDING, 0, t.height + 0.3}, &given,
-                                           &given_info),
-                      QZFPTZ_EXT_OK);
+            ASSERT_EQ(
+                ext_test::locate_box(host, block, box, {QZFPTZ_EXT_AIM_STANDING, 0, t.height + 0.3},
+                                     &given, &given_info),
+                QZFPTZ_EXT_OK);
             EXPECT_EQ(given_info.height_source, QZFPTZ_EXT_HEIGHT_GIVEN);
             EXPECT_EQ(given_info.target_height_m, t.height + 0.3);
             ++given_checked;
@@ -265,8 +266,8 @@ TEST(StandingFindings, HeightWidthAndDistanceAsTheSolidHasThem) {
     const double w = ext_test::spread_of(width_err).median;
     const double d = ext_test::spread_of(distance_err).median;
     const double p = ext_test::spread_of(moved).median;
-    std::printf("height %.3f m, width %.3f m, distance %.4f, foot %.2f px (medians of %zu)\n", h,
-                w, d, p, height_err.size());
+    std::printf("height %.3f m, width %.3f m, distance %.4f, foot %.2f px (medians of %zu)\n", h, w,
+                d, p, height_err.size());
     ASSERT_GT(height_err.size(), 300u);
     // A tight box loses the margin taken for a detector's: a few
     // centimetres and a pixel or two.
@@ -293,10 +294,9 @@ TEST(StandingMargin, CostsAboutWhatItCostsTheCentre) {
                 Installation inst = ext_test::random_installation(rng, true, offset_of(rng, 1));
                 Host host(inst);
                 const QZFPTZ_EXT_BLOCK block = ext_test::exact_block(inst);
-                const Errors e = people ? measure(host, block, {margin, margin, 0}, 0.5, 40, rng,
-                                                  person)
-                                        : measure(host, block, {margin, margin, 0}, 0.5, 40, rng,
-                                                  post);
+                const Errors e =
+                    people ? measure(host, block, {margin, margin, 0}, 0.5, 40, rng, person)
+                           : measure(host, block, {margin, margin, 0}, 0.5, 40, rng, post);
                 out.insert(out.end(), e.angle.begin(), e.angle.end());
             }
         }
@@ -327,9 +327,9 @@ TEST(StandingZoom, FramesTheTargetsRealHeight) {
             if (!ext_test::tight_box(inst, t, &box)) continue;
             QZFPTZ_LOCATE_RESULT r{};
             QZFPTZ_EXT_LOCATE_INFO info{};
-            ASSERT_EQ(ext_test::locate_box(host, block, box, {QZFPTZ_EXT_AIM_STANDING, 0, 0}, &r,
-                                           &info),
-                      QZFPTZ_EXT_OK);
+            ASSERT_EQ(
+                ext_test::locate_box(host, block, box, {QZFPTZ_EXT_AIM_STANDING, 0, 0}, &r, &info),
+                QZFPTZ_EXT_OK);
             if (info.aim != QZFPTZ_EXT_AIMED_ON_GROUND) continue;
             // The post's angle from the dome, about its middle.
             double foot[3], top[3];
@@ -342,8 +342,8 @@ TEST(StandingZoom, FramesTheTargetsRealHeight) {
         }
     }
     const ext_test::Spread s = ext_test::spread_of(ratio);
-    std::printf("zoom against the post's height: median %.3f, 95th %.3f (%zu)\n", s.median,
-                s.p95, ratio.size());
+    std::printf("zoom against the post's height: median %.3f, 95th %.3f (%zu)\n", s.median, s.p95,
+                ratio.size());
     ASSERT_GT(ratio.size(), 100u);
     EXPECT_NEAR(s.median, 1, 0.05);
     EXPECT_LT(s.p95, 1.2);
@@ -373,8 +373,7 @@ TEST(StandingAccuracy, CalibratedDomesCoLocatedAndOffset) {
         Rng rng(seed++);
         std::vector<double> errors, centre;
         for (int k = 0; k < 100; ++k) {
-            Installation inst =
-                ext_test::random_installation(rng, true, offset_of(rng, c.offset));
+            Installation inst = ext_test::random_installation(rng, true, offset_of(rng, c.offset));
             inst.pan_sense = rng.uniform() < 0.5 ? 1 : -1;
             Host host(inst);
             const ext_test::Pairs pairs = ext_test::spread_pairs(inst, 8, 2.0, rng);
@@ -388,9 +387,9 @@ TEST(StandingAccuracy, CalibratedDomesCoLocatedAndOffset) {
                 PixelBox box{};
                 if (!ext_test::detector_box(inst, t, style, rng, &box)) continue;
                 QZFPTZ_LOCATE_RESULT r{}, plain{};
-                ASSERT_EQ(ext_test::locate_box(host, run.block, box, {QZFPTZ_EXT_AIM_STANDING, 0, 0},
-                                               &r),
-                          QZFPTZ_EXT_OK);
+                ASSERT_EQ(
+                    ext_test::locate_box(host, run.block, box, {QZFPTZ_EXT_AIM_STANDING, 0, 0}, &r),
+                    QZFPTZ_EXT_OK);
                 ASSERT_EQ(ext_test::locate_box(host, run.block, box, {0, 0, 0}, &plain),
                           QZFPTZ_EXT_OK);
                 errors.push_back(ext_test::reading_error_deg(inst, r, t.at(0.5)));

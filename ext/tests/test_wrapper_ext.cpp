@@ -102,12 +102,11 @@ TEST(WrapperExt, LocateAsksAsTheRecordDoes) {
         host.calibrate(ext_test::spread_pairs(inst, 8, 1, rng), QZFPTZ_EXT_MODEL_AUTO, 5);
     ASSERT_EQ(run.status, QZFPTZ_EXT_OK);
     const qzfptz::Rect rect{2900, 2000, 3300, 2800};
-    const ext::Aiming aims[] = {{}, {false, 0.5, 1.7}, {true, 0.5, 0}, {true, 0.8, 0},
-                                {true, 0, 1.6}};
+    const ext::Aiming aims[] = {
+        {}, {false, 0.5, 1.7}, {true, 0.5, 0}, {true, 0.8, 0}, {true, 0, 1.6}};
     for (const ext::Aiming &a : aims) {
-        const qzfptz::Result<ext::Located> got =
-            ext::locate(host.memory(), run.block.bytes, run.block.size, rect, inst.width,
-                        inst.height, a);
+        const qzfptz::Result<ext::Located> got = ext::locate(
+            host.memory(), run.block.bytes, run.block.size, rect, inst.width, inst.height, a);
         ASSERT_TRUE(got.ok()) << a.standing << " " << a.fraction;
         QZFPTZ_EXT_LOCATE_PARAM p = ext::record<QZFPTZ_EXT_LOCATE_PARAM>();
         p.block = run.block.bytes;
@@ -146,8 +145,7 @@ TEST(WrapperExt, LocateAsksAsTheRecordDoes) {
         }
     }
     // A refusal is the extension's code.
-    const auto bad = ext::locate(host.memory(), run.block.bytes, 72, rect, inst.width,
-                                 inst.height);
+    const auto bad = ext::locate(host.memory(), run.block.bytes, 72, rect, inst.width, inst.height);
     EXPECT_EQ(static_cast<int32_t>(bad.status), QZFPTZ_EXT_ERR_BLOCK_FOREIGN);
 }
 

@@ -323,8 +323,11 @@ void standing_cases(Writer &w) {
         double offset, height;
         bool v2;
     };
-    const Setup setups[] = {{true, 1.2, 5, false}, {true, 0, 5, false}, {true, 1.6, 5, true},
-                            {true, 0.8, 0, false}, {false, 1, 0, false}};
+    const Setup setups[] = {{true, 1.2, 5, false},
+                            {true, 0, 5, false},
+                            {true, 1.6, 5, true},
+                            {true, 0.8, 0, false},
+                            {false, 1, 0, false}};
     const double asks[][3] = {{QZFPTZ_EXT_AIM_STANDING, 0, 0},
                               {QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION, 0.8, 0},
                               {QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION, 0, 0},
@@ -339,9 +342,9 @@ void standing_cases(Writer &w) {
         const Fields base = common(inst, false);
         const std::string name = std::string("standing.") + std::to_string(index++);
         const Pairs pairs = ext_test::spread_pairs(inst, 10, 2, rng);
-        const Fields cal = w.emit(
-            "C", name + ".calibrate", pair_fields(base, pairs, inst, QZFPTZ_EXT_MODEL_AUTO, 0,
-                                                  s.height));
+        const Fields cal =
+            w.emit("C", name + ".calibrate",
+                   pair_fields(base, pairs, inst, QZFPTZ_EXT_MODEL_AUTO, 0, s.height));
         if (field(cal, "rc") != "1") continue;
         const bool geometry = s.height > 0;
         std::string block = field(cal, "block");
@@ -360,11 +363,11 @@ void standing_cases(Writer &w) {
             Fields f = base;
             f.push_back({"block", block});
             f.push_back({"size", size});
-            f.push_back({"rect", join(std::vector<int32_t>{
-                                     ext_test::to_norm(box.left, inst.width),
-                                     ext_test::to_norm(box.top, inst.height),
-                                     ext_test::to_norm(box.right, inst.width),
-                                     ext_test::to_norm(box.bottom, inst.height)})});
+            f.push_back(
+                {"rect", join(std::vector<int32_t>{ext_test::to_norm(box.left, inst.width),
+                                                   ext_test::to_norm(box.top, inst.height),
+                                                   ext_test::to_norm(box.right, inst.width),
+                                                   ext_test::to_norm(box.bottom, inst.height)})});
             f.push_back({"image", std::to_string(inst.width) + "," + std::to_string(inst.height)});
             f.push_back({"th", num(ask[2])});
             f.push_back({"aim", std::to_string(static_cast<int32_t>(ask[0])) + "," + num(ask[1])});

@@ -25,7 +25,7 @@ nlohmann::json findings_json(const QZFPTZ_EXT_LOCATE_INFO &info) {
                                                                     : "centre";
     const char *source = f.height_source == qzfptz::ext::HeightSource::given      ? "given"
                          : f.height_source == qzfptz::ext::HeightSource::measured ? "measured"
-                                                                                   : nullptr;
+                                                                                  : nullptr;
     return {{"aimed", aimed},
             {"height_source", source ? nlohmann::json(source) : nlohmann::json()},
             {"target_height_m", maybe(f.target_height_m)},
@@ -65,8 +65,9 @@ int run_locate(const LocateOptions &o, std::ostream &out) {
         throw InputError("--aim-fraction needs --standing (the rectangles are detectors' boxes)");
     }
     if (!(o.aim_fraction >= 0 && o.aim_fraction <= 1)) {
-        throw InputError("--aim-fraction: a fraction of the target's height from 0 (the foot) "
-                         "to 1 (the top)");
+        throw InputError(
+            "--aim-fraction: a fraction of the target's height from 0 (the foot) "
+            "to 1 (the top)");
     }
     if (o.standing && !block.is_ext()) {
         throw InputError("--standing needs an extension block; " + o.block + " is a core block");
@@ -89,7 +90,8 @@ int run_locate(const LocateOptions &o, std::ostream &out) {
         for (const Rect &r : rects) {
             const LocateOutcome at = aim(r);
             nlohmann::json row = {
-                {"rect", {{"left", r.left}, {"top", r.top}, {"right", r.right}, {"bottom", r.bottom}}},
+                {"rect",
+                 {{"left", r.left}, {"top", r.top}, {"right", r.right}, {"bottom", r.bottom}}},
                 {"rc", status_code(at.status)},
                 {"pan", at.value.pan},
                 {"tilt", at.value.tilt},

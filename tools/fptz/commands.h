@@ -22,9 +22,9 @@ struct CalibrateOptions {
 
 struct LocateOptions {
     std::string config, block, rect, rects;
-    bool mirror_pan = false;   // report 3600 - pan, for a block calibrated with --mirror-pan
-    double target_height = 0;  // extension blocks: aim at the middle of a target this tall
-    bool standing = false;     // the rectangles are detectors' boxes around standing targets
+    bool mirror_pan = false;    // report 3600 - pan, for a block calibrated with --mirror-pan
+    double target_height = 0;   // extension blocks: aim at the middle of a target this tall
+    bool standing = false;      // the rectangles are detectors' boxes around standing targets
     double aim_fraction = 0.5;  // standing: the point aimed at, a fraction of the height
     bool aim_fraction_given = false;
     bool json = false;

@@ -84,8 +84,8 @@ inline void write_info(const LocateFindings &f, int32_t w, int32_t h,
     mine.head_y = f.head_y * 8192.0 / h;
     int32_t theirs = 0;
     std::memcpy(&theirs, host, sizeof theirs);
-    const size_t n = static_cast<size_t>(theirs) < sizeof mine ? static_cast<size_t>(theirs)
-                                                                : sizeof mine;
+    const size_t n =
+        static_cast<size_t>(theirs) < sizeof mine ? static_cast<size_t>(theirs) : sizeof mine;
     mine.size = static_cast<int32_t>(n);
     std::memcpy(static_cast<void *>(host), &mine, n);
 }

@@ -51,8 +51,8 @@ void dome_of_point(const BlockContents &b, const double *p, double *out) {
     for (int k = 0; k < 3; ++k) out[k] = out[k] / b.height - s * b.dome_normal[k];
 }
 
-void aim_in_picture(const Optics &o, const BlockContents &b, const Rect &r,
-                    const StandingAsk &ask, double *ray, double *zoom, LocateFindings *found) {
+void aim_in_picture(const Optics &o, const BlockContents &b, const Rect &r, const StandingAsk &ask,
+                    double *ray, double *zoom, LocateFindings *found) {
     LocateFindings f{};
     f.aim = QZFPTZ_EXT_AIMED_CENTRE;
     double cx = 0.5 * (r.left + r.right), cy = 0.5 * (r.top + r.bottom);
@@ -100,8 +100,8 @@ bool all_finite(const double *v, int count) {
 // point at the asked fraction of it; without a height, or where that
 // point runs off, as the rectangle is located.
 void aim_through_centre(const Optics &o, const BlockContents &b, const Rect &r,
-                        const StandingAsk &ask, double height, int32_t height_source,
-                        double *ray, double *zoom, LocateFindings *found) {
+                        const StandingAsk &ask, double height, int32_t height_source, double *ray,
+                        double *zoom, LocateFindings *found) {
     LocateFindings f{};
     const double cx = 0.5 * (r.left + r.right), cy = 0.5 * (r.top + r.bottom);
     f.foot_x = f.head_x = cx;
@@ -181,7 +181,8 @@ bool aim_through_solid(const BlockContents &b, const StandingAsk &ask, const Upr
     if (normalize3(side)) {
         for (int s = 0; s < 2; ++s) {
             double p[3];
-            for (int k = 0; k < 3; ++k) p[k] = point[k] + (s == 0 ? up.radius : -up.radius) * side[k];
+            for (int k = 0; k < 3; ++k)
+                p[k] = point[k] + (s == 0 ? up.radius : -up.radius) * side[k];
             dome_of_point(b, p, fill[2 + s]);
         }
     } else {

@@ -76,8 +76,8 @@ bool vertical_of(const RayAt &r, const double *n, double *dx, double *dy) {
 void disc_extent(const RayAt &r, const double *p, const double *n, double *ex, double *ey) {
     // Two level directions: any pair across n gives the same ellipse.
     double e1[3], e2[3];
-    const double pick[3] = {std::fabs(n[0]) < 0.6 ? 1.0 : 0.0,
-                            std::fabs(n[0]) < 0.6 ? 0.0 : 1.0, 0.0};
+    const double pick[3] = {std::fabs(n[0]) < 0.6 ? 1.0 : 0.0, std::fabs(n[0]) < 0.6 ? 0.0 : 1.0,
+                            0.0};
     cross3(n, pick, e1);
     normalize3(e1);
     cross3(n, e1, e2);

@@ -160,11 +160,12 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    std::printf("%d installations, %d pairs, %.1f px clicks, mount height given; %s in boxes with "
-                "a %.1f px margin and %.1f px jitter, aimed at %.2f of the height\n",
-                o.installations, o.pairs, o.clicks,
-                o.posts ? "thin posts" : "people, vehicles and low objects", o.margin, o.jitter,
-                o.fraction);
+    std::printf(
+        "%d installations, %d pairs, %.1f px clicks, mount height given; %s in boxes with "
+        "a %.1f px margin and %.1f px jitter, aimed at %.2f of the height\n",
+        o.installations, o.pairs, o.clicks,
+        o.posts ? "thin posts" : "people, vehicles and low objects", o.margin, o.jitter,
+        o.fraction);
     std::printf("%-16s|", "median / 95th");
     for (const char *n : kAskNames) std::printf(" %-14s|", n);
     std::printf(" targets\n");

@@ -21,9 +21,9 @@ enum class Solid { cylinder, ellipsoid, vehicle };
 
 struct StandingTarget {
     Solid solid = Solid::cylinder;
-    Vec3 foot{};           // ground point under the solid's vertical axis
-    double height = 1.7;   // metres
-    double radius = 0.25;  // cylinder, ellipsoid; vehicle: half its width
+    Vec3 foot{};             // ground point under the solid's vertical axis
+    double height = 1.7;     // metres
+    double radius = 0.25;    // cylinder, ellipsoid; vehicle: half its width
     double half_length = 0;  // vehicle
     double yaw = 0;          // vehicle: heading of its length, radians
     // The point on the axis at this fraction of the height (0 foot, 1 top).

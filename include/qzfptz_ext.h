@@ -343,13 +343,14 @@ extern "C" {
 #define QZFPTZ_EXT_AIM_FRACTION 2
 
 /** Where locate aimed (QZFPTZ_EXT_LOCATE_INFO.aim). */
-#define QZFPTZ_EXT_AIMED_CENTRE 1 /**< the rectangle's centre through the block's map */
-#define QZFPTZ_EXT_AIMED_ON_GROUND                     \
-    2 /**< a point of a target standing on the ground, \
-           placed in metres (metric geometry) */
-#define QZFPTZ_EXT_AIMED_IN_PICTURE                   \
-    3 /**< the fraction of the box along its vertical \
-           in the picture (no metric geometry) */
+/** The rectangle's centre through the block's map. */
+#define QZFPTZ_EXT_AIMED_CENTRE 1
+/** A point of a target standing on the ground, placed in metres (metric
+ *  geometry). */
+#define QZFPTZ_EXT_AIMED_ON_GROUND 2
+/** The fraction of the box along its vertical in the picture (no metric
+ *  geometry). */
+#define QZFPTZ_EXT_AIMED_IN_PICTURE 3
 
 /** Where the target's height came from (QZFPTZ_EXT_LOCATE_INFO.height_source). */
 #define QZFPTZ_EXT_HEIGHT_NONE 0     /**< no height was used */

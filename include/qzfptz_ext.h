@@ -668,6 +668,8 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateCore(void *memory,
  *    centre, pan, tilt and zoom as without the flag. Nothing refused
  *    without the flag is refused with it; a target_height_m needs metric
  *    geometry either way.
+ *  The measure is a small fit of the solid to the box: a standing target's
+ *  locate with metric geometry takes about 20 times a plain one's time.
  *  Without aim_flags the rectangle is located as before those flags
  *  existed: its centre, or with target_height_m the middle of a target of
  *  that height standing where the line from the box's centre to the

@@ -78,8 +78,10 @@ void aim_in_picture(const Optics &o, const BlockContents &b, const Rect &r, cons
         f.foot_y = cy + reach * dy;
         f.head_x = cx - reach * dx;
         f.head_y = cy - reach * dy;
-        cx = f.foot_x + ask.fraction * (f.head_x - f.foot_x);
-        cy = f.foot_y + ask.fraction * (f.head_y - f.foot_y);
+        // From the centre, so that the middle is the centre exactly.
+        const double along = (1 - 2 * ask.fraction) * reach;
+        cx += along * dx;
+        cy += along * dy;
     }
     double u[3];
     master_ray_with_lens(o, b.lens, cx, cy, u);

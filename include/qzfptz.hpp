@@ -449,7 +449,7 @@ inline Findings findings_of(const QZFPTZ_EXT_LOCATE_INFO &i) {
     if (i.target_width_m > 0) f.target_width_m = i.target_width_m;
     if (i.foot_on_ground) f.distance_m = i.distance_m;
     f.foot = {i.foot_x, i.foot_y};
-    f.top = {i.head_x, i.head_y};
+    f.top = {i.top_x, i.top_y};
     return f;
 }
 

@@ -533,7 +533,7 @@ typedef struct QZFPTZ_EXT_LOCATE_INFO {
                                  foot_on_ground; else 0 */
     double foot_x, foot_y;  /**< [out] the picture point taken as the target's foot (the
                                  rectangle's centre with QZFPTZ_EXT_AIMED_CENTRE) */
-    double head_x, head_y;  /**< [out] the picture point taken as its top (likewise) */
+    double top_x, top_y;    /**< [out] the picture point taken as its top (likewise) */
 } QZFPTZ_EXT_LOCATE_INFO;
 
 /** Input of QZFPTZ_EXT_Locate. */

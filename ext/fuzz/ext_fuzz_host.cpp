@@ -876,7 +876,7 @@ void check_info(const QZFPTZ_EXT_LOCATE_INFO &i) {
                "findings: a point placed in metres that is not on the ground");
     const double v[] = {i.target_height_m, i.target_width_m, i.distance_m};
     for (double d : v) FUZZ_CHECK(std::isfinite(d) && d >= 0, "findings: a length not finite");
-    const double p[] = {i.foot_x, i.foot_y, i.head_x, i.head_y};
+    const double p[] = {i.foot_x, i.foot_y, i.top_x, i.top_y};
     for (double d : p) FUZZ_CHECK(std::isfinite(d), "findings: a picture point not finite");
     if (i.height_source == QZFPTZ_EXT_HEIGHT_NONE) {
         FUZZ_CHECK(i.target_height_m == 0, "findings: a height without its source");

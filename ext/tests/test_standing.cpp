@@ -63,7 +63,7 @@ Errors measure(Host &host, const QZFPTZ_EXT_BLOCK &block, const ext_test::BoxSty
         EXPECT_EQ(ext_test::locate_box(host, block, box, at_fraction(fraction), &r, &info),
                   QZFPTZ_EXT_OK);
         e.angle.push_back(ext_test::reading_error_deg(inst, r, t.at(fraction)));
-        if (info.height_source == QZFPTZ_EXT_HEIGHT_MEASURED && info.foot_x != info.head_x) {
+        if (info.height_source == QZFPTZ_EXT_HEIGHT_MEASURED && info.foot_x != info.top_x) {
             e.height.push_back(std::fabs(info.target_height_m - t.height));
         }
     }

@@ -290,7 +290,7 @@ public:
         d["target_width_m"] = info.target_width_m;
         d["distance_m"] = info.distance_m;
         d["foot"] = py::make_tuple(info.foot_x, info.foot_y);
-        d["top"] = py::make_tuple(info.head_x, info.head_y);
+        d["top"] = py::make_tuple(info.top_x, info.top_y);
         return {status, r.pan, r.tilt, r.zoom, d};
     }
 

@@ -69,7 +69,7 @@ class ExtReport(C.Structure):
 class ExtLocateInfo(C.Structure):
     _fields_ = [("size", i32), ("aim", i32), ("height_source", i32), ("foot_on_ground", i32),
                 ("target_height_m", dbl), ("target_width_m", dbl), ("distance_m", dbl),
-                ("foot_x", dbl), ("foot_y", dbl), ("head_x", dbl), ("head_y", dbl)]
+                ("foot_x", dbl), ("foot_y", dbl), ("top_x", dbl), ("top_y", dbl)]
 
 
 class ExtLocateParam(C.Structure):

@@ -91,7 +91,7 @@ def test_extension_matches_the_c_interface(kind, seed, c_factory):
             t = py.ext_locate_target(cal.block, r, aim_fraction=0.8)
             assert tuple(t.location) == tuple(c_out)
             assert t.found.foot == (info.foot_x, info.foot_y)
-            assert t.found.top == (info.head_x, info.head_y)
+            assert t.found.top == (info.top_x, info.top_y)
             assert (t.found.distance_m is not None) == bool(info.foot_on_ground)
             if t.found.target_height_m is not None:
                 assert t.found.target_height_m == info.target_height_m

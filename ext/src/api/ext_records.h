@@ -80,8 +80,8 @@ inline void write_info(const LocateFindings &f, int32_t w, int32_t h,
     mine.distance_m = f.distance;
     mine.foot_x = f.foot_x * 8192.0 / w;
     mine.foot_y = f.foot_y * 8192.0 / h;
-    mine.head_x = f.head_x * 8192.0 / w;
-    mine.head_y = f.head_y * 8192.0 / h;
+    mine.top_x = f.top_x * 8192.0 / w;
+    mine.top_y = f.top_y * 8192.0 / h;
     int32_t theirs = 0;
     std::memcpy(&theirs, host, sizeof theirs);
     const size_t n =

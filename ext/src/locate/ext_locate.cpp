@@ -44,8 +44,8 @@ void found_by_rectangle(const Optics &o, const BlockContents &b, const Rect &r,
             f.foot_y = y;
         }
     }
-    f.head_x = f.foot_x;
-    f.head_y = f.foot_y;
+    f.top_x = f.foot_x;
+    f.top_y = f.foot_y;
     *found = f;
 }
 

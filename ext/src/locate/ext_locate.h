@@ -33,7 +33,7 @@ struct LocateFindings {
     double height;    // the target's height used
     double width;     // its width, measured
     double distance;  // from the dome to the point aimed at, with foot_on_ground
-    double foot_x, foot_y, head_x, head_y;
+    double foot_x, foot_y, top_x, top_y;
 };
 
 // The dome's view at zoom value 10, degrees.

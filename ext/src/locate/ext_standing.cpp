@@ -70,14 +70,14 @@ void aim_in_picture(const Optics &o, const BlockContents &b, const Rect &r, cons
         }
     }
     const double reach = reach_along(r, dx, dy);
-    f.foot_x = f.head_x = cx;
-    f.foot_y = f.head_y = cy;
+    f.foot_x = f.top_x = cx;
+    f.foot_y = f.top_y = cy;
     if (vertical && reach > 0) {
         f.aim = QZFPTZ_EXT_AIMED_IN_PICTURE;
         f.foot_x = cx + reach * dx;
         f.foot_y = cy + reach * dy;
-        f.head_x = cx - reach * dx;
-        f.head_y = cy - reach * dy;
+        f.top_x = cx - reach * dx;
+        f.top_y = cy - reach * dy;
         // From the centre, so that the middle is the centre exactly.
         const double along = (1 - 2 * ask.fraction) * reach;
         cx += along * dx;
@@ -106,8 +106,8 @@ void aim_through_centre(const Optics &o, const BlockContents &b, const Rect &r,
                         double *zoom, LocateFindings *found) {
     LocateFindings f{};
     const double cx = 0.5 * (r.left + r.right), cy = 0.5 * (r.top + r.bottom);
-    f.foot_x = f.head_x = cx;
-    f.foot_y = f.head_y = cy;
+    f.foot_x = f.top_x = cx;
+    f.foot_y = f.top_y = cy;
     double uc[3];
     master_ray_with_lens(o, b.lens, cx, cy, uc);
     const double along = dot3(b.normal, uc);
@@ -128,8 +128,8 @@ void aim_through_centre(const Optics &o, const BlockContents &b, const Rect &r,
     } else {
         f = LocateFindings{};
         f.aim = QZFPTZ_EXT_AIMED_CENTRE;
-        f.foot_x = f.head_x = cx;
-        f.foot_y = f.head_y = cy;
+        f.foot_x = f.top_x = cx;
+        f.foot_y = f.top_y = cy;
         mat_vec3(b.map, uc, ray);
     }
     *zoom = wanted_zoom(o, b, r, ray);
@@ -143,8 +143,8 @@ bool aim_through_solid(const BlockContents &b, const StandingAsk &ask, const Upr
     LocateFindings f{};
     f.foot_x = up.foot_x;
     f.foot_y = up.foot_y;
-    f.head_x = up.top_x;
-    f.head_y = up.top_y;
+    f.top_x = up.top_x;
+    f.top_y = up.top_y;
     double height = up.height;
     f.height_source = QZFPTZ_EXT_HEIGHT_MEASURED;
     if (ask.given_height > 0) {

@@ -206,9 +206,9 @@ Fields run_locate(const Case &c) {
     Fields out{{"rc", std::to_string(rc)}, {"result", join(result, 3)}};
     if (!aim.empty() && rc == QZFPTZ_EXT_OK) {
         const int32_t kinds[3] = {info.aim, info.height_source, info.foot_on_ground};
-        const double values[7] = {info.target_height_m, info.target_width_m, info.distance_m,
-                                  info.foot_x,          info.foot_y,         info.top_x,
-                                  info.top_y};
+        const double values[7] = {
+            info.target_height_m, info.target_width_m, info.distance_m, info.foot_x,
+            info.foot_y,          info.top_x,          info.top_y};
         out.push_back({"found", join(kinds, 3)});
         out.push_back({"measures", nums(values, 7)});
     }

@@ -356,7 +356,9 @@ TEST(LocateV2, MetricMapAimsAsVersion1sGeometry) {
             for (double height : {0.0, 1.8}) {
                 lp.target_height_m = height;
                 QZFPTZ_LOCATE_RESULT r1{}, r2{};
-                fptz_ext::locate(host.memory(), o, v1, rect, height, &r1.pan, &r1.tilt, &r1.zoom);
+                fptz_ext::LocateFindings found{};
+                fptz_ext::locate(host.memory(), o, v1, rect, fptz_ext::LocateAsk{height, false, 0},
+                                 &r1.pan, &r1.tilt, &r1.zoom, &found);
                 lp.block = b2;
                 lp.block_size = 256;
                 ASSERT_EQ(QZFPTZ_EXT_Locate(host.memory(), &lp, &r2), QZFPTZ_EXT_OK);

@@ -405,4 +405,32 @@ TEST(StandingAccuracy, CalibratedDomesCoLocatedAndOffset) {
     }
 }
 
+// A fisheye whose lens the configuration does not model (equisolid and
+// stereographic with higher terms, the default curve configured): the
+// calibration learns the lens and the box is measured through it, as
+// accurately as through the library's own lens.
+TEST(StandingAccuracy, ThroughALearntLens) {
+    Rng rng(90);
+    std::vector<double> errors;
+    int learnt = 0;
+    for (int k = 0; k < 40; ++k) {
+        Installation inst = ext_test::random_installation(rng, true, offset_of(rng, 1));
+        inst.lens = ext_test::fisheye_lens(rng, 2 + k % 2);
+        Host host(inst);
+        const ext_test::Pairs pairs = ext_test::spread_pairs(inst, 12, 1.0, rng);
+        const ext_test::CalibrationRun run =
+            host.calibrate(pairs, QZFPTZ_EXT_MODEL_AUTO, inst.mount_height);
+        ASSERT_EQ(run.status, QZFPTZ_EXT_OK);
+        if (run.report.lens_kind != QZFPTZ_EXT_LENS_NONE) ++learnt;
+        const Errors e = measure(host, run.block, {4, 4, 0}, 0.5, 30, rng, post);
+        errors.insert(errors.end(), e.angle.begin(), e.angle.end());
+    }
+    const ext_test::Spread s = ext_test::spread_of(errors);
+    std::printf("posts through a learnt lens (%d of 40 learnt): %.3f / %.3f deg\n", learnt,
+                s.median, s.p95);
+    EXPECT_GE(learnt, 30);
+    EXPECT_LE(s.median, 0.2);
+    EXPECT_LE(s.p95, 0.45);
+}
+
 }  // namespace

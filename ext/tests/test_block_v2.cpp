@@ -274,7 +274,7 @@ TEST(LocateV2, RaysComeThroughTheBlocksLens) {
     for (int k = 0; k < 3; ++k) EXPECT_EQ(aim[k], want[k]);
     // A standing target: its foot through the lens, then half its height up.
     double fx = 0, fy = 0;
-    fptz_ext::foot_point(o, r, &fx, &fy);
+    fptz_ext::foot_point(o, c.lens, r, &fx, &fy);
     lens_ray(o, c.lens, fx, fy, u);
     const double along = fptz_ext::dot3(c.normal, u);
     ASSERT_GT(along, 0);

@@ -76,6 +76,14 @@ void lens_inputs_moved(const Optics &o, double x, double y, double (*moved)[2]) 
     lens_input(o, x, y - h, moved[3]);
 }
 
+void fisheye_axis_point(const Optics &o, const LensTerms &lens, double *x, double *y) {
+    *x = o.cx;
+    *y = o.cy;
+    if (lens.kind != kLensFisheyeCurve) return;
+    *x += lens.term[kTermShiftX] * o.radius;
+    *y += lens.term[kTermShiftY] * o.radius;
+}
+
 double curve_angle(const LensTerms &lens, double rho) {
     const double r2 = rho * rho;
     const double shape = 1 + lens.term[kTermT1] * r2 + lens.term[kTermT2] * r2 * r2;

@@ -125,6 +125,10 @@ void bent_ray(const LensTerms &lens, const double *in, double *ray);
 // round a mis-click.
 bool lens_plausible(const Optics &o, const LensTerms &lens);
 
+// Fisheye: the picture point of the lens axis, the configured circle
+// centre moved by the learnt shift (the configured centre without one).
+void fisheye_axis_point(const Optics &o, const LensTerms &lens, double *x, double *y);
+
 // Fisheye: the angle off the axis (radians) the learnt curve gives at rho
 // (the shift aside), and the one the configured polynomial gives.
 double curve_angle(const LensTerms &lens, double rho);

@@ -30,7 +30,7 @@ void found_by_rectangle(const Optics &o, const BlockContents &b, const Rect &r,
     centre_of(r, &f.foot_x, &f.foot_y);
     if (target_height > 0 && b.has_geometry) {
         double x = 0, y = 0, u[3];
-        foot_point(o, r, &x, &y);
+        foot_point(o, b.lens, r, &x, &y);
         master_ray_with_lens(o, b.lens, x, y, u);
         if (dot3(b.normal, u) > 1e-9) {
             f.aim = QZFPTZ_EXT_AIMED_ON_GROUND;
@@ -51,7 +51,7 @@ void found_by_rectangle(const Optics &o, const BlockContents &b, const Rect &r,
 
 }  // namespace
 
-void foot_point(const Optics &o, const Rect &r, double *x, double *y) {
+void foot_point(const Optics &o, const LensTerms &lens, const Rect &r, double *x, double *y) {
     double cx = 0, cy = 0;
     centre_of(r, &cx, &cy);
     if (o.master_kind == kMasterFixed) {
@@ -63,8 +63,10 @@ void foot_point(const Optics &o, const Rect &r, double *x, double *y) {
     // A fisheye looking down sees people lying along the radius, feet
     // toward the lens centre: where the line to the centre leaves the
     // rectangle (its centre when the lens centre lies inside).
-    const double dx = o.cx - cx;
-    const double dy = o.cy - cy;
+    double ax = 0, ay = 0;
+    fisheye_axis_point(o, lens, &ax, &ay);
+    const double dx = ax - cx;
+    const double dy = ay - cy;
     const double half_w = 0.5 * std::fabs(r.right - r.left);
     const double half_h = 0.5 * std::fabs(r.bottom - r.top);
     double s = 1;
@@ -81,7 +83,7 @@ void aim_ray(const Optics &o, const BlockContents &b, const Rect &r, double targ
     centre_of(r, &x, &y);
     double u[3];
     if (target_height > 0 && b.has_geometry) {
-        foot_point(o, r, &x, &y);
+        foot_point(o, b.lens, r, &x, &y);
         master_ray_with_lens(o, b.lens, x, y, u);
         const double along = dot3(b.normal, u);
         if (along > 1e-9) {

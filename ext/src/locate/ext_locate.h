@@ -40,8 +40,9 @@ struct LocateFindings {
 constexpr double kViewWidthDeg = 60.0;
 constexpr double kViewHeightDeg = 33.7;
 
-// The picture point a target standing on the ground touches it at.
-void foot_point(const Optics &o, const Rect &r, double *x, double *y);
+// The picture point a target standing on the ground touches it at (a
+// fisheye's toward the axis of the lens the block holds).
+void foot_point(const Optics &o, const LensTerms &lens, const Rect &r, double *x, double *y);
 
 // The dome ray to aim along (any length).
 void aim_ray(const Optics &o, const BlockContents &b, const Rect &r, double target_height,

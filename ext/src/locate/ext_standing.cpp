@@ -61,7 +61,9 @@ void aim_in_picture(const Optics &o, const BlockContents &b, const Rect &r, cons
     if (o.master_kind == kMasterFisheye) {
         // A fisheye looking down sees a standing target along the radius,
         // its foot toward the lens centre.
-        const double ex = o.cx - cx, ey = o.cy - cy;
+        double ax = 0, ay = 0;
+        fisheye_axis_point(o, b.lens, &ax, &ay);
+        const double ex = ax - cx, ey = ay - cy;
         const double len = std::sqrt(ex * ex + ey * ey);
         vertical = len > 0;
         if (vertical) {

@@ -256,6 +256,30 @@ void lens_ray(const fptz_ext::Optics &o, const fptz_ext::LensTerms &lens, double
     fptz_ext::master_ray_with_lens(o, lens, x, y, u);
 }
 
+// A learnt circle shift moves the lens axis, and with it the side of a box
+// a standing target's foot is on: a box around the learnt axis (but not
+// the configured centre) is seen from straight above, its foot the box's
+// centre; the same box without the shift has its foot on its edge.
+TEST(LocateV2, TheFootLeansTowardTheLearntAxis) {
+    Rng rng(44);
+    const Installation inst = ext_test::random_installation(rng, true, Vec3{1, 0, 0});
+    Host host(inst);
+    const fptz_ext::Optics o = fptz_ext::optics_of(host.memory());
+    fptz_ext::BlockContents c = lens_contents();
+    c.lens.count = 5;
+    c.lens.term[3] = 0.05;  // 5 % of the radius to the right
+    const double ax = o.cx + 0.05 * o.radius;
+    const fptz_ext::Rect r{ax - 20, o.cy - 30, ax + 20, o.cy + 30};
+    ASSERT_GT(r.left, o.cx);
+    double fx = 0, fy = 0;
+    fptz_ext::foot_point(o, c.lens, r, &fx, &fy);
+    EXPECT_DOUBLE_EQ(fx, ax);
+    EXPECT_DOUBLE_EQ(fy, o.cy);
+    c.lens.term[3] = 0;
+    fptz_ext::foot_point(o, c.lens, r, &fx, &fy);
+    EXPECT_DOUBLE_EQ(fx, r.left);
+}
+
 // Locate makes every master ray through the block's lens: the aim at the
 // rectangle's centre, the foot of a standing target, the corners for the
 // zoom. Checked against rays made here with master_ray_with_lens.

@@ -44,7 +44,9 @@
  *   Master ray, fixed: the pixel in the 1280-wide reference frame, lens
  *     corrected as configured (the core's correction, in double precision),
  *     as the homogeneous ((x - 640) / 640, (y - h/2) / 640, 1). Its focal
- *     lengths and centre are unknown, so this ray is not metric.
+ *     length f and centre c are not configured, so this ray is not metric
+ *     until a calibration finds them ("Metric geometry of a fixed master");
+ *     the metric ray is then ((u - c_x) / f, (v - c_y) / f, 1).
  *   Dome ray of a reading (pan p, tilt t): (cos t cos p, cos t sin p,
  *     sin t), tilt positive below the horizon.
  *   Models
@@ -67,9 +69,7 @@
  *   the picture's corners, and one plane's map cannot tell it from the
  *   dome's offset.
  *   AUTO keeps the simpler model unless another's root mean square
- *   leave-one-out error is below 0.7 of it. A fixed master's mounting
- *   height gives no metric geometry: its unknown focal lengths and centre
- *   cannot be told apart from the offset by one plane's map.
+ *   leave-one-out error is below 0.7 of it.
  *   All are fitted by minimising the angles between predicted and read
  *   dome rays (a deterministic Levenberg-Marquardt with a fixed iteration
  *   cap), started from a normalised linear fit. Each pair's two angles are
@@ -77,6 +77,26 @@
  *   about 2 picture pixels carried through the map to the dome, and the
  *   reading's 0.1 degree step; so pairs where a pixel moves the dome ray
  *   less count for more.
+ *
+ * Metric geometry of a fixed master
+ *   Asked for with QZFPTZ_EXT_FLAG_FIXED_GEOMETRY or a master_hfov_deg,
+ *   with the mounting height. The level plane's map R (I - t n^T) K^-1
+ *   holds the focal length f apart from the offset where the pairs show
+ *   the ground in perspective: a level dome, a master tilted away from
+ *   straight down (straight down, f trades against the dome's height), and
+ *   pairs spread over the picture. The test: f's standard error from the
+ *   fit's normal matrix (the clicks taken to scatter as the fit weighs
+ *   them, or more where the residuals show more) below
+ *   QZFPTZ_EXT_FOCAL_DETERMINED of f. Where it passes the recovered f is
+ *   used (QZFPTZ_EXT_FOCAL_FITTED); otherwise, with master_hfov_deg, the
+ *   level plane is refitted with the focal length of that horizontal field
+ *   of view across the reference frame, f = 1 / tan(hfov / 2)
+ *   (QZFPTZ_EXT_FOCAL_GIVEN); otherwise the block has no metric geometry,
+ *   as before these inputs existed. The report gives the f used, the
+ *   pairs' estimate of it with its standard error either way, the
+ *   principal point, and the offset's and the dome's height's standard
+ *   errors. The geometry is the level dome's, whichever model made the
+ *   map; the block is then of version 2 (flag bit 3).
  *
  * Records that grow
  *   QZFPTZ_EXT_CALI_PARAM, QZFPTZ_EXT_REPORT, QZFPTZ_EXT_LOCATE_PARAM and
@@ -94,9 +114,10 @@
  *   - the report: the library writes the smaller of size and its own record
  *     and sets size to the bytes it wrote; bytes past them are not touched.
  *   - a size below the record's first size (the record as it was when the
- *     size field came in: this header's sizeof for CALI_PARAM and REPORT,
- *     offsetof(QZFPTZ_EXT_LOCATE_PARAM, aim_flags) for LOCATE_PARAM, whose
- *     later fields are marked) or above QZFPTZ_EXT_RECORD_MAX:
+ *     size field came in: offsetof(QZFPTZ_EXT_CALI_PARAM, master_hfov_deg),
+ *     offsetof(QZFPTZ_EXT_REPORT, focal_source) and
+ *     offsetof(QZFPTZ_EXT_LOCATE_PARAM, aim_flags), each record's later
+ *     fields marked) or above QZFPTZ_EXT_RECORD_MAX:
  *     QZFPTZ_EXT_ERR_PARAM.
  *   QZFPTZ_EXT_LOCATE_INFO, an output a locate writes where the host asks,
  *   follows the report's rule.
@@ -124,7 +145,8 @@
  *   flag bit 0 clear whose bytes 88..215 are not all zero is damaged.
  *
  * Extension block, version 2 (QZFPTZ_EXT_BLOCK_SIZE_V2 = 256 bytes, every
- * platform), written when the fit learnt a lens term
+ * platform), written when the fit learnt a lens term or found a fixed
+ * master's metric geometry
  *   offset size  field
  *     0     4    magic "QZXB"
  *     4     2    format version (2), little-endian
@@ -132,8 +154,10 @@
  *     7     1    master kind, as in version 1
  *     8     2    total size (256), little-endian
  *    10     2    flags, little-endian: bit 0 metric geometry present, bit 1
- *                learnt lens present; a block with any other bit set is of
- *                a later revision (QZFPTZ_EXT_ERR_BLOCK_VERSION)
+ *                learnt lens present, bit 3 a fixed master's focal length
+ *                and principal point present (with bit 0 only); a block
+ *                with any other bit set is of a later revision
+ *                (QZFPTZ_EXT_ERR_BLOCK_VERSION)
  *    12     1    lens kind: QZFPTZ_EXT_LENS_RADIAL (fixed master) or
  *                _FISHEYE_CURVE (fisheye master); 0 without flag bit 1
  *    13     1    lens family (fisheye curve: QZFPTZ_EXT_PROJECTION_* or 0;
@@ -149,8 +173,10 @@
  *                vertical (its angle from the dome's pan axis is the tilt
  *                of the dome's base against the ground)
  *   176     8    master height h above the ground, metres
- *   184    24    reserved for a fixed master's focal length and principal
- *                point; zero
+ *   184    24    with flag bit 3: the fixed master's focal length f and
+ *                principal point c_x, c_y, three doubles in the configured
+ *                ray's units (half the reference frame's width; f > 0);
+ *                zero without it
  *   208    44    reserved; zero
  *   252     4    CRC-32 of bytes 0..251, little-endian
  *   With flag bit 0 the map is in metres: M = R (h I - d n^T) for the
@@ -160,7 +186,9 @@
  *   M u / (n . u), and a point t metres above it is at
  *   M u / (n . u) - t R n: that is where QZFPTZ_EXT_Locate aims with a
  *   target height. The offset d, not stored, is R^T (h R n - M n).
- *   Without flag bit 0, n, R n and h are zero.
+ *   Without flag bit 0, n, R n and h are zero. With flag bit 3, u in all of
+ *   this is the metric ray ((u0 / u2 - c_x) / f, (u1 / u2 - c_y) / f, 1)
+ *   of the bent ray u = (u0, u1, u2).
  *   The learnt lens bends the configured master ray u = (u0, u1, u2):
  *   - QZFPTZ_EXT_LENS_RADIAL (fixed master), terms k1, k2, c0, c1, 0:
  *     on (u, v) = (u0 / u2, u1 / u2), the division model
@@ -269,7 +297,8 @@ extern "C" {
  *  than the instance is configured for. */
 #define QZFPTZ_EXT_ERR_BLOCK_CAMERA (-10413)
 /** A target height was asked for but the block carries no metric geometry
- *  (it was calibrated without a mounting height, or for a fixed master).
+ *  (it was calibrated without a mounting height, or for a fixed master
+ *  without its focal length: "Metric geometry of a fixed master").
  *  A standing target without a height is located without metric geometry
  *  too ("Standing targets" at QZFPTZ_EXT_Locate). */
 #define QZFPTZ_EXT_ERR_NO_GEOMETRY (-10414)
@@ -325,6 +354,20 @@ extern "C" {
 /** QZFPTZ_EXT_CALI_PARAM.flags */
 /** Never leave a pair out, even with 8 or more pairs. */
 #define QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS 1
+/** A fixed master with a mounting height: recover the metric geometry, the
+ *  focal length from the pairs where they determine it ("Metric geometry
+ *  of a fixed master"). Without it (and without master_hfov_deg) a fixed
+ *  master's block has no metric geometry. No effect for a fisheye. */
+#define QZFPTZ_EXT_FLAG_FIXED_GEOMETRY 2
+
+/** The relative standard error below which a fixed master's focal length
+ *  is taken from the pairs. */
+#define QZFPTZ_EXT_FOCAL_DETERMINED 0.05
+
+/** Where a fixed master's focal length came from (QZFPTZ_EXT_REPORT.focal_source). */
+#define QZFPTZ_EXT_FOCAL_NONE 0   /**< no metric geometry with a focal length */
+#define QZFPTZ_EXT_FOCAL_FITTED 1 /**< recovered from the pairs */
+#define QZFPTZ_EXT_FOCAL_GIVEN 2  /**< from the host's master_hfov_deg */
 
 /** Master kinds (QZFPTZ_EXT_REPORT.master_kind, QZFPTZ_EXT_CheckBlock). */
 #define QZFPTZ_EXT_MASTER_FISHEYE 1
@@ -391,9 +434,18 @@ typedef struct QZFPTZ_EXT_CALI_PARAM {
     int32_t model;            /**< [in] QZFPTZ_EXT_MODEL_AUTO, _ROTATION, _PLANE or
                                     _LEVEL_PLANE;
                                    ignored by QZFPTZ_EXT_CalibrateCore */
-    int32_t flags;            /**< [in] 0 or QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS */
+    int32_t flags;            /**< [in] 0, or QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS and
+                                   QZFPTZ_EXT_FLAG_FIXED_GEOMETRY combined */
     double mount_height_m;    /**< [in] master's height above the ground,
                                    metres; 0 when unknown */
+    /* Appended after the record's first release: a host whose size stops
+     * before them gets them as 0, which calibrates as before they existed. */
+    double master_hfov_deg; /**< [in] a fixed master's horizontal field of view across
+                                 the reference frame, degrees, above 0 and below 180;
+                                 0 when unknown. With the mounting height it asks
+                                 for the metric geometry as QZFPTZ_EXT_FLAG_FIXED_GEOMETRY
+                                 does, and gives the focal length where the pairs do
+                                 not. Ignored for a fisheye */
 } QZFPTZ_EXT_CALI_PARAM;
 
 /** Where a calibration writes its block. */
@@ -512,6 +564,37 @@ typedef struct QZFPTZ_EXT_REPORT {
                                          the rays of those core settings and the learnt
                                          ones (what storing the core block with them
                                          still costs); else 0 */
+    /* Appended after the report's first release: a host whose size stops
+     * before them does not get them. Lengths metres; a fixed master's
+     * focal length and principal point in pixels of its lens-corrected
+     * reference frame ("Master ray, fixed"). */
+    int32_t focal_source;        /**< [out] QZFPTZ_EXT_FOCAL_*: where the focal length of
+                                      a fixed master's metric geometry came from;
+                                      QZFPTZ_EXT_FOCAL_NONE without it */
+    int32_t has_spread;          /**< [out] 1 when offset_sd_m and dome_height_sd_m hold the
+                                      standard errors of the recovered geometry
+                                      (has_offset); else 0 */
+    int32_t has_focal_estimate;  /**< [out] 1 when focal_estimate_px and
+                                      focal_estimate_sd_px hold what the pairs say of a
+                                      fixed master's focal length (its metric geometry
+                                      asked for, the level plane fitted); else 0 */
+    int32_t focal_determined;    /**< [out] 1 when that estimate passes the test:
+                                      its standard error below
+                                      QZFPTZ_EXT_FOCAL_DETERMINED of it; else 0 */
+    double offset_sd_m[3];       /**< [out] standard errors of offset_m, with has_spread */
+    double dome_height_sd_m;     /**< [out] standard error of dome_height_m, with has_spread */
+    double focal_length_px;      /**< [out] the focal length the block uses, with
+                                      focal_source; else 0 */
+    double focal_length_sd_px;   /**< [out] its standard error (0 for a given one) */
+    double hfov_deg;             /**< [out] the horizontal field of view of that focal
+                                      length across the reference frame, 2 atan(w / 2f),
+                                      degrees, with focal_source; else 0 */
+    double principal_x_px;       /**< [out] the principal point with focal_source, from
+                                      the reference frame's top left corner; else 0 */
+    double principal_y_px;       /**< [out] */
+    double focal_estimate_px;    /**< [out] the pairs' focal length, with
+                                      has_focal_estimate; else 0 */
+    double focal_estimate_sd_px; /**< [out] its standard error, with has_focal_estimate */
 } QZFPTZ_EXT_REPORT;
 
 /** What QZFPTZ_EXT_Locate found of its target, where the host asks for it
@@ -581,7 +664,9 @@ typedef struct QZFPTZ_EXT_LOCATE_PARAM {
  *  model misses the pairs by over a degree, the search refits every model
  *  afresh without each pair). With a mounting
  *  height and a fisheye master the dome's offset, its height and the ground
- *  plane are recovered in metres (report and block). Where the pairs show a
+ *  plane are recovered in metres (report and block), with their standard
+ *  errors (report); for a fixed master likewise where its focal length is
+ *  known ("Metric geometry of a fixed master"). Where the pairs show a
  *  lens the configuration does not model, the fit learns it (report's
  *  lens_* fields) and the block, then of version 2, carries it; otherwise
  *  the block is of version 1, byte for byte what this library wrote before
@@ -634,8 +719,8 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateCore(void *memory,
  *  Standing targets (aim_flags QZFPTZ_EXT_AIM_STANDING): the rectangle is
  *  the box a detector draws around a target standing on the ground, a few
  *  pixels of margin and jitter included.
- *  - With metric geometry (a fisheye block calibrated with the mounting
- *    height): the box's vertical is the picture of the ground's normal
+ *  - With metric geometry (a block calibrated with the mounting height: a
+ *    fisheye's, or a fixed master's with its focal length): the box's vertical is the picture of the ground's normal
  *    through the box's centre (for a fisheye looking down the radius, its
  *    foot toward the lens centre; for a master mounted otherwise, a
  *    fisheye on a wall, whatever way the ground's normal runs through the
@@ -658,7 +743,8 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateCore(void *memory,
  *    aimed at: as far along its ray as the given height, or else the
  *    measured one up to 1.5 m, places the point aimed at; without either
  *    as the rectangle is located without a height.
- *  - Without metric geometry (no mounting height, a fixed master): the box's
+ *  - Without metric geometry (no mounting height, a fixed master without
+ *    its focal length): the box's
  *    vertical is the picture's (a fixed camera held upright: the foot is
  *    the middle of the box's bottom edge) or the radius (a fisheye: the
  *    foot where the line to the lens centre leaves the box), the top the

@@ -91,9 +91,15 @@ TEST(Calibrate, RefusalsWriteNothing) {
     with("null tilt", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.dome_tilt = nullptr; });
     with("width 0", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.image_width = 0; });
     with("model 9", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.model = 9; });
-    with("flags 2", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.flags = 2; });
+    with("flags 4", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.flags = 4; });
     with("height -1", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.mount_height_m = -1; });
     with("height nan", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.mount_height_m = std::nan(""); });
+    with("field of view -1", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.master_hfov_deg = -1; });
+    with("field of view 180", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.master_hfov_deg = 180; });
+    with("field of view nan", QZFPTZ_EXT_ERR_PARAM,
+         [](auto &p) { p.master_hfov_deg = std::nan(""); });
+    with("field of view inf", QZFPTZ_EXT_ERR_PARAM,
+         [](auto &p) { p.master_hfov_deg = HUGE_VAL; });
     with("plane of 3", QZFPTZ_EXT_ERR_TOO_FEW_PAIRS, [](auto &p) {
         p.count = 3;
         p.model = QZFPTZ_EXT_MODEL_PLANE;
@@ -367,7 +373,7 @@ TEST(LeaveOneOut, EqualsAnExplicitRefitWithoutThePair) {
         const QZFPTZ_EXT_CALI_PARAM p = host.param(pairs);
         fptz_ext::PairSet set;
         fptz_ext::pairs_as_rays(host.memory(), &p, &set);
-        const fptz_ext::CalibrationOptions all{QZFPTZ_EXT_MODEL_PLANE, true, 0};
+        const fptz_ext::CalibrationOptions all{QZFPTZ_EXT_MODEL_PLANE, true, 0, false, 0};
         fptz_ext::Calibration full;
         ASSERT_EQ(fptz_ext::calibrate(set, all, fptz_ext::solver_arena(host.memory()), &full), 1);
         for (int32_t i = 0; i < set.count; ++i) {

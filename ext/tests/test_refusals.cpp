@@ -241,7 +241,7 @@ TEST(LocateRefusals, EveryCodeAndNothingWritten) {
     unsigned char later[QZFPTZ_EXT_BLOCK_MAX], other_lens[QZFPTZ_EXT_BLOCK_MAX];
     fptz_ext::encode_block(v2, other_lens);
     std::memcpy(later, other_lens, sizeof later);
-    later[10] |= 8;
+    later[10] |= 0x10;
     later[12] = fptz_ext::kLensFisheyeCurve;
     const auto seal = [](unsigned char *b) {
         const uint32_t crc = fptz_ext::crc32(b, 252);
@@ -371,6 +371,7 @@ TEST(RecordSizes, EveryEntryPointReadsAndWritesWhatTheSizeSays) {
     const ext_test::CalibrationRun run = host.calibrate(pairs);
     ASSERT_EQ(run.status, QZFPTZ_EXT_OK);
     constexpr int32_t kCali = sizeof(QZFPTZ_EXT_CALI_PARAM);
+    constexpr int32_t kCaliFirst = offsetof(QZFPTZ_EXT_CALI_PARAM, master_hfov_deg);
     constexpr int32_t kLocate = sizeof(QZFPTZ_EXT_LOCATE_PARAM);
     constexpr int32_t kLocateFirst = offsetof(QZFPTZ_EXT_LOCATE_PARAM, aim_flags);
     constexpr int32_t kLater = sizeof(Longer<QZFPTZ_EXT_CALI_PARAM>);
@@ -395,7 +396,8 @@ TEST(RecordSizes, EveryEntryPointReadsAndWritesWhatTheSizeSays) {
     };
     for (const Row &row : rows) {
         Longer<QZFPTZ_EXT_CALI_PARAM> cali{host.param(pairs), {}};
-        cali.record.size = size_for(row.size, kCali);
+        // A field short of the record as it first came, as for the locate.
+        cali.record.size = row.size == -4 ? kCaliFirst - 4 : size_for(row.size, kCali);
         if (row.later_field_set) cali.later[7] = 1;
         QZFPTZ_EXT_BLOCK block;
         QZFPTZ_EXT_REPORT report;

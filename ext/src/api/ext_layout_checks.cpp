@@ -37,7 +37,9 @@ EXT_AT(QZFPTZ_EXT_CALI_PARAM, image_height, 44, 28, 28);
 EXT_AT(QZFPTZ_EXT_CALI_PARAM, model, 48, 32, 32);
 EXT_AT(QZFPTZ_EXT_CALI_PARAM, flags, 52, 36, 36);
 EXT_AT(QZFPTZ_EXT_CALI_PARAM, mount_height_m, 56, 40, 40);
-static_assert(sizeof(QZFPTZ_EXT_CALI_PARAM) == pick(64, 48, 48), "ext cali record");
+// Appended fields: the record as it first came ends where they begin.
+EXT_AT(QZFPTZ_EXT_CALI_PARAM, master_hfov_deg, 64, 48, 48);
+static_assert(sizeof(QZFPTZ_EXT_CALI_PARAM) == pick(72, 56, 56), "ext cali record");
 
 EXT_AT(QZFPTZ_EXT_BLOCK, bytes, 0, 0, 0);
 EXT_AT(QZFPTZ_EXT_BLOCK, size, 256, 256, 256);
@@ -87,7 +89,21 @@ EXT_AT(QZFPTZ_EXT_REPORT, lens_score, 2264, 2264, 2264);
 EXT_AT(QZFPTZ_EXT_REPORT, lens_corner_distortion_pct, 2312, 2312, 2312);
 EXT_AT(QZFPTZ_EXT_REPORT, lens_edge_deviation_deg, 2320, 2320, 2320);
 EXT_AT(QZFPTZ_EXT_REPORT, core_settings_cost_deg, 2328, 2328, 2328);
-static_assert(sizeof(QZFPTZ_EXT_REPORT) == 2336, "ext report");
+// Appended fields.
+EXT_AT(QZFPTZ_EXT_REPORT, focal_source, 2336, 2336, 2336);
+EXT_AT(QZFPTZ_EXT_REPORT, has_spread, 2340, 2340, 2340);
+EXT_AT(QZFPTZ_EXT_REPORT, has_focal_estimate, 2344, 2344, 2344);
+EXT_AT(QZFPTZ_EXT_REPORT, focal_determined, 2348, 2348, 2348);
+EXT_AT(QZFPTZ_EXT_REPORT, offset_sd_m, 2352, 2352, 2352);
+EXT_AT(QZFPTZ_EXT_REPORT, dome_height_sd_m, 2376, 2376, 2376);
+EXT_AT(QZFPTZ_EXT_REPORT, focal_length_px, 2384, 2384, 2384);
+EXT_AT(QZFPTZ_EXT_REPORT, focal_length_sd_px, 2392, 2392, 2392);
+EXT_AT(QZFPTZ_EXT_REPORT, hfov_deg, 2400, 2400, 2400);
+EXT_AT(QZFPTZ_EXT_REPORT, principal_x_px, 2408, 2408, 2408);
+EXT_AT(QZFPTZ_EXT_REPORT, principal_y_px, 2416, 2416, 2416);
+EXT_AT(QZFPTZ_EXT_REPORT, focal_estimate_px, 2424, 2424, 2424);
+EXT_AT(QZFPTZ_EXT_REPORT, focal_estimate_sd_px, 2432, 2432, 2432);
+static_assert(sizeof(QZFPTZ_EXT_REPORT) == 2440, "ext report");
 
 EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, size, 0, 0, 0);
 EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, block_size, 4, 4, 4);

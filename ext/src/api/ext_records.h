@@ -14,9 +14,10 @@
 namespace fptz_ext {
 
 // The least size of each record: the record as it was when its size field
-// came in (this release). A later release appends fields and keeps these.
-constexpr int32_t kCaliParamSize2_0 = static_cast<int32_t>(sizeof(QZFPTZ_EXT_CALI_PARAM));
-constexpr int32_t kReportSize2_0 = static_cast<int32_t>(sizeof(QZFPTZ_EXT_REPORT));
+// came in. Later releases append fields and keep these.
+constexpr int32_t kCaliParamSize2_0 =
+    static_cast<int32_t>(offsetof(QZFPTZ_EXT_CALI_PARAM, master_hfov_deg));
+constexpr int32_t kReportSize2_0 = static_cast<int32_t>(offsetof(QZFPTZ_EXT_REPORT, focal_source));
 // The locate record stops before its first appended field.
 constexpr int32_t kLocateParamSize2_0 =
     static_cast<int32_t>(offsetof(QZFPTZ_EXT_LOCATE_PARAM, aim_flags));

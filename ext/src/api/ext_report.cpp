@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "fit/ext_metric_geometry.h"
+#include "geometry/ext_math.h"
 #include "geometry/ext_vec.h"
 
 namespace fptz_ext {
@@ -12,15 +14,15 @@ namespace {
 // The multiple s of the fitted map nearest (least squares) the metric map
 // G = R (h I - d n^T) of the recovered geometry: for the plane models G
 // itself up to rounding, for the rotation model the rotation in metres.
-double metric_scale(const Calibration &c) {
+double metric_scale(const Calibration &c, const double *map) {
     double rd[3];
     mat_vec3(c.rotation, c.offset, rd);
     double gm = 0, mm = 0;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             const double g = c.height * c.rotation[3 * i + j] - rd[i] * c.normal[j];
-            gm += g * c.map[3 * i + j];
-            mm += c.map[3 * i + j] * c.map[3 * i + j];
+            gm += g * map[3 * i + j];
+            mm += map[3 * i + j] * map[3 * i + j];
         }
     }
     return gm / mm;
@@ -67,6 +69,40 @@ void fill_lens(const Calibration &c, int32_t master_kind, QZFPTZ_EXT_REPORT *r) 
         r->core_settings_cost_deg = f.core_settings_cost_deg;
 }
 
+
+// The geometry's standard errors and a fixed master's focal length, in
+// the reference frame's pixels.
+void fill_spread_and_focal(const Calibration &c, const BlockContents &block,
+                           QZFPTZ_EXT_REPORT *r) {
+    if (block.has_geometry && c.has_spread) {
+        r->has_spread = 1;
+        for (int k = 0; k < 3; ++k) r->offset_sd_m[k] = c.offset_sd[k];
+        r->dome_height_sd_m = c.dome_height_sd;
+    }
+    const double unit = c.ray_unit_px;
+    if (c.has_focal_estimate) {
+        r->has_focal_estimate = 1;
+        r->focal_estimate_px = unit * c.focal_estimate;
+        r->focal_estimate_sd_px = unit * c.focal_estimate_sd;
+        r->focal_determined =
+            report_flag(c.focal_estimate_sd < kFocalDeterminedRelSd * c.focal_estimate);
+    }
+    if (!block.has_focal) return;
+    r->focal_source = c.focal_source;
+    r->focal_length_px = unit * c.focal[0];
+    r->focal_length_sd_px = unit * c.focal_sd;
+    r->hfov_deg = 2 * portable::atan(1 / c.focal[0]) * kDegPerRad;
+    r->principal_x_px = unit + unit * c.focal[1];
+    r->principal_y_px = c.reference_middle_y + unit * c.focal[2];
+}
+
+// The fitted map of a fixed master's rays as a map of their metric
+// directions: M K, K = A^-1 = [[f, 0, c_x], [0, f, c_y], [0, 0, 1]].
+void map_of_metric_rays(const Calibration &c, double *out) {
+    const double k[9] = {c.focal[0], 0, c.focal[1], 0, c.focal[0], c.focal[2], 0, 0, 1};
+    mat_mul3(c.map, k, out);
+}
+
 }  // namespace
 
 BlockContents block_contents_of(const Calibration &c, int32_t master_kind) {
@@ -74,7 +110,8 @@ BlockContents block_contents_of(const Calibration &c, int32_t master_kind) {
     b.model = c.model;
     b.master_kind = master_kind;
     for (int k = 0; k < 9; ++k) b.map[k] = c.map[k];
-    if (c.lens.kind == kLensNone) {
+    const bool focal = c.has_geometry && c.focal_source != kFocalNone;
+    if (c.lens.kind == kLensNone && !focal) {
         b.version = 1;
         b.has_geometry = c.has_geometry;
         if (c.has_geometry) {
@@ -90,9 +127,12 @@ BlockContents block_contents_of(const Calibration &c, int32_t master_kind) {
     b.version = 2;
     b.lens = c.lens;
     if (!c.has_geometry) return b;
-    const double s = metric_scale(c);
+    double fitted[9];
+    for (int k = 0; k < 9; ++k) fitted[k] = c.map[k];
+    if (focal) map_of_metric_rays(c, fitted);
+    const double s = metric_scale(c, fitted);
     double map[9], dome_normal[3];
-    for (int k = 0; k < 9; ++k) map[k] = s * c.map[k];
+    for (int k = 0; k < 9; ++k) map[k] = s * fitted[k];
     mat_vec3(c.rotation, c.normal, dome_normal);
     bool finite = s > 0 && std::isfinite(s);
     for (double v : map) finite = finite && std::isfinite(v);
@@ -105,6 +145,10 @@ BlockContents block_contents_of(const Calibration &c, int32_t master_kind) {
         b.dome_normal[k] = dome_normal[k];
     }
     b.height = c.height;
+    b.has_focal = focal;
+    if (focal) {
+        for (int k = 0; k < 3; ++k) b.focal[k] = c.focal[k];
+    }
     return b;
 }
 
@@ -134,6 +178,7 @@ void fill_report(const Calibration &c, const BlockContents &block, int32_t count
     }
     r->master_kind = block.master_kind;
     fill_lens(c, block.master_kind, r);
+    fill_spread_and_focal(c, block, r);
 }
 
 }  // namespace fptz_ext

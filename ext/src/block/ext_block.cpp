@@ -15,6 +15,7 @@ constexpr size_t kHeaderBytes = 12;
 constexpr size_t kMapAt = 16;
 constexpr uint16_t kFlagGeometry = 1;
 constexpr uint16_t kFlagLens = 2;
+constexpr uint16_t kFlagFocal = 8;
 
 // Version 1.
 constexpr size_t kRotationAt = 88;
@@ -33,7 +34,8 @@ constexpr size_t kLensTermsAt2 = 88;
 constexpr size_t kNormalAt2 = 128;
 constexpr size_t kDomeNormalAt2 = 152;
 constexpr size_t kHeightAt2 = 176;
-constexpr size_t kReservedAt2 = 184;
+constexpr size_t kFocalAt2 = 184;
+constexpr size_t kReservedAt2 = 208;
 constexpr size_t kCrcAt2 = 252;
 constexpr int32_t kSize2 = 256;
 static_assert(kCrcAt2 + 4 == kSize2, "version 2 ends with its checksum");
@@ -110,8 +112,9 @@ void encode_v1(const BlockContents &c, unsigned char *out) {
 void encode_v2(const BlockContents &c, unsigned char *out) {
     const bool lens = c.lens.kind != kLensNone;
     put_u16(out + 8, static_cast<uint16_t>(kSize2));
-    put_u16(out + 10,
-            static_cast<uint16_t>((c.has_geometry ? kFlagGeometry : 0) | (lens ? kFlagLens : 0)));
+    const bool focal = c.has_geometry && c.has_focal;
+    put_u16(out + 10, static_cast<uint16_t>((c.has_geometry ? kFlagGeometry : 0) |
+                                            (lens ? kFlagLens : 0) | (focal ? kFlagFocal : 0)));
     put_doubles(out + kMapAt, c.map, 9);
     if (lens) {
         out[kLensKindAt2] = static_cast<unsigned char>(c.lens.kind);
@@ -124,6 +127,7 @@ void encode_v2(const BlockContents &c, unsigned char *out) {
         put_doubles(out + kDomeNormalAt2, c.dome_normal, 3);
         put_doubles(out + kHeightAt2, &c.height, 1);
     }
+    if (focal) put_doubles(out + kFocalAt2, c.focal, 3);
     put_u32(out + kCrcAt2, crc32(out, kCrcAt2));
 }
 
@@ -184,7 +188,9 @@ int32_t decode_v2(const unsigned char *p, int32_t size, BlockContents *c) {
     const uint16_t flags = get_u16(p + 10);
     // A sealed block with a flag this library does not know comes from a
     // later revision of the layout.
-    if ((flags & ~(kFlagGeometry | kFlagLens)) != 0) return QZFPTZ_EXT_ERR_BLOCK_VERSION;
+    if ((flags & ~(kFlagGeometry | kFlagLens | kFlagFocal)) != 0) {
+        return QZFPTZ_EXT_ERR_BLOCK_VERSION;
+    }
     const int32_t model = p[6];
     const int32_t kind = p[7];
     if (!known_model_and_kind(model, kind) || p[kHeaderZeroAt2] != 0 ||
@@ -217,7 +223,17 @@ int32_t decode_v2(const unsigned char *p, int32_t size, BlockContents *c) {
             !get_doubles(p + kHeightAt2, &out.height, 1) || !(out.height > 0)) {
             return QZFPTZ_EXT_ERR_BLOCK_DAMAGED;
         }
-    } else if (!all_zero(p + kNormalAt2, kReservedAt2 - kNormalAt2)) {
+    } else if (!all_zero(p + kNormalAt2, kFocalAt2 - kNormalAt2)) {
+        return QZFPTZ_EXT_ERR_BLOCK_DAMAGED;
+    }
+    // The focal length belongs to a fixed master's metric geometry.
+    out.has_focal = (flags & kFlagFocal) != 0;
+    if (out.has_focal) {
+        if (kind != kMasterFixed || !out.has_geometry || !get_doubles(p + kFocalAt2, out.focal, 3) ||
+            !(out.focal[0] > 0)) {
+            return QZFPTZ_EXT_ERR_BLOCK_DAMAGED;
+        }
+    } else if (!all_zero(p + kFocalAt2, kReservedAt2 - kFocalAt2)) {
         return QZFPTZ_EXT_ERR_BLOCK_DAMAGED;
     }
     *c = out;

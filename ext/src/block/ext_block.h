@@ -26,6 +26,11 @@ struct BlockContents {
     double dome_normal[3];  // version 2 only: R n
     double height;
     LensTerms lens;  // version 2; kLensNone in version 1
+    // Version 2, a fixed master with the geometry: f and the principal
+    // point (c_x, c_y) in the configured ray's units; the map then takes
+    // the metric ray ((u - c_x) / f, (v - c_y) / f, 1) of the bent ray (u, v, 1).
+    bool has_focal;
+    double focal[3];
 };
 
 // CRC-32 of IEEE 802.3 (reflected polynomial 0xEDB88320, as zlib's crc32).

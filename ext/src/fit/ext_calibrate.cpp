@@ -5,6 +5,7 @@
 #include "fit/ext_lens_fit.h"
 #include "fit/ext_lens_settings.h"
 #include "fit/ext_median.h"
+#include "fit/ext_metric_geometry.h"
 #include "fit/ext_refine.h"
 #include "geometry/ext_rays.h"
 #include "geometry/ext_vec.h"
@@ -263,10 +264,47 @@ bool recover_geometry(const PairSet &pairs, const Selection &sel, const Fits &f,
     }
     out->height = height;
     out->dome_height = height - dot3(m.n, out->offset);
+    double focal_sd = 0;
+    out->has_spread = geometry_spread(pairs, sel, m, height, out->offset_sd,
+                                      &out->dome_height_sd, &focal_sd);
     for (double v : out->offset) {
         if (!std::isfinite(v)) return false;
     }
     return std::isfinite(out->dome_height);
+}
+
+// A fixed master's metric geometry, fitted through the block's lens held as
+// it is, from the level dome's plane: its focal length from the pairs or
+// from the host's field of view.
+bool recover_fixed_geometry(const PairSet &pairs, const Selection &sel, const Fits &f,
+                            const CalibrationOptions &options, const LensTerms &lens,
+                            Calibration *out) {
+    Model m = f.model[kCandLevel];
+    if (lens.kind != kLensNone) {
+        m.lens = lens;
+        m.lens_free = 0;
+        if (refine(pairs, sel, &m, kFullIterations) < 0) return false;
+    }
+    out->ray_unit_px = pairs.optics.reference_width / 2;
+    out->reference_middle_y = std::floor(pairs.optics.reference_height / 2);
+    out->has_focal_estimate =
+        focal_estimate(pairs, sel, m, &out->focal_estimate, &out->focal_estimate_sd);
+    MetricGeometry g;
+    if (!fixed_geometry(pairs, sel, m, options.mount_height, options.hfov_deg, &g)) return false;
+    for (int k = 0; k < 9; ++k) out->rotation[k] = g.rotation[k];
+    for (int k = 0; k < 3; ++k) {
+        out->offset[k] = g.offset[k];
+        out->normal[k] = g.normal[k];
+        out->offset_sd[k] = g.offset_sd[k];
+        out->focal[k] = g.focal[k];
+    }
+    out->height = options.mount_height;
+    out->dome_height = g.dome_height;
+    out->has_spread = g.has_spread;
+    out->dome_height_sd = g.dome_height_sd;
+    out->focal_source = g.focal_source;
+    out->focal_sd = g.focal_sd;
+    return true;
 }
 
 }  // namespace
@@ -386,6 +424,22 @@ int32_t run_models(const PairSet &pairs, const CalibrationOptions &options, cons
     return complete_run(pairs, options, lens, arena, run);
 }
 
+// No metric geometry: its fields zero (what the pairs say of a fixed
+// master's focal length stays).
+void clear_geometry(Calibration *out) {
+    for (double &v : out->rotation) v = 0;
+    for (double &v : out->offset) v = 0;
+    for (double &v : out->normal) v = 0;
+    for (double &v : out->offset_sd) v = 0;
+    for (double &v : out->focal) v = 0;
+    out->height = 0;
+    out->dome_height = 0;
+    out->dome_height_sd = 0;
+    out->has_spread = false;
+    out->focal_source = kFocalNone;
+    out->focal_sd = 0;
+}
+
 int32_t fill_calibration(const PairSet &pairs, const CalibrationOptions &options, const Run &run,
                          Calibration *out) {
     const int32_t n = pairs.count;
@@ -423,14 +477,11 @@ int32_t fill_calibration(const PairSet &pairs, const CalibrationOptions &options
     if (options.mount_height > 0 && pairs.master_kind == kMasterFisheye && f.ok[kCandLevel]) {
         out->has_geometry = recover_geometry(pairs, sel, f, chosen != kCandPlane,
                                              options.mount_height, out->lens, out);
-        if (!out->has_geometry) {
-            for (double &v : out->rotation) v = 0;
-            for (double &v : out->offset) v = 0;
-            for (double &v : out->normal) v = 0;
-            out->height = 0;
-            out->dome_height = 0;
-        }
+    } else if (options.fixed_geometry && options.mount_height > 0 &&
+               pairs.master_kind == kMasterFixed && f.ok[kCandLevel]) {
+        out->has_geometry = recover_fixed_geometry(pairs, sel, f, options, out->lens, out);
     }
+    if (!out->has_geometry) clear_geometry(out);
     return QZFPTZ_EXT_OK;
 }
 

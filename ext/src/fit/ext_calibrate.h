@@ -20,6 +20,10 @@ struct CalibrationOptions {
     int32_t model;  // QZFPTZ_EXT_MODEL_AUTO, _ROTATION, _PLANE or _LEVEL_PLANE
     bool keep_all_pairs;
     double mount_height;  // metres, 0 when unknown
+    // A fixed master's metric geometry asked for (with a mounting height):
+    // its focal length from the pairs, else from hfov_deg (0: none given).
+    bool fixed_geometry;
+    double hfov_deg;
 };
 
 struct Calibration {
@@ -41,6 +45,25 @@ struct Calibration {
     double normal[3];
     double height;
     double dome_height;
+    // The geometry's standard errors, metres, when the fit's normal matrix
+    // gives them.
+    bool has_spread;
+    double offset_sd[3];
+    double dome_height_sd;
+    // A fixed master's metric geometry: where its focal length came from
+    // (a FocalSource), f and the principal point in the ray's units (see
+    // MetricGeometry) and f's standard error; and what the pairs say of f
+    // (has_focal_estimate), whether or not the geometry took it.
+    int32_t focal_source;
+    double focal[3];
+    double focal_sd;
+    bool has_focal_estimate;
+    double focal_estimate;
+    double focal_estimate_sd;
+    // The reference frame's pixels per ray unit and its middle row, that
+    // the report's pixels are counted in.
+    double ray_unit_px;
+    double reference_middle_y;
     // The learnt lens the map applies to (kind kLensNone: the configured
     // optics, and every field above as without a lens search), and what
     // the search found.

@@ -47,6 +47,17 @@ void moved_intrinsics(const double *a, const double *p, double *out) {
     for (int k = 0; k < 9; ++k) out[k] = m[k];
 }
 
+// The intrinsics' increments of a model (where they start in p, and
+// whether 1/f moves), as moved_intrinsics takes them.
+void model_intrinsics(const Model &m, const double *p, double *out) {
+    if (m.kind == kLevelPlaneFocal) {
+        const double q[3] = {0, p[6], p[7]};
+        moved_intrinsics(m.a, q, out);
+        return;
+    }
+    moved_intrinsics(m.a, p + (m.kind == kRotationFixed ? 3 : 6), out);
+}
+
 void moved_normal(const double *n, const double *p, double *out) {
     double e1[3], e2[3];
     tangents_of(n, e1, e2);
@@ -70,6 +81,8 @@ int32_t param_count(ModelKind kind) {
             return 6;
         case kLevelPlaneFixed:
             return 9;
+        case kLevelPlaneFocal:
+            return 8;
     }
     return 0;
 }
@@ -97,8 +110,15 @@ void model_lens(const Model &m, const double *p, LensTerms *out) {
             if ((m.lens_free >> k) & 1) out->term[k] += *q++;
         }
     }
-    if (m.lens.kind == kLensRadial && (m.kind == kRotationFixed || m.kind == kLevelPlaneFixed)) {
+    if (m.lens.kind == kLensRadial && has_intrinsics(m.kind)) {
         // The principal point c = -(a2, a3) / a0 of the moved intrinsics.
+        if (m.kind == kLevelPlaneFocal) {
+            const double a2 = p == nullptr ? m.a[2] : m.a[2] + p[6];
+            const double a3 = p == nullptr ? m.a[3] : m.a[3] + p[7];
+            out->term[kTermCentreU] = -a2 / m.a[0];
+            out->term[kTermCentreV] = -a3 / m.a[0];
+            return;
+        }
         const double *q = p == nullptr ? nullptr : p + (m.kind == kRotationFixed ? 3 : 6);
         const double s = q == nullptr ? m.a[0] : m.a[0] + q[0];
         const double a2 = q == nullptr ? m.a[2] : m.a[2] + q[1];
@@ -157,7 +177,8 @@ void model_matrix(const Model &m, const double *p, double *out) {
             return;
         case kMetricPlane:
         case kLevelPlane:
-        case kLevelPlaneFixed: {
+        case kLevelPlaneFixed:
+        case kLevelPlaneFocal: {
             double r[9], n[3];
             moved_rotation(m.r, p, r);
             if (m.kind != kMetricPlane) {
@@ -172,16 +193,36 @@ void model_matrix(const Model &m, const double *p, double *out) {
             for (int i = 0; i < 3; ++i) {
                 for (int j = 0; j < 3; ++j) s[3 * i + j] = (i == j ? 1.0 : 0.0) - t[i] * n[j];
             }
-            if (m.kind != kLevelPlaneFixed) {
+            if (!has_intrinsics(m.kind)) {
                 mat_mul3(r, s, out);
                 return;
             }
             double a[9], rs[9];
-            moved_intrinsics(m.a, p + 6, a);
+            model_intrinsics(m, p, a);
             mat_mul3(r, s, rs);
             mat_mul3(rs, a, out);
             return;
         }
+    }
+}
+
+void model_geometry(const Model &m, const double *p, double *t, double *n, double *inv_focal) {
+    const double zero[kMaxParams] = {};
+    if (p == nullptr) p = zero;
+    double r[9];
+    moved_rotation(m.r, p, r);
+    const bool plane = m.kind == kMetricPlane || m.kind == kLevelPlane ||
+                       m.kind == kLevelPlaneFixed || m.kind == kLevelPlaneFocal;
+    for (int k = 0; k < 3; ++k) {
+        t[k] = plane ? m.t[k] + p[3 + k] : 0;
+        n[k] = r[6 + k];
+    }
+    if (m.kind == kMetricPlane) moved_normal(m.n, p + 6, n);
+    *inv_focal = 0;
+    if (has_intrinsics(m.kind)) {
+        double a[9];
+        model_intrinsics(m, p, a);
+        *inv_focal = a[0];
     }
 }
 
@@ -193,6 +234,7 @@ void model_apply(Model *m, const double *p) {
         case kMetricPlane:
         case kLevelPlane:
         case kLevelPlaneFixed:
+        case kLevelPlaneFocal:
             moved_rotation(m->r, p, r);
             for (int k = 0; k < 9; ++k) m->r[k] = r[k];
             break;
@@ -206,6 +248,10 @@ void model_apply(Model *m, const double *p) {
         m->a[2] += q[1];
         m->a[3] += q[2];
     }
+    if (m->kind == kLevelPlaneFocal) {
+        m->a[2] += p[6];
+        m->a[3] += p[7];
+    }
     if (m->kind == kPlane) {
         double s = 0;
         for (int k = 0; k < 9; ++k) {
@@ -217,7 +263,7 @@ void model_apply(Model *m, const double *p) {
             for (double &v : m->h) v /= s;
         }
     }
-    if (m->kind == kLevelPlane || m->kind == kLevelPlaneFixed) {
+    if (m->kind == kLevelPlane || m->kind == kLevelPlaneFixed || m->kind == kLevelPlaneFocal) {
         for (int k = 0; k < 3; ++k) {
             m->t[k] += p[3 + k];
             m->n[k] = m->r[6 + k];
@@ -243,13 +289,13 @@ void model_apply(Model *m, const double *p) {
 }
 
 int32_t prior_count(ModelKind kind) {
-    return kind == kMetricPlane || kind == kRotationFixed || kind == kLevelPlaneFixed ? 2 : 0;
+    return kind == kMetricPlane || has_intrinsics(kind) ? 2 : 0;
 }
 
 void prior_residuals(const Model &m, const double *p, double *out) {
-    if (m.kind == kRotationFixed || m.kind == kLevelPlaneFixed) {
+    if (has_intrinsics(m.kind)) {
         double a[9];
-        moved_intrinsics(m.a, p + (m.kind == kRotationFixed ? 3 : 6), a);
+        model_intrinsics(m, p, a);
         out[0] = a[2] / a[0] / kCentreSigma;
         out[1] = a[5] / a[0] / kCentreSigma;
         return;

@@ -18,7 +18,14 @@ enum ModelKind : int32_t {
                            // pan axis is the ground's normal   w(3), t(3)
     kLevelPlaneFixed = 6,  // M = R (I - t n^T) A, n = R^T z, A as in
                            // kRotationFixed            w(3), t(3), 1/f, centre(2)
+    kLevelPlaneFocal = 7,  // the same with 1/f held (a focal length the host
+                           // gave)                     w(3), t(3), centre(2)
 };
+
+// Whether the model's map ends in a fixed master's A = K^-1.
+inline bool has_intrinsics(ModelKind kind) {
+    return kind == kRotationFixed || kind == kLevelPlaneFixed || kind == kLevelPlaneFocal;
+}
 
 // The largest model's increments: the plane's nine and a lens's five.
 constexpr int32_t kMaxParams = 9 + kLensTermCount;
@@ -66,6 +73,12 @@ void lens_prior_residuals(const Model &m, const double *p, double *out);
 
 // The map of the model moved by increments p (null: none).
 void model_matrix(const Model &m, const double *p, double *out);
+
+// The plane models' geometry moved by increments p (null: none): the dome's
+// position over the master's height t, the unit ground normal n and, for a
+// fixed master, 1/f (0 for a fisheye); for the rotation models t = 0 and n
+// the dome's vertical.
+void model_geometry(const Model &m, const double *p, double *t, double *n, double *inv_focal);
 
 // Folds increments into the state (rotations composed, H rescaled, the
 // normal renormalised).

@@ -176,7 +176,72 @@ bool solve_spd(double *a, const double *b, int32_t p, double *x) {
     return true;
 }
 
+// J^T J and -J^T r of the whitened residuals r (nr of them) of a model at
+// its state, J by central differences of every increment.
+void normal_equations(const PairSet &pairs, const Selection &sel, const Whitening &white,
+                      const BentRays &bent, const Model &model, const double *r, int32_t nr,
+                      double *jtj, double *jtr) {
+    const int32_t np = model_param_count(model);
+    double jac[kMaxResiduals * kMaxParams];
+    double plus[kMaxResiduals];
+    double minus[kMaxResiduals];
+    for (int32_t k = 0; k < np; ++k) {
+        double p[kMaxParams] = {};
+        p[k] = kStep;
+        residuals_of(pairs, sel, white, model, p, plus, &bent);
+        p[k] = -kStep;
+        residuals_of(pairs, sel, white, model, p, minus, &bent);
+        for (int32_t j = 0; j < nr; ++j) jac[j * np + k] = (plus[j] - minus[j]) / (2 * kStep);
+    }
+    for (int32_t j = 0; j < nr; ++j) {
+        const double *row = jac + j * np;
+        for (int32_t a = 0; a < np; ++a) {
+            jtr[a] -= row[a] * r[j];
+            for (int32_t b = 0; b < np; ++b) jtj[a * np + b] += row[a] * row[b];
+        }
+    }
+}
+
 }  // namespace
+
+bool increment_covariance(const PairSet &pairs, const Selection &sel, const Model &model,
+                          double *cov) {
+    const int32_t np = model_param_count(model);
+    const int32_t nr = 2 * sel.count + prior_count(model.kind) + lens_free_count(model);
+    if (nr <= np) return false;
+    double r[kMaxResiduals];
+    const double zero[kMaxParams] = {};
+    Whitening white;
+    double map[9];
+    LensTerms lens;
+    model_matrix(model, nullptr, map);
+    model_lens(model, nullptr, &lens);
+    whitening_of(pairs, sel, map, lens, &white);
+    BentRays bent;
+    bend_selected(pairs, sel, lens, &bent);
+    const double cost = residuals_of(pairs, sel, white, model, zero, r, &bent);
+    if (!std::isfinite(cost)) return false;
+    double jtj[kMaxParams * kMaxParams] = {};
+    double jtr[kMaxParams] = {};
+    normal_equations(pairs, sel, white, bent, model, r, nr, jtj, jtr);
+    // The clicks scatter as the weights expect, or more where the
+    // residuals show more.
+    const double scatter = cost / (nr - np);
+    const double s2 = scatter > 1 ? scatter : 1;
+    for (int32_t c = 0; c < np; ++c) {
+        double a[kMaxParams * kMaxParams];
+        for (int32_t k = 0; k < np * np; ++k) a[k] = jtj[k];
+        double e[kMaxParams] = {};
+        e[c] = 1;
+        double x[kMaxParams];
+        if (!solve_spd(a, e, np, x)) return false;
+        for (int32_t k = 0; k < np; ++k) {
+            cov[k * np + c] = s2 * x[k];
+            if (!std::isfinite(cov[k * np + c])) return false;
+        }
+    }
+    return true;
+}
 
 void ray_residuals(const PairSet &pairs, int32_t i, const double *map, const double *ray,
                    double *out) {
@@ -235,9 +300,6 @@ double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t 
     const int32_t np = model_param_count(*model);
     const int32_t nr = 2 * sel.count + prior_count(model->kind) + lens_free_count(*model);
     double r[kMaxResiduals];
-    double jac[kMaxResiduals * kMaxParams];
-    double plus[kMaxResiduals];
-    double minus[kMaxResiduals];
     const double zero[kMaxParams] = {};
     Whitening white;
     double map[9];
@@ -261,23 +323,9 @@ double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t 
             bend_selected(pairs, sel, lens, &bent);
             cost = residuals_of(pairs, sel, white, *model, zero, r, &bent);
         }
-        for (int32_t k = 0; k < np; ++k) {
-            double p[kMaxParams] = {};
-            p[k] = kStep;
-            residuals_of(pairs, sel, white, *model, p, plus, &bent);
-            p[k] = -kStep;
-            residuals_of(pairs, sel, white, *model, p, minus, &bent);
-            for (int32_t j = 0; j < nr; ++j) jac[j * np + k] = (plus[j] - minus[j]) / (2 * kStep);
-        }
         double jtj[kMaxParams * kMaxParams] = {};
         double jtr[kMaxParams] = {};
-        for (int32_t j = 0; j < nr; ++j) {
-            const double *row = jac + j * np;
-            for (int32_t a = 0; a < np; ++a) {
-                jtr[a] -= row[a] * r[j];
-                for (int32_t b = 0; b < np; ++b) jtj[a * np + b] += row[a] * row[b];
-            }
-        }
+        normal_equations(pairs, sel, white, bent, *model, r, nr, jtj, jtr);
         bool improved = false;
         while (lambda < 1e12) {
             double damped[kMaxParams * kMaxParams];

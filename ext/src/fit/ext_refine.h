@@ -36,6 +36,14 @@ double predicted_error_deg(const PairSet &pairs, int32_t i, const Prediction &p)
 double fit_cost(const PairSet &pairs, const Selection &sel, const Model &model,
                 double *largest_pair = nullptr);
 
+// The covariance (model_param_count squared, row-major) of a fitted
+// model's increments from the whitened normal matrix, scaled by the
+// residuals' scatter over the expected one where that is above 1. False
+// where the pairs leave the model undetermined (no residual to spare, a
+// singular normal matrix).
+bool increment_covariance(const PairSet &pairs, const Selection &sel, const Model &model,
+                          double *cov);
+
 // Levenberg-Marquardt over the selected pairs, at most `iterations` steps;
 // deterministic. Returns the final sum of squared residuals, or a negative
 // value when it is not finite.

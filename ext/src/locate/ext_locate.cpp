@@ -4,6 +4,7 @@
 
 #include "engine/fptz_core.h"
 #include "geometry/ext_lens.h"
+#include "locate/ext_block_ray.h"
 #include "geometry/ext_math.h"
 #include "geometry/ext_vec.h"
 #include "locate/ext_standing.h"
@@ -31,7 +32,7 @@ void found_by_rectangle(const Optics &o, const BlockContents &b, const Rect &r,
     if (target_height > 0 && b.has_geometry) {
         double x = 0, y = 0, u[3];
         foot_point(o, b.lens, r, &x, &y);
-        master_ray_with_lens(o, b.lens, x, y, u);
+        block_ray(o, b, x, y, u);
         if (dot3(b.normal, u) > 1e-9) {
             f.aim = QZFPTZ_EXT_AIMED_ON_GROUND;
             f.height_source = QZFPTZ_EXT_HEIGHT_GIVEN;
@@ -84,7 +85,7 @@ void aim_ray(const Optics &o, const BlockContents &b, const Rect &r, double targ
     double u[3];
     if (target_height > 0 && b.has_geometry) {
         foot_point(o, b.lens, r, &x, &y);
-        master_ray_with_lens(o, b.lens, x, y, u);
+        block_ray(o, b, x, y, u);
         const double along = dot3(b.normal, u);
         if (along > 1e-9) {
             // The foot on the ground, the aim half the target's height
@@ -110,7 +111,7 @@ void aim_ray(const Optics &o, const BlockContents &b, const Rect &r, double targ
         // a height.
         centre_of(r, &x, &y);
     }
-    master_ray_with_lens(o, b.lens, x, y, u);
+    block_ray(o, b, x, y, u);
     mat_vec3(b.map, u, ray);
 }
 
@@ -148,7 +149,7 @@ double wanted_zoom(const Optics &o, const BlockContents &b, const Rect &r, const
     double rays[4][3];
     for (int k = 0; k < 4; ++k) {
         double u[3];
-        master_ray_with_lens(o, b.lens, corners[k][0], corners[k][1], u);
+        block_ray(o, b, corners[k][0], corners[k][1], u);
         mat_vec3(b.map, u, rays[k]);
     }
     return zoom_to_fill(rays, 4, aim);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/ext_lens.h"
+#include "locate/ext_block_ray.h"
 #include "geometry/ext_vec.h"
 #include "locate/ext_upright.h"
 #include "qzfptz_ext.h"
@@ -86,7 +87,7 @@ void aim_in_picture(const Optics &o, const BlockContents &b, const Rect &r, cons
         cy += along * dy;
     }
     double u[3];
-    master_ray_with_lens(o, b.lens, cx, cy, u);
+    block_ray(o, b, cx, cy, u);
     mat_vec3(b.map, u, ray);
     *zoom = wanted_zoom(o, b, r, ray);
     *found = f;
@@ -111,7 +112,7 @@ void aim_through_centre(const Optics &o, const BlockContents &b, const Rect &r,
     f.foot_x = f.top_x = cx;
     f.foot_y = f.top_y = cy;
     double uc[3];
-    master_ray_with_lens(o, b.lens, cx, cy, uc);
+    block_ray(o, b, cx, cy, uc);
     const double along = dot3(b.normal, uc);
     const double drop = b.height - ask.fraction * height;
     bool placed = false;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "geometry/ext_lens.h"
+#include "locate/ext_block_ray.h"
 #include "geometry/ext_vec.h"
 
 namespace fptz_ext {
@@ -31,16 +32,16 @@ struct RayAt {
     double u[3], jx[3], jy[3];
 };
 
-RayAt ray_at(const Optics &o, const LensTerms &lens, double x, double y) {
+RayAt ray_at(const Optics &o, const BlockContents &block, double x, double y) {
     constexpr double h = 0.5;
     RayAt r{};
     double a[3], b[3];
-    master_ray_with_lens(o, lens, x, y, r.u);
-    master_ray_with_lens(o, lens, x + h, y, a);
-    master_ray_with_lens(o, lens, x - h, y, b);
+    block_ray(o, block, x, y, r.u);
+    block_ray(o, block, x + h, y, a);
+    block_ray(o, block, x - h, y, b);
     for (int k = 0; k < 3; ++k) r.jx[k] = (a[k] - b[k]) / (2 * h);
-    master_ray_with_lens(o, lens, x, y + h, a);
-    master_ray_with_lens(o, lens, x, y - h, b);
+    block_ray(o, block, x, y + h, a);
+    block_ray(o, block, x, y - h, b);
     for (int k = 0; k < 3; ++k) r.jy[k] = (a[k] - b[k]) / (2 * h);
     return r;
 }
@@ -119,7 +120,7 @@ struct Picture {
 
 bool picture_of(const Optics &o, const BlockContents &b, const Guess &g, Picture *out) {
     const double *n = b.normal;
-    const RayAt foot_ray = ray_at(o, b.lens, g.x, g.y);
+    const RayAt foot_ray = ray_at(o, b, g.x, g.y);
     const double down = dot3(n, foot_ray.u);
     if (!(down > kHorizon)) return false;
     double dx = 0, dy = 0;
@@ -131,14 +132,14 @@ bool picture_of(const Optics &o, const BlockContents &b, const Guess &g, Picture
     // Up the picture of the vertical, which bends away from the lens
     // centre: its direction taken halfway (a midpoint step).
     double mx = dx, my = dy;
-    if (!vertical_of(ray_at(o, b.lens, g.x - 0.5 * g.up * dx, g.y - 0.5 * g.up * dy), n, &mx,
+    if (!vertical_of(ray_at(o, b, g.x - 0.5 * g.up * dx, g.y - 0.5 * g.up * dy), n, &mx,
                      &my)) {
         mx = dx;
         my = dy;
     }
     s.top_x = g.x - g.up * mx;
     s.top_y = g.y - g.up * my;
-    const RayAt top_ray = ray_at(o, b.lens, s.top_x, s.top_y);
+    const RayAt top_ray = ray_at(o, b, s.top_x, s.top_y);
     s.height = height_against_vertical(b, s.foot, top_ray.u);
     s.radius = g.radius;
     double top[3];
@@ -308,7 +309,7 @@ void fit_to_box(const Optics &o, const BlockContents &b, const double *target, c
 
 bool vertical_at(const Optics &o, const BlockContents &b, double x, double y, double *dx,
                  double *dy) {
-    return vertical_of(ray_at(o, b.lens, x, y), b.normal, dx, dy);
+    return vertical_of(ray_at(o, b, x, y), b.normal, dx, dy);
 }
 
 bool upright_from_box(const Optics &o, const BlockContents &b, const Rect &r, double dx, double dy,
@@ -327,8 +328,8 @@ bool upright_from_box(const Optics &o, const BlockContents &b, const Rect &r, do
 
     // The foot must meet the ground, and the point straight below the
     // master must not lie between the box's centre and the foot.
-    const RayAt near_ray = ray_at(o, b.lens, cx + reach * dx, cy + reach * dy);
-    const RayAt centre_ray = ray_at(o, b.lens, cx, cy);
+    const RayAt near_ray = ray_at(o, b, cx + reach * dx, cy + reach * dy);
+    const RayAt centre_ray = ray_at(o, b, cx, cy);
     if (!(dot3(b.normal, near_ray.u) > kHorizon)) return false;
     if (!(dot3(b.normal, centre_ray.u) < dot3(near_ray.u, centre_ray.u))) return false;
 
@@ -341,7 +342,7 @@ bool upright_from_box(const Optics &o, const BlockContents &b, const Rect &r, do
     double top[3];
     for (int k = 0; k < 3; ++k) top[k] = pic.solid.foot[k] - pic.solid.height * b.normal[k];
     double ex = 0, ey = 0;
-    disc_extent(ray_at(o, b.lens, pic.solid.top_x, pic.solid.top_y), top, b.normal, &ex, &ey);
+    disc_extent(ray_at(o, b, pic.solid.top_x, pic.solid.top_y), top, b.normal, &ex, &ey);
     const double per_metre = std::sqrt(0.5 * (ex * ex + ey * ey));
     g.radius = per_metre > 0 ? across / per_metre : 0;
     const Prior prior{g.radius, 1 / kRadiusSpread};

@@ -196,6 +196,76 @@ TEST(BlockV2, SealedDamageRefusedByItsRule) {
     }
 }
 
+// A fixed master's block with metric geometry and its focal length and
+// principal point, no lens: a camera tilted 30 degrees down, 5 m up, the
+// dome level 1 m to its right.
+fptz_ext::BlockContents focal_contents() {
+    fptz_ext::BlockContents c{};
+    c.version = 2;
+    c.model = QZFPTZ_EXT_MODEL_LEVEL_PLANE;
+    c.master_kind = fptz_ext::kMasterFixed;
+    c.has_geometry = true;
+    const double h = 5, d[3] = {1, 0, 0}, n[3] = {0, 0.866, 0.5};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) c.map[3 * i + j] = (i == j ? h : 0) - d[i] * n[j];
+        c.normal[i] = n[i];
+        c.dome_normal[i] = n[i];
+    }
+    c.height = h;
+    c.has_focal = true;
+    c.focal[0] = 1.7;
+    c.focal[1] = 0.01;
+    c.focal[2] = -0.02;
+    return c;
+}
+
+TEST(BlockV2, FixedFocalLengthAtItsPlace) {
+    const fptz_ext::BlockContents c = focal_contents();
+    unsigned char made[QZFPTZ_EXT_BLOCK_MAX];
+    ASSERT_EQ(fptz_ext::encode_block(c, made), QZFPTZ_EXT_BLOCK_SIZE_V2);
+    EXPECT_EQ(made[7], 2);
+    EXPECT_EQ(made[10] | made[11] << 8, 9);  // geometry and focal length
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(le_double(made + 184 + 8 * k), c.focal[k]) << k;
+    for (int i = 208; i < 252; ++i) EXPECT_EQ(made[i], 0) << i;
+    fptz_ext::BlockContents back{};
+    ASSERT_EQ(fptz_ext::decode_block(made, 256, &back), QZFPTZ_EXT_OK);
+    EXPECT_TRUE(back.has_focal);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(back.focal[k], c.focal[k]);
+
+    struct Row {
+        const char *what;
+        int32_t code;
+        std::function<void(unsigned char *)> change;
+    };
+    const Row rows[] = {
+        {"as made", QZFPTZ_EXT_OK, [](auto *) {}},
+        {"focal length 0", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [](auto *b) { put_le_double(b + 184, 0); }},
+        {"focal length below 0", QZFPTZ_EXT_ERR_BLOCK_DAMAGED,
+         [](auto *b) { put_le_double(b + 184, -1.7); }},
+        {"principal point not finite", QZFPTZ_EXT_ERR_BLOCK_DAMAGED,
+         [](auto *b) { put_le_double(b + 200, HUGE_VAL); }},
+        {"its bytes without the flag", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [](auto *b) { b[10] = 1; }},
+        {"the flag without geometry", QZFPTZ_EXT_ERR_BLOCK_DAMAGED,
+         [](auto *b) {
+             b[10] = 8;
+             std::memset(b + 128, 0, 56);
+         }},
+        {"on a fisheye", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [](auto *b) { b[7] = 1; }},
+        {"without it, as before", QZFPTZ_EXT_OK,
+         [](auto *b) {
+             b[10] = 1;
+             std::memset(b + 184, 0, 24);
+         }},
+    };
+    for (const Row &row : rows) {
+        unsigned char bad[QZFPTZ_EXT_BLOCK_MAX];
+        std::memcpy(bad, made, sizeof bad);
+        row.change(bad);
+        seal(bad);
+        EXPECT_EQ(QZFPTZ_EXT_CheckBlock(bad, 256, nullptr, nullptr), row.code) << row.what;
+    }
+}
+
 // The mend of version 1: a hand-made block that says it has no metric
 // geometry but carries some, with a right checksum.
 TEST(BlockV1, GeometryFieldsWithoutTheFlagAreDamage) {

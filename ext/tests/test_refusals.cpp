@@ -512,6 +512,45 @@ TEST(RecordSizes, LocateRecordOfItsFirstSizeLocatesAsBefore) {
     }
 }
 
+// A calibration record that stops before the host's field of view (a host
+// built before it) calibrates as before, whatever its own bytes past the
+// size hold; the same field inside the size gives a fixed master its
+// metric geometry, and a report that stops before its new fields gets none.
+TEST(RecordSizes, CalibrationRecordOfItsFirstSizeCalibratesAsBefore) {
+    Host host(installation(false));
+    Rng rng(31);
+    const Pairs pairs = ext_test::spread_pairs(host.installation(), 10, 1, rng);
+    QZFPTZ_EXT_CALI_PARAM full = host.param(pairs, QZFPTZ_EXT_MODEL_AUTO, 5);
+    full.master_hfov_deg = 70;
+    Longer<QZFPTZ_EXT_CALI_PARAM> old_host;
+    std::memset(static_cast<void *>(&old_host), kPattern, sizeof old_host);
+    const size_t first = offsetof(QZFPTZ_EXT_CALI_PARAM, master_hfov_deg);
+    std::memcpy(static_cast<void *>(&old_host.record), &full, first);
+    old_host.record.size = static_cast<int32_t>(first);
+    QZFPTZ_EXT_CALI_PARAM plain = full;
+    plain.master_hfov_deg = 0;
+
+    QZFPTZ_EXT_BLOCK a{}, b{}, c{};
+    QZFPTZ_EXT_REPORT ra = ext_test::sized<QZFPTZ_EXT_REPORT>();
+    QZFPTZ_EXT_REPORT rb = ra, rc = ra;
+    ASSERT_EQ(QZFPTZ_EXT_Calibrate(host.memory(), &old_host.record, &a, &ra), QZFPTZ_EXT_OK);
+    ASSERT_EQ(QZFPTZ_EXT_Calibrate(host.memory(), &plain, &b, &rb), QZFPTZ_EXT_OK);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    EXPECT_EQ(ra.has_offset, 0);
+    EXPECT_EQ(ra.focal_source, QZFPTZ_EXT_FOCAL_NONE);
+    // An older host's report ends before the appended fields.
+    std::memset(static_cast<void *>(&rc), kPattern, sizeof rc);
+    rc.size = static_cast<int32_t>(offsetof(QZFPTZ_EXT_REPORT, focal_source));
+    ASSERT_EQ(QZFPTZ_EXT_Calibrate(host.memory(), &full, &c, &rc), QZFPTZ_EXT_OK);
+    EXPECT_EQ(rc.has_offset, 1);
+    EXPECT_NE(c.bytes[10] & 8, 0);
+    EXPECT_EQ(rc.size, static_cast<int32_t>(offsetof(QZFPTZ_EXT_REPORT, focal_source)));
+    const auto *tail = reinterpret_cast<const unsigned char *>(&rc) + rc.size;
+    for (size_t i = 0; i < sizeof rc - static_cast<size_t>(rc.size); ++i) {
+        EXPECT_EQ(tail[i], kPattern) << i;
+    }
+}
+
 // The locate's findings, written as far as the host's record reaches and
 // nowhere past it; its size says how far.
 TEST(RecordSizes, LocateInfoWrittenAsFarAsTheHostsRecordReaches) {

@@ -102,7 +102,9 @@ ExtRun Installation::ext_calibrate(const std::vector<Pair> &pairs, int32_t model
     const PairArrays arrays(pairs);
     QZFPTZ_EXT_CALI_PARAM param = arrays.param(width_, height_);
     param.model = model;
-    param.flags = flags;
+    // With the mount height the tool asks for a fixed master's metric
+    // geometry too, as it does for a fisheye's.
+    param.flags = mount_height_m > 0 ? (flags | QZFPTZ_EXT_FLAG_FIXED_GEOMETRY) : flags;
     param.mount_height_m = mount_height_m;
     ExtRun run;
     QZFPTZ_EXT_BLOCK block{};

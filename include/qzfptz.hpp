@@ -380,6 +380,74 @@ inline LensReport lens_of(const QZFPTZ_EXT_REPORT &r) {
     return l;
 }
 
+// Where a fixed master's focal length came from (QZFPTZ_EXT_FOCAL_*).
+enum class FocalSource : int32_t {
+    none = QZFPTZ_EXT_FOCAL_NONE,
+    fitted = QZFPTZ_EXT_FOCAL_FITTED,
+    given = QZFPTZ_EXT_FOCAL_GIVEN,
+};
+
+// A value and its standard error.
+struct Measured {
+    double value = 0;
+    double sd = 0;
+};
+
+// A fixed master's focal length and principal point, pixels of its
+// reference frame, and the horizontal field of view that focal length spans.
+struct FocalLength {
+    FocalSource source = FocalSource::none;
+    Measured focal_px;  // sd 0 for a host's field of view
+    double hfov_deg = 0;
+    double principal_x_px = 0, principal_y_px = 0;
+};
+
+// The metric geometry an extension fit recovered, from its report; a value
+// the report does not hold is empty. A report of a host record that stops
+// before these fields (its size) gives only what it holds.
+struct GeometryReport {
+    bool present = false;  // has_offset
+    std::array<double, 3> offset_m{};
+    double dome_height_m = 0;
+    std::array<double, 3> ground_normal{};
+    std::optional<std::array<double, 3>> offset_sd_m;
+    std::optional<double> dome_height_sd_m;
+    std::optional<FocalLength> focal;          // a fixed master's, with the geometry
+    std::optional<Measured> focal_estimate_px;  // what the pairs say of it
+    bool focal_determined = false;             // that estimate passes the 5 % test
+};
+
+inline GeometryReport geometry_of(const QZFPTZ_EXT_REPORT &r) {
+    GeometryReport g;
+    g.present = r.has_offset != 0;
+    if (g.present) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            g.offset_m[k] = r.offset_m[k];
+            g.ground_normal[k] = r.ground_normal[k];
+        }
+        g.dome_height_m = r.dome_height_m;
+    }
+    if (r.size < static_cast<int32_t>(sizeof r)) return g;
+    if (r.has_spread) {
+        g.offset_sd_m = std::array<double, 3>{r.offset_sd_m[0], r.offset_sd_m[1], r.offset_sd_m[2]};
+        g.dome_height_sd_m = r.dome_height_sd_m;
+    }
+    if (r.focal_source != QZFPTZ_EXT_FOCAL_NONE) {
+        FocalLength f;
+        f.source = static_cast<FocalSource>(r.focal_source);
+        f.focal_px = {r.focal_length_px, r.focal_length_sd_px};
+        f.hfov_deg = r.hfov_deg;
+        f.principal_x_px = r.principal_x_px;
+        f.principal_y_px = r.principal_y_px;
+        g.focal = f;
+    }
+    if (r.has_focal_estimate) {
+        g.focal_estimate_px = Measured{r.focal_estimate_px, r.focal_estimate_sd_px};
+    }
+    g.focal_determined = r.focal_determined != 0;
+    return g;
+}
+
 // How an extension locate takes a rectangle: as it is (its centre, or a
 // target of target_height_m standing at its foot), or as the box a
 // detector draws around a standing target, aimed at `fraction` of its

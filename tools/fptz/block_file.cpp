@@ -145,6 +145,7 @@ nlohmann::json describe_block(const Block &block) {
                 {"count", f.lens_count},
                 {"terms", f.lens_terms}};
         }
+        if (f.has_focal) j["focal_and_principal_point"] = {f.focal[0], f.focal[1], f.focal[2]};
     } else if (const auto m = block.fisheye()) {
         const double *rot = m->rot.data();
         j["kind"] = "fisheye";
@@ -189,6 +190,10 @@ ExtFields ext_fields(const Block &block) {
     f.lens_count = b[14];
     for (size_t k = 0; k < 5; ++k) f.lens_terms[k] = read(88 + 8 * k);
     if (!f.metric) return f;
+    f.has_focal = (b[10] & 8) != 0;
+    if (f.has_focal) {
+        for (size_t k = 0; k < 3; ++k) f.focal[k] = read(184 + 8 * k);
+    }
     // The header's rule: M = R (h I - d n^T), so R d = h R n - M n and
     // R = (M + (R d) n^T) / h; the offset is R^T (R d).
     double n[3], rn[3], rd[3];

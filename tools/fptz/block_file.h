@@ -32,6 +32,10 @@ struct ExtFields {
     double height = 0;
     int32_t lens_kind = 0, lens_family = 0, lens_count = 0;
     double lens_terms[5] = {};
+    // Version 2 of a fixed master with the geometry: f and the principal
+    // point in the ray's units (half the reference frame's width).
+    bool has_focal = false;
+    double focal[3] = {};
 };
 ExtFields ext_fields(const Block &block);
 

@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "file_io.h"
 #include "format_text.h"
+#include "geometry_text.h"
 #include "lens_text.h"
 #include "pairs.h"
 #include "setup_checks.h"
@@ -44,6 +45,7 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
     const ToolConfig config = load_config(o.config);
     const PairFile pairs = read_pairs(o.pairs, o.reading);
     Installation inst(config.image_width, config.image_height, config.zoom_table, config.config);
+    inst.set_master_hfov(o.hfov);
     Analysis a = analyse(inst, pairs.pairs);
     const std::vector<std::string> missing = missing_settings(config);
     const MirrorCheck mirror = check_mirrored_pans(inst, pairs.pairs, a);
@@ -79,6 +81,7 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
             doc["extension"]["dome_offset_m"] = {r.offset_m[0], r.offset_m[1], r.offset_m[2]};
             doc["extension"]["dome_height_m"] = r.dome_height_m;
         }
+        doc["extension"]["geometry"] = geometry_json(r);
         doc["extension"]["lens"] = lens_json(r);
     }
 
@@ -101,13 +104,7 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
                 << a.block.size() << " bytes; what a host stores"
                 << (a.block.is_ext() ? " (for QZFPTZ_EXT_Locate of qzfptz_ext)" : "") << ":\n";
             print_block(out, a.block, "  ");
-            if (method.planar.ok() && method.planar.report.has_offset) {
-                const QZFPTZ_EXT_REPORT &r = method.planar.report;
-                out << format_text(
-                    "  the dome sits (%.2f, %.2f, %.2f) m from the master, %.2f m "
-                    "above the ground\n",
-                    r.offset_m[0], r.offset_m[1], r.offset_m[2], r.dome_height_m);
-            }
+            if (method.planar.ok()) out << geometry_text(method.planar.report, "  ");
         } else if (method.name != "core") {
             out << "QZFPTZ_Cali: " << library_rc << "; the " << method.name
                 << " fit gives no block\n";

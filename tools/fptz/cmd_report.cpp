@@ -5,6 +5,7 @@
 #include "config_json.h"
 #include "errors.h"
 #include "file_io.h"
+#include "geometry_text.h"
 #include "lens_text.h"
 #include "pairs.h"
 #include "report_arrows.h"
@@ -18,6 +19,7 @@ int run_report(const ReportOptions &o, std::ostream &out) {
     const ToolConfig config = load_config(o.config);
     const PairFile pairs = read_pairs(o.pairs, o.reading);
     Installation inst(config.image_width, config.image_height, config.zoom_table, config.config);
+    inst.set_master_hfov(o.hfov);
     Analysis a = analyse(inst, pairs.pairs);
     const MirrorCheck mirror = check_mirrored_pans(inst, pairs.pairs, a);
     a.suspect_setup = mirror.suggested || !missing_settings(config).empty();
@@ -31,7 +33,7 @@ int run_report(const ReportOptions &o, std::ostream &out) {
                                             "fptz report: " + pairs.source));
     out << "method: " << method.name << (method.why.empty() ? "" : ", chosen because " + method.why)
         << "\n";
-    if (method.planar.ok()) out << lens_text(method.planar.report);
+    if (method.planar.ok()) out << geometry_text(method.planar.report, "") << lens_text(method.planar.report);
     print_verdict(out, a);
     out << "picture written to " << o.svg << "\n";
     if (!a.accepted()) return kExitRejected;

@@ -15,6 +15,7 @@ struct CalibrateOptions {
     bool out_given = false;
     std::string method;       // empty: the default (auto)
     double mount_height = 0;  // master above the ground, metres; 0 unknown
+    double hfov = 0;          // fixed master's horizontal field of view, degrees; 0 unknown
     bool json = false;
     bool accept = false;  // store a degenerate or flagged fit all the same
     PairReading reading;
@@ -35,6 +36,7 @@ struct ReportOptions {
     PairReading reading;
     std::string method;
     double mount_height = 0;
+    double hfov = 0;
 };
 
 struct DemoOptions {

@@ -57,6 +57,9 @@ public:
     // QZFPTZ_EXT_Calibrate with a QZFPTZ_EXT_MODEL_* and QZFPTZ_EXT_FLAG_*.
     ExtRun ext_calibrate(const std::vector<Pair> &pairs, int32_t model, int32_t flags = 0,
                          double mount_height_m = 0);
+    // A fixed master's horizontal field of view (degrees, 0 unknown) that
+    // every later ext_calibrate gives the library.
+    void set_master_hfov(double hfov_deg) { master_hfov_deg_ = hfov_deg; }
     // QZFPTZ_Locate for a core block, QZFPTZ_EXT_Locate for an extension one
     // (its status is then the extension's return code). Extension blocks
     // only: the aim (a target height, a standing target's box) and info
@@ -73,6 +76,7 @@ private:
     int32_t width_;
     int32_t height_;
     QZFPTZ_CONFIG effective_{};
+    double master_hfov_deg_ = 0;
 };
 
 }  // namespace fptz_tool

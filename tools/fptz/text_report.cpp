@@ -244,6 +244,12 @@ void print_block(std::ostream &out, const Block &block, const std::string &inden
                 << format_text("dome at (%.2f, %.2f, %.2f) m from the master, master %.2f m up\n",
                                f.offset[0], f.offset[1], f.offset[2], f.height);
         }
+        if (f.has_focal) {
+            out << indent
+                << format_text("master focal length %.4f, principal point (%.4f, %.4f), in half "
+                               "reference widths\n",
+                               f.focal[0], f.focal[1], f.focal[2]);
+        }
     } else if (const auto m = block.fisheye()) {
         const double *r = m->rot.data();
         for (int row = 0; row < 3; ++row) {

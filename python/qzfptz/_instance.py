@@ -279,14 +279,21 @@ class Instance:
     def ext_calibrate(self, pairs: object, model: Union[str, int] = "auto",
                       keep_all_pairs: bool = False, mount_height_m: float = 0.0,
                       image_width: Optional[int] = None,
-                      image_height: Optional[int] = None) -> ExtCalibration:
+                      image_height: Optional[int] = None, fixed_geometry: bool = False,
+                      master_hfov_deg: float = 0.0) -> ExtCalibration:
         """The extension's calibration (qzfptz_ext.h): fits the rotation and
         plane models (and the level plane for a fisheye) to the (N, 4) pairs
         and keeps ``model`` ("auto", "rotation", "plane", "level_plane").
 
         With 8 or more pairs a wrong pair is found and left out unless
-        ``keep_all_pairs``. ``mount_height_m`` (fisheye) recovers the dome's
-        offset and height in metres. Raises ExtError with the code.
+        ``keep_all_pairs``. ``mount_height_m`` recovers the dome's offset and
+        height in metres with their standard errors (report ``offset_sd_m``,
+        ``dome_height_sd_m``): for a fisheye always, for a fixed master with
+        ``fixed_geometry`` where the pairs pin its focal length down (its
+        standard error below 5 %), or with ``master_hfov_deg`` (its
+        horizontal field of view, degrees) otherwise; the report's
+        ``focal_source`` says which (1 the pairs, 2 the field of view).
+        Raises ExtError with the code.
         """
         x, y, pan, tilt = self._pairs(pairs)
         if isinstance(model, str):
@@ -299,9 +306,15 @@ class Instance:
         if not math.isfinite(height) or height < 0:
             raise ValueError(f"mount_height_m must be a finite number of metres, 0 or more; "
                              f"got {mount_height_m}")
+        hfov = float(master_hfov_deg)
+        if not math.isfinite(hfov) or not 0 <= hfov < 180:
+            raise ValueError(f"master_hfov_deg must be a field of view in degrees, 0 (unknown) "
+                             f"up to 180; got {master_hfov_deg}")
+        flags = (1 if keep_all_pairs else 0) | \
+            (_core.EXT_FLAG_FIXED_GEOMETRY if fixed_geometry else 0)
         _, w, h = self._size(image_width, image_height)
         status, data, report = self._handle.ext_calibrate(
-            x, y, pan, tilt, w, h, model_code, 1 if keep_all_pairs else 0, height)
+            x, y, pan, tilt, w, h, model_code, flags, height, hfov)
         if status != EXT_OK:
             raise ext_error(status, "extension calibration refused")
         return ExtCalibration(data, status, report)

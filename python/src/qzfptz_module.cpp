@@ -100,6 +100,19 @@ py::dict report_dict(const QZFPTZ_EXT_REPORT &r) {
     d["lens_corner_distortion_pct"] = r.lens_corner_distortion_pct;
     d["lens_edge_deviation_deg"] = r.lens_edge_deviation_deg;
     d["core_settings_cost_deg"] = r.core_settings_cost_deg;
+    d["focal_source"] = r.focal_source;
+    d["has_spread"] = r.has_spread;
+    d["has_focal_estimate"] = r.has_focal_estimate;
+    d["focal_determined"] = r.focal_determined;
+    d["offset_sd_m"] = std::vector<double>(r.offset_sd_m, r.offset_sd_m + 3);
+    d["dome_height_sd_m"] = r.dome_height_sd_m;
+    d["focal_length_px"] = r.focal_length_px;
+    d["focal_length_sd_px"] = r.focal_length_sd_px;
+    d["hfov_deg"] = r.hfov_deg;
+    d["principal_x_px"] = r.principal_x_px;
+    d["principal_y_px"] = r.principal_y_px;
+    d["focal_estimate_px"] = r.focal_estimate_px;
+    d["focal_estimate_sd_px"] = r.focal_estimate_sd_px;
     return d;
 }
 
@@ -221,7 +234,8 @@ public:
     // (status, block or None, report or None)
     std::tuple<int32_t, py::object, py::object> ext_calibrate(
         const I32Array &x, const I32Array &y, const I32Array &pan, const I32Array &tilt,
-        int32_t width, int32_t height, int32_t model, int32_t flags, double mount_height_m) {
+        int32_t width, int32_t height, int32_t model, int32_t flags, double mount_height_m,
+        double master_hfov_deg) {
         const int32_t n = pair_count(x, y, pan, tilt);
         QZFPTZ_EXT_CALI_PARAM param{};
         param.size = static_cast<int32_t>(sizeof param);
@@ -235,6 +249,7 @@ public:
         param.model = model;
         param.flags = flags;
         param.mount_height_m = mount_height_m;
+        param.master_hfov_deg = master_hfov_deg;
         auto block = std::make_unique<QZFPTZ_EXT_BLOCK>();
         auto report = std::make_unique<QZFPTZ_EXT_REPORT>();
         report->size = static_cast<int32_t>(sizeof *report);
@@ -404,6 +419,7 @@ PYBIND11_MODULE(_core, m) {
     m.attr("EXT_BLOCK_MAX") = QZFPTZ_EXT_BLOCK_MAX;
     m.attr("EXT_VERSION") = QZFPTZ_EXT_VERSION_STRING;
     m.attr("EXT_AIM_STANDING") = QZFPTZ_EXT_AIM_STANDING;
+    m.attr("EXT_FLAG_FIXED_GEOMETRY") = QZFPTZ_EXT_FLAG_FIXED_GEOMETRY;
     m.attr("EXT_AIM_FRACTION") = QZFPTZ_EXT_AIM_FRACTION;
     m.attr("VERSION") = QZFPTZ_VERSION_STRING;
 }

@@ -41,7 +41,7 @@ class ExtCaliParam(C.Structure):
     _fields_ = [("size", i32), ("count", i32), ("master_x", C.POINTER(i32)), ("master_y", C.POINTER(i32)),
                 ("dome_pan", C.POINTER(i32)), ("dome_tilt", C.POINTER(i32)),
                 ("image_width", i32), ("image_height", i32), ("model", i32), ("flags", i32),
-                ("mount_height_m", dbl)]
+                ("mount_height_m", dbl), ("master_hfov_deg", dbl)]
 
 
 class ExtBlock(C.Structure):
@@ -63,7 +63,11 @@ class ExtReport(C.Structure):
                 ("core_fisheye_c2", i32), ("core_fisheye_c1", i32), ("core_fisheye_c0", i32),
                 ("lens_terms", dbl * 5), ("lens_score", dbl * 6),
                 ("lens_corner_distortion_pct", dbl), ("lens_edge_deviation_deg", dbl),
-                ("core_settings_cost_deg", dbl)]
+                ("core_settings_cost_deg", dbl), ("focal_source", i32), ("has_spread", i32),
+                ("has_focal_estimate", i32), ("focal_determined", i32), ("offset_sd_m", dbl * 3),
+                ("dome_height_sd_m", dbl), ("focal_length_px", dbl), ("focal_length_sd_px", dbl),
+                ("hfov_deg", dbl), ("principal_x_px", dbl), ("principal_y_px", dbl),
+                ("focal_estimate_px", dbl), ("focal_estimate_sd_px", dbl)]
 
 
 class ExtLocateInfo(C.Structure):
@@ -127,10 +131,12 @@ class CInstance:
         status = self.core.QZFPTZ_Locate(self.memory, C.byref(p), C.byref(r))
         return r.pan, r.tilt, r.zoom, status
 
-    def ext_calibrate(self, pairs, width, height, model, flags, mount_height_m):
+    def ext_calibrate(self, pairs, width, height, model, flags, mount_height_m,
+                      master_hfov_deg=0.0):
         cols = [_array(pairs[:, k]) for k in range(4)]
         p = ExtCaliParam(C.sizeof(ExtCaliParam), len(pairs), cols[0][1], cols[1][1], cols[2][1],
-                         cols[3][1], width, height, model, flags, mount_height_m)
+                         cols[3][1], width, height, model, flags, mount_height_m,
+                         master_hfov_deg)
         b, rep = ExtBlock(), ExtReport()
         rep.size = C.sizeof(ExtReport)
         status = self.ext.QZFPTZ_EXT_Calibrate(self.memory, C.byref(p), C.byref(b), C.byref(rep))

@@ -57,13 +57,19 @@ def test_calibrate_and_locate_match_the_c_interface(kind, seed, c_factory):
 def test_extension_matches_the_c_interface(kind, seed, c_factory):
     inst = installations.make(kind, seed, c_factory)
     py, c = both(inst, c_factory)
-    height = 5.0 if kind == "fisheye" else 0.0
+    # A fixed master's metric geometry asked for as well (flag 2).
+    height, flags = 5.0, 0 if kind == "fisheye" else 2
     for model, code in (("auto", 0), ("rotation", 1), ("plane", 2)):
-        status, c_block, c_report = c.ext_calibrate(inst.pairs, inst.width, inst.height, code, 0,
-                                                    height)
+        status, c_block, c_report = c.ext_calibrate(inst.pairs, inst.width, inst.height, code,
+                                                    flags, height)
         assert status == 1
-        cal = py.ext_calibrate(inst.pairs, model=model, mount_height_m=height)
+        cal = py.ext_calibrate(inst.pairs, model=model, mount_height_m=height,
+                               fixed_geometry=flags != 0)
         assert cal.block == c_block
+        for field in ("has_offset", "focal_source", "has_focal_estimate", "focal_length_px",
+                      "hfov_deg", "dome_height_sd_m"):
+            assert cal.report[field] == getattr(c_report, field), field
+        np.testing.assert_array_equal(cal.report["offset_sd_m"], np.array(c_report.offset_sd_m))
         assert cal.report["model"] == c_report.model
         assert cal.report["left_out"] == c_report.left_out
         assert cal.report["used_count"] == c_report.used_count

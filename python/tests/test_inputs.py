@@ -158,6 +158,9 @@ def test_extension_refusals_carry_their_code(dome, good_pairs):
         dome.ext_calibrate(good_pairs, model="banana")
     with pytest.raises(ValueError, match="mount_height_m"):
         dome.ext_calibrate(good_pairs, mount_height_m=math.nan)
+    for hfov in (-1.0, 180.0, math.nan, math.inf):
+        with pytest.raises(ValueError, match="master_hfov_deg"):
+            dome.ext_calibrate(good_pairs, mount_height_m=5, master_hfov_deg=hfov)
 
 
 def test_standing_targets_ask_for_a_fraction_of_the_height(dome, good_pairs):

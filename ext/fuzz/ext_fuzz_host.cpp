@@ -239,6 +239,17 @@ ExtCalibration decode_ext_calibration(FuzzInput &in, Host *host) {
     k.param_size = decode_record_size(in, static_cast<int32_t>(sizeof(QZFPTZ_EXT_CALI_PARAM)));
     k.report_size = decode_record_size(in, static_cast<int32_t>(sizeof(QZFPTZ_EXT_REPORT)));
     k.report_size.tail_nonzero = false;  // never read: the host's bytes past it stay
+    // A fixed master's geometry asked for, and a field of view (a spent
+    // input reads as neither).
+    if (in.pick(4) == 3) k.flags |= QZFPTZ_EXT_FLAG_FIXED_GEOMETRY;
+    const uint32_t v = in.pick(8);
+    if (v == 4 || v == 5) {
+        k.master_hfov_deg = 20 + in.byte() / 2.0;
+    } else if (v == 6) {
+        k.master_hfov_deg = special_double(in);
+    } else if (v == 7) {
+        k.master_hfov_deg = 179 + in.byte() / 64.0;
+    }
     return k;
 }
 
@@ -255,6 +266,7 @@ QZFPTZ_EXT_CALI_PARAM *param_slot(const ExtCalibration &k) {
     p->model = k.model;
     p->flags = k.flags;
     p->mount_height_m = k.mount_height_m;
+    p->master_hfov_deg = k.master_hfov_deg;
     return record_slot(record, k.param_size, "ext cali record", false);
 }
 
@@ -283,10 +295,64 @@ void null_an_array(QZFPTZ_EXT_CALI_PARAM *p) {
     }
 }
 
+// The records as they first came: their fields appended since are optional.
+constexpr int32_t kCaliParamFirst =
+    static_cast<int32_t>(offsetof(QZFPTZ_EXT_CALI_PARAM, master_hfov_deg));
+constexpr int32_t kReportFirst = static_cast<int32_t>(offsetof(QZFPTZ_EXT_REPORT, focal_source));
+
 bool records_accepted(const ExtCalibration &k) {
-    return record_size_accepted(k.param_size,
-                                static_cast<int32_t>(sizeof(QZFPTZ_EXT_CALI_PARAM))) &&
-           record_size_accepted(k.report_size, static_cast<int32_t>(sizeof(QZFPTZ_EXT_REPORT)));
+    return record_size_accepted(k.param_size, kCaliParamFirst) &&
+           record_size_accepted(k.report_size, kReportFirst);
+}
+
+// The field of view the library reads: 0 past the host's record.
+double hfov_read(const ExtCalibration &k) {
+    return k.param_size.declared >= static_cast<int32_t>(sizeof(QZFPTZ_EXT_CALI_PARAM))
+               ? k.master_hfov_deg
+               : 0;
+}
+
+// The bytes of the report the library writes.
+int32_t report_written(const ExtCalibration &k) {
+    const int32_t own = static_cast<int32_t>(sizeof(QZFPTZ_EXT_REPORT));
+    return k.report_size.declared < own ? k.report_size.declared : own;
+}
+
+// The appended fields of a report that holds them: the geometry's spread
+// and a fixed master's focal length only with their flags, and sane.
+void check_report_appended(const ExtCalibration &k, const QZFPTZ_EXT_REPORT &r, bool fisheye,
+                           bool focal_in_block) {
+    if (report_written(k) < static_cast<int32_t>(sizeof r)) return;
+    FUZZ_CHECK(r.has_spread == 0 || r.has_offset == 1, "spread without geometry");
+    for (int a = 0; a < 3; ++a) {
+        FUZZ_CHECK(r.has_spread ? std::isfinite(r.offset_sd_m[a]) && r.offset_sd_m[a] >= 0
+                                : r.offset_sd_m[a] == 0,
+                   "offset's standard error");
+    }
+    FUZZ_CHECK(r.has_spread ? std::isfinite(r.dome_height_sd_m) && r.dome_height_sd_m >= 0
+                            : r.dome_height_sd_m == 0,
+               "dome height's standard error");
+    const bool asked = (k.flags & QZFPTZ_EXT_FLAG_FIXED_GEOMETRY) != 0 || hfov_read(k) > 0;
+    FUZZ_CHECK(r.has_focal_estimate == 0 || (!fisheye && asked && k.mount_height_m > 0),
+               "a focal length estimate not asked for");
+    FUZZ_CHECK(r.focal_determined == 0 || r.has_focal_estimate == 1, "determined without estimate");
+    FUZZ_CHECK((r.focal_source != QZFPTZ_EXT_FOCAL_NONE) == focal_in_block,
+               "focal source and block disagree");
+    if (r.focal_source == QZFPTZ_EXT_FOCAL_NONE) {
+        FUZZ_CHECK(r.focal_length_px == 0 && r.focal_length_sd_px == 0 && r.hfov_deg == 0 &&
+                       r.principal_x_px == 0 && r.principal_y_px == 0,
+                   "focal length without its source");
+    } else {
+        FUZZ_CHECK(r.focal_source == QZFPTZ_EXT_FOCAL_FITTED ||
+                       (r.focal_source == QZFPTZ_EXT_FOCAL_GIVEN && hfov_read(k) > 0),
+                   "focal source");
+        FUZZ_CHECK(r.focal_source != QZFPTZ_EXT_FOCAL_FITTED || r.focal_determined == 1,
+                   "a focal length taken from pairs that do not pin it");
+        FUZZ_CHECK(std::isfinite(r.focal_length_px) && r.focal_length_px > 0 &&
+                       r.hfov_deg > 0 && r.hfov_deg < 180 && std::isfinite(r.principal_x_px) &&
+                       std::isfinite(r.principal_y_px),
+                   "focal length not sane");
+    }
 }
 
 bool pairs_refused(const ExtCalibration &k) {
@@ -298,18 +364,22 @@ void check_calibrated(const ExtCalibration &k, const QZFPTZ_CONFIG &config,
                       const QZFPTZ_EXT_BLOCK &b, const QZFPTZ_EXT_REPORT &r) {
     const int32_t n = k.base.pairs.count;
     const bool fisheye = config.camera_kind == QZFPTZ_CAMERA_FISHEYE;
-    // A learnt lens makes a version 2 block, no lens today's version 1.
+    // A learnt lens or a fixed master's geometry makes a version 2 block,
+    // neither today's version 1.
     const bool lens = r.lens_kind != QZFPTZ_EXT_LENS_NONE;
-    FUZZ_CHECK(b.size == (lens ? QZFPTZ_EXT_BLOCK_SIZE_V2 : QZFPTZ_EXT_BLOCK_SIZE),
+    const bool focal = !fisheye && r.has_offset == 1;
+    const bool v2 = lens || focal;
+    FUZZ_CHECK(b.size == (v2 ? QZFPTZ_EXT_BLOCK_SIZE_V2 : QZFPTZ_EXT_BLOCK_SIZE),
                "block size not that of its version");
     for (int i = b.size; i < QZFPTZ_EXT_BLOCK_MAX; ++i) {
         FUZZ_CHECK(b.bytes[i] == 0, "block bytes past its size not 0");
     }
     const BlockVerdict v = documented_verdict(b.bytes, b.size);
     FUZZ_CHECK(v.code == QZFPTZ_EXT_OK, "calibrated block breaks the documented rules");
-    FUZZ_CHECK(v.version == (lens ? 2 : 1) && v.lens_kind == r.lens_kind,
-               "block version or lens and report disagree");
-    FUZZ_CHECK(r.size == static_cast<int32_t>(sizeof r), "report size not what was written");
+    FUZZ_CHECK(v.version == (v2 ? 2 : 1) && v.lens_kind == r.lens_kind && v.focal == focal,
+               "block version, lens or focal length and report disagree");
+    FUZZ_CHECK(r.size == report_written(k), "report size not what was written");
+    check_report_appended(k, r, fisheye, v.focal);
     FUZZ_CHECK(r.master_kind == kind_of(config), "report's master kind");
     if (lens) {
         FUZZ_CHECK(
@@ -368,13 +438,15 @@ void check_calibrated(const ExtCalibration &k, const QZFPTZ_CONFIG &config,
                "core-fit fields set");
     for (int32_t value : r.fixed_values) FUZZ_CHECK(value == 0, "fixed values set");
     if (r.has_offset == 1) {
-        FUZZ_CHECK(fisheye && k.mount_height_m > 0, "geometry without a fisheye and a height");
+        const bool asked = (k.flags & QZFPTZ_EXT_FLAG_FIXED_GEOMETRY) != 0 || hfov_read(k) > 0;
+        FUZZ_CHECK((fisheye || asked) && k.mount_height_m > 0,
+                   "geometry without a height, or for a fixed master not asked for");
         double norm = 0;
         // Where each version keeps the normal and the height.
-        const size_t normal_at = lens ? 128 : 184, height_at = lens ? 176 : 208;
+        const size_t normal_at = v2 ? 128 : 184, height_at = v2 ? 176 : 208;
         for (int a = 0; a < 3; ++a) {
             FUZZ_CHECK(std::isfinite(r.offset_m[a]), "offset not finite");
-            FUZZ_CHECK(lens || le_double(b.bytes + 160 + 8 * a) == r.offset_m[a],
+            FUZZ_CHECK(v2 || le_double(b.bytes + 160 + 8 * a) == r.offset_m[a],
                        "block offset differs");
             FUZZ_CHECK(le_double(b.bytes + normal_at + 8 * a) == r.ground_normal[a],
                        "block normal differs");
@@ -424,8 +496,10 @@ int32_t calibrate_checked(const Host &host, const ExtCalibration &k, CaliNull nu
     const bool param_refused = null_pointer != kNoNull || pairs_refused(k) ||
                                !records_accepted(k) ||
                                !(m == QZFPTZ_EXT_MODEL_AUTO || is_model(m)) ||
-                               (k.flags & ~QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS) != 0 ||
-                               !std::isfinite(k.mount_height_m) || k.mount_height_m < 0;
+                               (k.flags & ~(QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS |
+                                            QZFPTZ_EXT_FLAG_FIXED_GEOMETRY)) != 0 ||
+                               !std::isfinite(k.mount_height_m) || k.mount_height_m < 0 ||
+                               !(hfov_read(k) >= 0 && hfov_read(k) < 180);
     int32_t expected = 0;  // 0: a fit or QZFPTZ_EXT_ERR_NO_FIT
     if (param_refused) {
         expected = QZFPTZ_EXT_ERR_PARAM;
@@ -448,8 +522,9 @@ int32_t calibrate_checked(const Host &host, const ExtCalibration &k, CaliNull nu
                    "refused calibrate wrote its report");
         return rc;
     }
-    FUZZ_CHECK(all_pattern(reinterpret_cast<unsigned char *>(report) + sizeof *report,
-                           report_length - sizeof *report),
+    const auto written = static_cast<size_t>(report_written(k));
+    FUZZ_CHECK(all_pattern(reinterpret_cast<unsigned char *>(report) + written,
+                           report_length - written),
                "calibrate wrote past its report");
     check_calibrated(k, config, *block, *report);
     if (out_block != nullptr) *out_block = *block;
@@ -520,7 +595,7 @@ int32_t core_checked(const Host &host, const ExtCalibration &k, const uint8_t *m
                "core fit report's model or reason");
     FUZZ_CHECK(r.count == n && r.used_count == kept && r.left_out == -1 && r.has_offset == 0,
                "core fit report's counts");
-    FUZZ_CHECK(r.size == static_cast<int32_t>(sizeof r) && r.master_kind == kind_of(config) &&
+    FUZZ_CHECK(r.size == report_written(k) && r.master_kind == kind_of(config) &&
                    r.lens_kind == QZFPTZ_EXT_LENS_NONE && r.has_lens_score == 0,
                "core fit report's size, master kind or lens");
     int64_t shares = 0;
@@ -630,15 +705,25 @@ BlockVerdict verdict_v2(const unsigned char *p, int32_t size) {
     }
     if (le32(p + 252) != crc32_of(p, 252)) return v;
     const int32_t flags = p[10] | p[11] << 8;
-    if ((flags & ~3) != 0) {
+    if ((flags & ~11) != 0) {
         v.code = QZFPTZ_EXT_ERR_BLOCK_VERSION;
         return v;
     }
     if (!is_model(p[6]) || (p[7] != kFisheyeKind && p[7] != kFixedKind) || p[15] != 0 ||
-        !zero_bytes(p + 184, 252 - 184)) {
+        !zero_bytes(p + 208, 252 - 208)) {
         return v;
     }
-    const bool lens = (flags & 2) != 0, geometry = (flags & 1) != 0;
+    const bool lens = (flags & 2) != 0, geometry = (flags & 1) != 0, focal = (flags & 8) != 0;
+    // A fixed master's focal length (above 0) and principal point, with
+    // its geometry only.
+    if (focal) {
+        if (p[7] != kFixedKind || !geometry || !finite_doubles(p + 184, 3) ||
+            !(le_double(p + 184) > 0)) {
+            return v;
+        }
+    } else if (!zero_bytes(p + 184, 24)) {
+        return v;
+    }
     if (lens) {
         const bool radial = p[12] == QZFPTZ_EXT_LENS_RADIAL && p[7] == kFixedKind && p[13] == 0;
         const bool curve = p[12] == QZFPTZ_EXT_LENS_FISHEYE_CURVE && p[7] == kFisheyeKind &&
@@ -659,6 +744,7 @@ BlockVerdict verdict_v2(const unsigned char *p, int32_t size) {
     v.geometry = geometry;
     v.version = 2;
     v.lens_kind = lens ? p[12] : 0;
+    v.focal = focal;
     return v;
 }
 

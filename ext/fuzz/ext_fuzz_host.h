@@ -55,6 +55,7 @@ struct ExtCalibration {
     int32_t flags = 0;
     double mount_height_m = 0;
     RecordSize param_size, report_size;
+    double master_hfov_deg = 0;
 };
 ExtCalibration decode_ext_calibration(FuzzInput &in, Host *host);
 
@@ -85,6 +86,7 @@ struct BlockVerdict {
     bool geometry = false;
     int32_t version = 0;
     int32_t lens_kind = 0;
+    bool focal = false;
 };
 BlockVerdict documented_verdict(const unsigned char *bytes, int32_t size);
 

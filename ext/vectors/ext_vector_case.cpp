@@ -110,6 +110,8 @@ struct PairInputs {
         param.model = static_cast<int32_t>(std::strtol(field(in, "model").c_str(), nullptr, 10));
         param.flags = static_cast<int32_t>(std::strtol(field(in, "flags").c_str(), nullptr, 10));
         param.mount_height_m = std::strtod(field(in, "height").c_str(), nullptr);
+        // Absent in the cases made before the field existed: 0.
+        param.master_hfov_deg = std::strtod(field(in, "hfov").c_str(), nullptr);
     }
 };
 
@@ -137,6 +139,20 @@ Fields run_calibrate(const Case &c) {
     out.push_back({"geometry", nums(geometry, 7)});
     out.push_back({"residual", nums(r.residual_deg, n)});
     out.push_back({"loo", nums(r.loo_deg, n)});
+    // The cases that give a field of view (made since it exists) record
+    // the metric geometry's appended report fields as well.
+    if (!field(c.inputs, "hfov").empty()) {
+        const int32_t metric[4] = {r.focal_source, r.has_focal_estimate, r.focal_determined,
+                                   r.has_spread};
+        const double focal[7] = {r.focal_length_px, r.focal_length_sd_px, r.hfov_deg,
+                                 r.principal_x_px,  r.principal_y_px,     r.focal_estimate_px,
+                                 r.focal_estimate_sd_px};
+        const double spread[4] = {r.offset_sd_m[0], r.offset_sd_m[1], r.offset_sd_m[2],
+                                  r.dome_height_sd_m};
+        out.push_back({"metric", join(metric, 4)});
+        out.push_back({"focal", nums(focal, 7)});
+        out.push_back({"spread", nums(spread, 4)});
+    }
     return out;
 }
 

@@ -394,6 +394,80 @@ void standing_cases(Writer &w) {
     }
 }
 
+// A fixed master's metric geometry: its focal length recovered from the
+// pairs (a tilted master), taken from the host's field of view (straight
+// down), and not found (straight down, no field of view); standing targets
+// and targets of a given height located through the blocks, and checks of
+// the focal block.
+void fixed_metric_cases(Writer &w) {
+    struct Setup {
+        double tilt_deg, offset;
+        int32_t flags;
+        bool hfov;
+    };
+    const Setup setups[] = {{30, 1, QZFPTZ_EXT_FLAG_FIXED_GEOMETRY, false},
+                            {90, 1.5, 0, true},
+                            {90, 1.5, QZFPTZ_EXT_FLAG_FIXED_GEOMETRY, false}};
+    const double asks[][3] = {{QZFPTZ_EXT_AIM_STANDING, 0, 0},
+                              {QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION, 0.8, 0},
+                              {QZFPTZ_EXT_AIM_STANDING | QZFPTZ_EXT_AIM_FRACTION, 0, 0},
+                              {QZFPTZ_EXT_AIM_STANDING, 0, 1.7},
+                              {0, 0, 1.75}};
+    int index = 0;
+    for (const Setup &s : setups) {
+        Rng rng(6000 + static_cast<uint64_t>(index));
+        const double heading = rng.uniform(0, 6.283185307179586);
+        Installation inst = ext_test::random_installation(
+            rng, false, Vec3{s.offset * std::cos(heading), s.offset * std::sin(heading), -0.3});
+        inst.tilt = s.tilt_deg * 3.141592653589793 / 180;
+        const Fields base = common(inst, false);
+        const std::string name = std::string("fixed.metric_") + std::to_string(index++);
+        const Pairs pairs = ext_test::spread_pairs(inst, 10, 2, rng);
+        Fields in = pair_fields(base, pairs, inst, QZFPTZ_EXT_MODEL_AUTO, s.flags, inst.mount_height);
+        // The field of view across the reference frame, from the focal length.
+        const double hfov = 2 * std::atan(0.5 * inst.width / inst.focal) * 180 / 3.141592653589793;
+        in.push_back({"hfov", num(s.hfov ? hfov : 0)});
+        const Fields cal = w.emit("C", name + ".calibrate", in);
+        if (field(cal, "rc") != "1") continue;
+        const std::string block = field(cal, "block");
+        const std::string size = std::to_string(block.size() / 2);
+        int k = 0;
+        for (int j = 0; j < 40 && k < 5; ++j) {
+            const ext_test::StandingTarget t = ext_test::random_standing_target(inst, {}, rng);
+            ext_test::PixelBox box{};
+            if (!ext_test::detector_box(inst, t, {0, 6, 1.5}, rng, &box)) continue;
+            const double *ask = asks[k];
+            Fields f = base;
+            f.push_back({"block", block});
+            f.push_back({"size", size});
+            f.push_back(
+                {"rect", join(std::vector<int32_t>{ext_test::to_norm(box.left, inst.width),
+                                                   ext_test::to_norm(box.top, inst.height),
+                                                   ext_test::to_norm(box.right, inst.width),
+                                                   ext_test::to_norm(box.bottom, inst.height)})});
+            f.push_back({"image", std::to_string(inst.width) + "," + std::to_string(inst.height)});
+            f.push_back({"th", num(ask[2])});
+            if (ask[0] != 0) {
+                f.push_back(
+                    {"aim", std::to_string(static_cast<int32_t>(ask[0])) + "," + num(ask[1])});
+            }
+            w.emit("L", name + ".locate." + std::to_string(k), f);
+            ++k;
+        }
+        w.emit("K", name + ".check.good", {{"block", block}, {"size", size}});
+        if (size != "256") continue;
+        // The focal length's bytes changed: the checksum refuses them; and
+        // sealed again with f at 0, the layout's rule does.
+        std::vector<unsigned char> bad = from_hex(block);
+        bad[190] ^= 0x21;
+        w.emit("K", name + ".check.byte190", {{"block", to_hex(bad.data(), bad.size())}, {"size", size}});
+        bad = from_hex(block);
+        std::memset(bad.data() + 184, 0, 8);
+        seal(bad);
+        w.emit("K", name + ".sealed.focal_zero", {{"block", to_hex(bad.data(), bad.size())}, {"size", size}});
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -519,6 +593,8 @@ int main(int argc, char **argv) {
     // Standing targets, after every case above so that those stay as they
     // were.
     standing_cases(w);
+    // A fixed master's metric geometry, after every case above.
+    fixed_metric_cases(w);
     std::fclose(out);
     std::printf("%d cases\n", w.count);
     return 0;

@@ -412,9 +412,9 @@ struct GeometryReport {
     std::array<double, 3> ground_normal{};
     std::optional<std::array<double, 3>> offset_sd_m;
     std::optional<double> dome_height_sd_m;
-    std::optional<FocalLength> focal;          // a fixed master's, with the geometry
+    std::optional<FocalLength> focal;           // a fixed master's, with the geometry
     std::optional<Measured> focal_estimate_px;  // what the pairs say of it
-    bool focal_determined = false;             // that estimate passes the 5 % test
+    bool focal_determined = false;              // that estimate passes the 5 % test
 };
 
 inline GeometryReport geometry_of(const QZFPTZ_EXT_REPORT &r) {

@@ -348,8 +348,8 @@ void check_report_appended(const ExtCalibration &k, const QZFPTZ_EXT_REPORT &r, 
                    "focal source");
         FUZZ_CHECK(r.focal_source != QZFPTZ_EXT_FOCAL_FITTED || r.focal_determined == 1,
                    "a focal length taken from pairs that do not pin it");
-        FUZZ_CHECK(std::isfinite(r.focal_length_px) && r.focal_length_px > 0 &&
-                       r.hfov_deg > 0 && r.hfov_deg < 180 && std::isfinite(r.principal_x_px) &&
+        FUZZ_CHECK(std::isfinite(r.focal_length_px) && r.focal_length_px > 0 && r.hfov_deg > 0 &&
+                       r.hfov_deg < 180 && std::isfinite(r.principal_x_px) &&
                        std::isfinite(r.principal_y_px),
                    "focal length not sane");
     }
@@ -493,13 +493,12 @@ int32_t calibrate_checked(const Host &host, const ExtCalibration &k, CaliNull nu
 
     const bool fisheye = config.camera_kind == QZFPTZ_CAMERA_FISHEYE;
     const int32_t m = k.model;
-    const bool param_refused = null_pointer != kNoNull || pairs_refused(k) ||
-                               !records_accepted(k) ||
-                               !(m == QZFPTZ_EXT_MODEL_AUTO || is_model(m)) ||
-                               (k.flags & ~(QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS |
-                                            QZFPTZ_EXT_FLAG_FIXED_GEOMETRY)) != 0 ||
-                               !std::isfinite(k.mount_height_m) || k.mount_height_m < 0 ||
-                               !(hfov_read(k) >= 0 && hfov_read(k) < 180);
+    const bool param_refused =
+        null_pointer != kNoNull || pairs_refused(k) || !records_accepted(k) ||
+        !(m == QZFPTZ_EXT_MODEL_AUTO || is_model(m)) ||
+        (k.flags & ~(QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS | QZFPTZ_EXT_FLAG_FIXED_GEOMETRY)) != 0 ||
+        !std::isfinite(k.mount_height_m) || k.mount_height_m < 0 ||
+        !(hfov_read(k) >= 0 && hfov_read(k) < 180);
     int32_t expected = 0;  // 0: a fit or QZFPTZ_EXT_ERR_NO_FIT
     if (param_refused) {
         expected = QZFPTZ_EXT_ERR_PARAM;
@@ -523,9 +522,9 @@ int32_t calibrate_checked(const Host &host, const ExtCalibration &k, CaliNull nu
         return rc;
     }
     const auto written = static_cast<size_t>(report_written(k));
-    FUZZ_CHECK(all_pattern(reinterpret_cast<unsigned char *>(report) + written,
-                           report_length - written),
-               "calibrate wrote past its report");
+    FUZZ_CHECK(
+        all_pattern(reinterpret_cast<unsigned char *>(report) + written, report_length - written),
+        "calibrate wrote past its report");
     check_calibrated(k, config, *block, *report);
     if (out_block != nullptr) *out_block = *block;
     if (out_report != nullptr) *out_report = *report;

@@ -98,8 +98,7 @@ TEST(Calibrate, RefusalsWriteNothing) {
     with("field of view 180", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.master_hfov_deg = 180; });
     with("field of view nan", QZFPTZ_EXT_ERR_PARAM,
          [](auto &p) { p.master_hfov_deg = std::nan(""); });
-    with("field of view inf", QZFPTZ_EXT_ERR_PARAM,
-         [](auto &p) { p.master_hfov_deg = HUGE_VAL; });
+    with("field of view inf", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.master_hfov_deg = HUGE_VAL; });
     with("plane of 3", QZFPTZ_EXT_ERR_TOO_FEW_PAIRS, [](auto &p) {
         p.count = 3;
         p.model = QZFPTZ_EXT_MODEL_PLANE;

@@ -239,7 +239,8 @@ TEST(BlockV2, FixedFocalLengthAtItsPlace) {
     };
     const Row rows[] = {
         {"as made", QZFPTZ_EXT_OK, [](auto *) {}},
-        {"focal length 0", QZFPTZ_EXT_ERR_BLOCK_DAMAGED, [](auto *b) { put_le_double(b + 184, 0); }},
+        {"focal length 0", QZFPTZ_EXT_ERR_BLOCK_DAMAGED,
+         [](auto *b) { put_le_double(b + 184, 0); }},
         {"focal length below 0", QZFPTZ_EXT_ERR_BLOCK_DAMAGED,
          [](auto *b) { put_le_double(b + 184, -1.7); }},
         {"principal point not finite", QZFPTZ_EXT_ERR_BLOCK_DAMAGED,

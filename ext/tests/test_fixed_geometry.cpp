@@ -94,8 +94,8 @@ TEST(FixedGeometry, RecoveredWhereThePairsPinTheFocalLength) {
         const CalibrationRun run = calibrate_fixed(host, pairs);
         const QZFPTZ_EXT_REPORT &r = run.report;
         const Truth t = truth_of(inst);
-        SCOPED_TRACE(testing::Message() << "tilt " << row.tilt_deg << ", f " << row.focal
-                                        << ", " << row.offset_m << " m");
+        SCOPED_TRACE(testing::Message() << "tilt " << row.tilt_deg << ", f " << row.focal << ", "
+                                        << row.offset_m << " m");
         ASSERT_EQ(run.status, QZFPTZ_EXT_OK);
         ASSERT_EQ(r.has_offset, 1);
         EXPECT_EQ(r.focal_source, QZFPTZ_EXT_FOCAL_FITTED);

@@ -144,8 +144,8 @@ Fields run_calibrate(const Case &c) {
     if (!field(c.inputs, "hfov").empty()) {
         const int32_t metric[4] = {r.focal_source, r.has_focal_estimate, r.focal_determined,
                                    r.has_spread};
-        const double focal[7] = {r.focal_length_px, r.focal_length_sd_px, r.hfov_deg,
-                                 r.principal_x_px,  r.principal_y_px,     r.focal_estimate_px,
+        const double focal[7] = {r.focal_length_px,     r.focal_length_sd_px, r.hfov_deg,
+                                 r.principal_x_px,      r.principal_y_px,     r.focal_estimate_px,
                                  r.focal_estimate_sd_px};
         const double spread[4] = {r.offset_sd_m[0], r.offset_sd_m[1], r.offset_sd_m[2],
                                   r.dome_height_sd_m};

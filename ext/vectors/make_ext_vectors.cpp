@@ -423,7 +423,8 @@ void fixed_metric_cases(Writer &w) {
         const Fields base = common(inst, false);
         const std::string name = std::string("fixed.metric_") + std::to_string(index++);
         const Pairs pairs = ext_test::spread_pairs(inst, 10, 2, rng);
-        Fields in = pair_fields(base, pairs, inst, QZFPTZ_EXT_MODEL_AUTO, s.flags, inst.mount_height);
+        Fields in =
+            pair_fields(base, pairs, inst, QZFPTZ_EXT_MODEL_AUTO, s.flags, inst.mount_height);
         // The field of view across the reference frame, from the focal length.
         const double hfov = 2 * std::atan(0.5 * inst.width / inst.focal) * 180 / 3.141592653589793;
         in.push_back({"hfov", num(s.hfov ? hfov : 0)});
@@ -460,11 +461,13 @@ void fixed_metric_cases(Writer &w) {
         // sealed again with f at 0, the layout's rule does.
         std::vector<unsigned char> bad = from_hex(block);
         bad[190] ^= 0x21;
-        w.emit("K", name + ".check.byte190", {{"block", to_hex(bad.data(), bad.size())}, {"size", size}});
+        w.emit("K", name + ".check.byte190",
+               {{"block", to_hex(bad.data(), bad.size())}, {"size", size}});
         bad = from_hex(block);
         std::memset(bad.data() + 184, 0, 8);
         seal(bad);
-        w.emit("K", name + ".sealed.focal_zero", {{"block", to_hex(bad.data(), bad.size())}, {"size", size}});
+        w.emit("K", name + ".sealed.focal_zero",
+               {{"block", to_hex(bad.data(), bad.size())}, {"size", size}});
     }
 }
 

@@ -232,10 +232,12 @@ public:
     }
 
     // (status, block or None, report or None)
-    std::tuple<int32_t, py::object, py::object> ext_calibrate(
-        const I32Array &x, const I32Array &y, const I32Array &pan, const I32Array &tilt,
-        int32_t width, int32_t height, int32_t model, int32_t flags, double mount_height_m,
-        double master_hfov_deg) {
+    std::tuple<int32_t, py::object, py::object> ext_calibrate(const I32Array &x, const I32Array &y,
+                                                              const I32Array &pan,
+                                                              const I32Array &tilt, int32_t width,
+                                                              int32_t height, int32_t model,
+                                                              int32_t flags, double mount_height_m,
+                                                              double master_hfov_deg) {
         const int32_t n = pair_count(x, y, pan, tilt);
         QZFPTZ_EXT_CALI_PARAM param{};
         param.size = static_cast<int32_t>(sizeof param);

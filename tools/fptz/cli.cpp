@@ -59,9 +59,10 @@ int run_cli(int argc, char **argv) {
                           "the master's height above the ground, metres: the extension's fit "
                           "then gives the dome's offset in metres (a fixed master's where the "
                           "pairs or --hfov give its focal length)");
-    calibrate->add_option("--hfov", cal.hfov,
-                          "a fixed master's horizontal field of view across its reference "
-                          "frame, degrees: its focal length where the pairs do not pin it down")
+    calibrate
+        ->add_option("--hfov", cal.hfov,
+                     "a fixed master's horizontal field of view across its reference "
+                     "frame, degrees: its focal length where the pairs do not pin it down")
         ->check(CLI::Range(0.0, 179.999));
     std::string names;
     for (const std::string &n : config_field_names()) names += (names.empty() ? "" : ", ") + n;
@@ -109,8 +110,9 @@ int run_cli(int argc, char **argv) {
     report->add_option("--method", rep.method, method_help());
     report->add_option("--mount-height", rep.mount_height,
                        "the master's height above the ground, metres");
-    report->add_option("--hfov", rep.hfov,
-                       "a fixed master's horizontal field of view, degrees (as for calibrate)")
+    report
+        ->add_option("--hfov", rep.hfov,
+                     "a fixed master's horizontal field of view, degrees (as for calibrate)")
         ->check(CLI::Range(0.0, 179.999));
 
     DemoOptions demo;

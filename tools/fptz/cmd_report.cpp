@@ -33,7 +33,8 @@ int run_report(const ReportOptions &o, std::ostream &out) {
                                             "fptz report: " + pairs.source));
     out << "method: " << method.name << (method.why.empty() ? "" : ", chosen because " + method.why)
         << "\n";
-    if (method.planar.ok()) out << geometry_text(method.planar.report, "") << lens_text(method.planar.report);
+    if (method.planar.ok())
+        out << geometry_text(method.planar.report, "") << lens_text(method.planar.report);
     print_verdict(out, a);
     out << "picture written to " << o.svg << "\n";
     if (!a.accepted()) return kExitRejected;

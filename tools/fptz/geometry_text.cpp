@@ -24,9 +24,10 @@ std::string geometry_text(const QZFPTZ_EXT_REPORT &r, const std::string &indent)
     const qzfptz::ext::GeometryReport g = qzfptz::ext::geometry_of(r);
     std::string s;
     if (g.present) {
-        s += indent + format_text("the dome sits (%.2f, %.2f, %.2f) m from the master, %.2f m "
-                                  "above the ground",
-                                  g.offset_m[0], g.offset_m[1], g.offset_m[2], g.dome_height_m);
+        s += indent + format_text(
+                          "the dome sits (%.2f, %.2f, %.2f) m from the master, %.2f m "
+                          "above the ground",
+                          g.offset_m[0], g.offset_m[1], g.offset_m[2], g.dome_height_m);
         if (g.offset_sd_m && g.dome_height_sd_m) {
             s += format_text(" (standard errors %.2f, %.2f, %.2f m; %.2f m)", (*g.offset_sd_m)[0],
                              (*g.offset_sd_m)[1], (*g.offset_sd_m)[2], *g.dome_height_sd_m);
@@ -40,10 +41,11 @@ std::string geometry_text(const QZFPTZ_EXT_REPORT &r, const std::string &indent)
         s += format_text(" (%.1f deg across), principal point (%.1f, %.1f) px, %s\n", f.hfov_deg,
                          f.principal_x_px, f.principal_y_px, source_text(f.source));
     } else if (g.focal_estimate_px) {
-        s += indent + format_text("the pairs put the master's focal length at %.1f +- %.1f px: "
-                                  "%s; give --hfov for the metric geometry\n",
-                                  g.focal_estimate_px->value, g.focal_estimate_px->sd,
-                                  g.focal_determined ? "pinned down" : "not pinned down (over 5 %)");
+        s += indent + format_text(
+                          "the pairs put the master's focal length at %.1f +- %.1f px: "
+                          "%s; give --hfov for the metric geometry\n",
+                          g.focal_estimate_px->value, g.focal_estimate_px->sd,
+                          g.focal_determined ? "pinned down" : "not pinned down (over 5 %)");
     }
     return s;
 }

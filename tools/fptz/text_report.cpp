@@ -246,9 +246,10 @@ void print_block(std::ostream &out, const Block &block, const std::string &inden
         }
         if (f.has_focal) {
             out << indent
-                << format_text("master focal length %.4f, principal point (%.4f, %.4f), in half "
-                               "reference widths\n",
-                               f.focal[0], f.focal[1], f.focal[2]);
+                << format_text(
+                       "master focal length %.4f, principal point (%.4f, %.4f), in half "
+                       "reference widths\n",
+                       f.focal[0], f.focal[1], f.focal[2]);
         }
     } else if (const auto m = block.fisheye()) {
         const double *r = m->rot.data();

@@ -69,11 +69,9 @@ void fill_lens(const Calibration &c, int32_t master_kind, QZFPTZ_EXT_REPORT *r) 
         r->core_settings_cost_deg = f.core_settings_cost_deg;
 }
 
-
 // The geometry's standard errors and a fixed master's focal length, in
 // the reference frame's pixels.
-void fill_spread_and_focal(const Calibration &c, const BlockContents &block,
-                           QZFPTZ_EXT_REPORT *r) {
+void fill_spread_and_focal(const Calibration &c, const BlockContents &block, QZFPTZ_EXT_REPORT *r) {
     if (block.has_geometry && c.has_spread) {
         r->has_spread = 1;
         for (int k = 0; k < 3; ++k) r->offset_sd_m[k] = c.offset_sd[k];

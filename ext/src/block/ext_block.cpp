@@ -229,8 +229,8 @@ int32_t decode_v2(const unsigned char *p, int32_t size, BlockContents *c) {
     // The focal length belongs to a fixed master's metric geometry.
     out.has_focal = (flags & kFlagFocal) != 0;
     if (out.has_focal) {
-        if (kind != kMasterFixed || !out.has_geometry || !get_doubles(p + kFocalAt2, out.focal, 3) ||
-            !(out.focal[0] > 0)) {
+        if (kind != kMasterFixed || !out.has_geometry ||
+            !get_doubles(p + kFocalAt2, out.focal, 3) || !(out.focal[0] > 0)) {
             return QZFPTZ_EXT_ERR_BLOCK_DAMAGED;
         }
     } else if (!all_zero(p + kFocalAt2, kReservedAt2 - kFocalAt2)) {

@@ -265,8 +265,8 @@ bool recover_geometry(const PairSet &pairs, const Selection &sel, const Fits &f,
     out->height = height;
     out->dome_height = height - dot3(m.n, out->offset);
     double focal_sd = 0;
-    out->has_spread = geometry_spread(pairs, sel, m, height, out->offset_sd,
-                                      &out->dome_height_sd, &focal_sd);
+    out->has_spread =
+        geometry_spread(pairs, sel, m, height, out->offset_sd, &out->dome_height_sd, &focal_sd);
     for (double v : out->offset) {
         if (!std::isfinite(v)) return false;
     }

@@ -81,8 +81,8 @@ bool geometry_of(const PairSet &pairs, const Selection &sel, const Model &m, dou
         out->focal[1] = -m.a[2] / m.a[0];
         out->focal[2] = -m.a[3] / m.a[0];
     }
-    out->has_spread = geometry_spread(pairs, sel, m, height, out->offset_sd,
-                                      &out->dome_height_sd, &out->focal_sd);
+    out->has_spread = geometry_spread(pairs, sel, m, height, out->offset_sd, &out->dome_height_sd,
+                                      &out->focal_sd);
     bool finite = std::isfinite(out->dome_height);
     for (double v : out->offset) finite = finite && std::isfinite(v);
     for (double v : out->focal) finite = finite && std::isfinite(v);

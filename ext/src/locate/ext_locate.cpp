@@ -4,9 +4,9 @@
 
 #include "engine/fptz_core.h"
 #include "geometry/ext_lens.h"
-#include "locate/ext_block_ray.h"
 #include "geometry/ext_math.h"
 #include "geometry/ext_vec.h"
+#include "locate/ext_block_ray.h"
 #include "locate/ext_standing.h"
 #include "qzfptz_ext.h"
 

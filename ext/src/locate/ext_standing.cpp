@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "geometry/ext_lens.h"
-#include "locate/ext_block_ray.h"
 #include "geometry/ext_vec.h"
+#include "locate/ext_block_ray.h"
 #include "locate/ext_upright.h"
 #include "qzfptz_ext.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "geometry/ext_lens.h"
-#include "locate/ext_block_ray.h"
 #include "geometry/ext_vec.h"
+#include "locate/ext_block_ray.h"
 
 namespace fptz_ext {
 
@@ -132,8 +132,7 @@ bool picture_of(const Optics &o, const BlockContents &b, const Guess &g, Picture
     // Up the picture of the vertical, which bends away from the lens
     // centre: its direction taken halfway (a midpoint step).
     double mx = dx, my = dy;
-    if (!vertical_of(ray_at(o, b, g.x - 0.5 * g.up * dx, g.y - 0.5 * g.up * dy), n, &mx,
-                     &my)) {
+    if (!vertical_of(ray_at(o, b, g.x - 0.5 * g.up * dx, g.y - 0.5 * g.up * dy), n, &mx, &my)) {
         mx = dx;
         my = dy;
     }

@@ -720,34 +720,39 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateCore(void *memory,
  *  the box a detector draws around a target standing on the ground, a few
  *  pixels of margin and jitter included.
  *  - With metric geometry (a block calibrated with the mounting height: a
- *    fisheye's, or a fixed master's with its focal length): the box's vertical is the picture of
- * the ground's normal through the box's centre (for a fisheye looking down the radius, its foot
- * toward the lens centre; for a master mounted otherwise, a fisheye on a wall, whatever way the
- * ground's normal runs through the picture). The target is taken as an upright cylinder standing on
- * the ground whose picture fills the box less a margin of up to 3 pixels: its foot (the centre of
- * its footprint), height and width follow from the box, the height measured by the top's ray
- * against the vertical through the foot. The point aimed at lies on its axis at aim_fraction of its
- * height from the foot (0.5 without QZFPTZ_EXT_AIM_FRACTION), and the zoom is the entry at which
- * the target, as tall and as wide as measured at its distance from the dome, just fills the dome's
- * view, as the rectangle does otherwise. A host-given target_height_m is used instead of the
- * measured height: the point aimed at stays on the ray the box shows it on, as far along it as that
- * height places it. Where the box shows no slender upright solid (a vehicle or a wide object seen
- * from above fits one over 1 m wide, or one reaching to within 30 % of the master's height), where
- * the point below the master lies between the box's centre and its foot (the target seen from
- * above), or where the foot's ray never meets the ground, the box's centre is aimed at: as far
- * along its ray as the given height, or else the measured one up to 1.5 m, places the point aimed
- * at; without either as the rectangle is located without a height.
- *  - Without metric geometry (no mounting height, a fixed master without
- *    its focal length): the box's
- *    vertical is the picture's (a fixed camera held upright: the foot is
- *    the middle of the box's bottom edge) or the radius (a fisheye: the
- *    foot where the line to the lens centre leaves the box), the top the
- *    opposite edge, and the point aimed at lies aim_fraction of the way
- *    from the foot to the top in the picture, located and zoomed as that
- *    point of a rectangle; at the middle (0.5) that is the rectangle's
- *    centre, pan, tilt and zoom as without the flag. Nothing refused
- *    without the flag is refused with it; a target_height_m needs metric
- *    geometry either way.
+ *    fisheye's, or a fixed master's with its focal length): the box's
+ *    vertical is the picture of the ground's normal through the box's centre
+ *    (for a fisheye looking down the radius, its foot toward the lens centre;
+ *    for a master mounted otherwise, a fisheye on a wall, whatever way the
+ *    ground's normal runs through the picture). The target is taken as an
+ *    upright cylinder standing on the ground whose picture fills the box less
+ *    a margin of up to 3 pixels: its foot (the centre of its footprint),
+ *    height and width follow from the box, the height measured by the top's
+ *    ray against the vertical through the foot. The point aimed at lies on
+ *    its axis at aim_fraction of its height from the foot (0.5 without
+ *    QZFPTZ_EXT_AIM_FRACTION), and the zoom is the entry at which the target,
+ *    as tall and as wide as measured at its distance from the dome, just
+ *    fills the dome's view, as the rectangle does otherwise. A host-given
+ *    target_height_m is used instead of the measured height: the point aimed
+ *    at stays on the ray the box shows it on, as far along it as that height
+ *    places it. Where the box shows no slender upright solid (a vehicle or a
+ *    wide object seen from above fits one over 1 m wide, or one reaching to
+ *    within 30 % of the master's height), where the point below the master
+ *    lies between the box's centre and its foot (the target seen from above),
+ *    or where the foot's ray never meets the ground, the box's centre is
+ *    aimed at: as far along its ray as the given height, or else the measured
+ *    one up to 1.5 m, places the point aimed at; without either as the
+ *    rectangle is located without a height.
+ *  - Without metric geometry (no mounting height, a fixed master without its
+ *    focal length): the box's vertical is the picture's (a fixed camera held
+ *    upright: the foot is the middle of the box's bottom edge) or the radius
+ *    (a fisheye: the foot where the line to the lens centre leaves the box),
+ *    the top the opposite edge, and the point aimed at lies aim_fraction of
+ *    the way from the foot to the top in the picture, located and zoomed as
+ *    that point of a rectangle; at the middle (0.5) that is the rectangle's
+ *    centre, pan, tilt and zoom as without the flag. Nothing refused without
+ *    the flag is refused with it; a target_height_m needs metric geometry
+ *    either way.
  *  The measure is a small fit of the solid to the box: a standing target's
  *  locate with metric geometry takes about 20 times a plain one's time.
  *  Without aim_flags the rectangle is located as before those flags

@@ -135,7 +135,12 @@ BlockContents block_contents_of(const Calibration &c, int32_t master_kind) {
     bool finite = s > 0 && std::isfinite(s);
     for (double v : map) finite = finite && std::isfinite(v);
     for (double v : dome_normal) finite = finite && std::isfinite(v);
-    if (!finite) return b;
+    if (!finite) {
+        // Without the geometry a block with no lens is of version 1, as
+        // before a fixed master's geometry existed.
+        if (c.lens.kind == kLensNone) b.version = 1;
+        return b;
+    }
     b.has_geometry = true;
     for (int k = 0; k < 9; ++k) b.map[k] = map[k];
     for (int k = 0; k < 3; ++k) {

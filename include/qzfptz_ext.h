@@ -90,7 +90,8 @@
  *   QZFPTZ_EXT_FOCAL_DETERMINED of f. Where it passes the recovered f is
  *   used (QZFPTZ_EXT_FOCAL_FITTED); otherwise, with master_hfov_deg, the
  *   level plane is refitted with the focal length of that horizontal field
- *   of view across the reference frame, f = 1 / tan(hfov / 2)
+ *   of view across the reference frame, f = 1 / tan(hfov / 2) in half
+ *   reference widths
  *   (QZFPTZ_EXT_FOCAL_GIVEN); otherwise the block has no metric geometry,
  *   as before these inputs existed. The report gives the f used, the
  *   pairs' estimate of it with its standard error either way, the
@@ -691,7 +692,8 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Calibrate(void *memory,
  *  each pair's share and the six values, also when the test refuses them.
  *  The core's state (its block and block slot) is not touched.
  *  [in]  memory: a configured core instance.
- *  [in]  param:  the pairs (model, flags and mount_height_m are ignored).
+ *  [in]  param:  the pairs (model, flags, mount_height_m and master_hfov_deg
+ *        are ignored).
  *  [in]  leave_out: null, or count bytes; a nonzero byte leaves that pair
  *        out, as if the host had called QZFPTZ_Cali without it.
  *  [out] block: at least 72 bytes; the core block, in the host's byte

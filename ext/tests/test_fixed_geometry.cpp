@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -227,6 +228,8 @@ TEST(FixedGeometry, StandingTargetsThroughTheRecoveredGeometry) {
     ASSERT_GT(metric.size(), 150u);
     const ext_test::Spread m = ext_test::spread_of(metric);
     const ext_test::Spread p = ext_test::spread_of(picture);
+    std::printf("people 1.5 m away: %.3f / %.3f deg through the geometry, %.3f / %.3f without\n",
+                m.median, m.p95, p.median, p.p95);
     EXPECT_LT(m.median, 0.25);
     EXPECT_LT(m.p95, 0.8);
     EXPECT_LT(m.median, 0.6 * p.median);

@@ -227,7 +227,17 @@ void use_method_block(const MethodOutcome &m, Installation &inst, const std::vec
             a->rows[i].loo_err = r.loo_deg[i];
         }
         const int32_t model = r.model;
-        predict = [&inst, &pairs, model](const std::vector<int> &out, size_t j, double *err) {
+        const int32_t left_out = r.lens_kind != QZFPTZ_EXT_LENS_NONE ? r.left_out : -1;
+        const std::vector<double> kept_loo(r.loo_deg, r.loo_deg + pairs.size());
+        predict = [&inst, &pairs, model, left_out, kept_loo](const std::vector<int> &out, size_t j,
+                                                             double *err) {
+            // Without the pair the fit left out, the fit's own leave-one-out
+            // error is the answer, with its learnt lens (a refit of the named
+            // model would fall back to the configured lens).
+            if (left_out >= 0 && out.size() == 2 && out[0] == left_out && kept_loo[j] >= 0) {
+                *err = kept_loo[j];
+                return true;
+            }
             const ExtRun run =
                 inst.ext_calibrate(without(pairs, out), model, QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS);
             if (!run.ok()) return false;

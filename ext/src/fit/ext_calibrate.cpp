@@ -592,6 +592,28 @@ bool learn_lens(const PairSet &pairs, const CalibrationOptions &options, const L
     return true;
 }
 
+// A fisheye's lens judged with a pair in that the refit with it then left
+// out: the far-off pair chose the projection family, which the refit keeps.
+// The lens is judged again without it, and that one taken when it is kept.
+void rejudge_without_left_out(const PairSet &pairs, const CalibrationOptions &options,
+                              const Selection &judged, Arena arena, Fits *scratch,
+                              Calibration *out) {
+    const int32_t left_out = out->left_out;
+    if (left_out < 0 || !judged.use[left_out]) return;
+    const Selection without = select_without(judged, left_out);
+    fit_all(pairs, without, arena, no_lens_start(), false, scratch);
+    Selection again = without;
+    LensFindings findings = out->lens_findings;
+    const LensStart lens = judge_lens(pairs, without, *scratch, &again, &findings);
+    if (lens.terms.kind == kLensNone) return;
+    Calibration learnt;
+    if (learn_lens(pairs, options, lens, again, arena, scratch, &learnt, &findings) &&
+        learnt.left_out == left_out && !stands_out(learnt, pairs.count)) {
+        *out = learnt;
+        out->lens_findings = findings;
+    }
+}
+
 }  // namespace
 
 int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena arena,
@@ -637,6 +659,9 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
                 !(stands_out(learnt, pairs.count) && !stands_out(*out, pairs.count))) {
                 *out = learnt;
                 out->lens_findings = attempt;
+                if (pairs.master_kind == kMasterFisheye) {
+                    rejudge_without_left_out(pairs, options, judged, arena, &scratch, out);
+                }
                 return QZFPTZ_EXT_OK;
             }
         }

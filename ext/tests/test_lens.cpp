@@ -227,13 +227,9 @@ TEST(LearntLens, AWrongPairIsFoundAndCleanPairsAreNotFlagged) {
             const Flagging f = flagging(c, offset, 200, seed++);
             std::printf("%-8s %.0f m: wrong pair found %.1f%%, clean flagged %.1f%%\n",
                         case_name(c), offset, 100 * f.found, 100 * f.false_alarm);
-            // The targets are 95 % and 3 %. A fisheye dome 1 m away misses
-            // them by a little: there the pairs cannot tell the lens's curve
-            // from the dome's height, the lens is not always shown, and the
-            // plain fit's misfit leaves a clean pair out now and then.
-            const bool weak = is_fisheye(c) && offset > 0;
-            EXPECT_GE(f.found, weak ? 0.93 : 0.95) << case_name(c) << " " << offset;
-            EXPECT_LE(f.false_alarm, weak ? 0.05 : 0.03) << case_name(c) << " " << offset;
+            // The targets: 95 % found, 3 % flagged.
+            EXPECT_GE(f.found, 0.95) << case_name(c) << " " << offset;
+            EXPECT_LE(f.false_alarm, 0.03) << case_name(c) << " " << offset;
         }
     }
 }

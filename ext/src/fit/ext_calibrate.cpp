@@ -112,7 +112,8 @@ int32_t public_model(int32_t candidate) {
     return QZFPTZ_EXT_MODEL_PLANE;
 }
 
-void add_leave_one_out(const PairSet &pairs, const Selection &sel, Fits *f);
+void add_leave_one_out(const PairSet &pairs, const Selection &sel, Fits *f,
+                       bool hold_fisheye_lens = false);
 
 // The three models, and with_loo their leave-one-out errors.
 void fit_all(const PairSet &pairs, const Selection &sel, Arena arena, const LensStart &lens,
@@ -127,8 +128,10 @@ void fit_all(const PairSet &pairs, const Selection &sel, Arena arena, const Lens
     if (with_loo) add_leave_one_out(pairs, sel, f);
 }
 
-// The leave-one-out errors of fitted models.
-void add_leave_one_out(const PairSet &pairs, const Selection &sel, Fits *f) {
+// The leave-one-out errors of fitted models; hold_fisheye_lens: a fisheye's
+// learnt lens held as fitted in the refits.
+void add_leave_one_out(const PairSet &pairs, const Selection &sel, Fits *f,
+                       bool hold_fisheye_lens) {
     const ModelKind rotation_kind =
         pairs.master_kind == kMasterFisheye ? kRotationFisheye : kRotationFixed;
     for (int c = 0; c < kCandidates; ++c) {
@@ -136,7 +139,9 @@ void add_leave_one_out(const PairSet &pairs, const Selection &sel, Fits *f) {
         for (int32_t i = 0; i < kMaxPairs; ++i) f->loo[c][i] = -1;
         if (!f->ok[c]) continue;
         const int32_t need = c == kCandRotation ? model_min_pairs(rotation_kind) : 4;
-        f->rms[c] = leave_one_out(pairs, sel, f->model[c], need, f->loo[c], f->rest[c]);
+        Model m = f->model[c];
+        if (hold_fisheye_lens && m.lens.kind == kLensFisheyeCurve) m.lens_free = 0;
+        f->rms[c] = leave_one_out(pairs, sel, m, need, f->loo[c], f->rest[c]);
     }
 }
 
@@ -386,8 +391,12 @@ int32_t complete_run(const PairSet &pairs, const CalibrationOptions &options, co
             run->left_out = find_wrong_pair_afresh(pairs, run->sel, arena, lens);
         }
         if (run->left_out >= 0) {
+            // Without the wrong pair a fisheye's lens is held in the refits:
+            // with one pair fewer a lens term bends toward the pair each
+            // refit leaves out, and a pair at the rim would stand out.
             run->sel = select_without(run->sel, run->left_out);
-            fit_all(pairs, run->sel, arena, lens, true, &run->f);
+            fit_all(pairs, run->sel, arena, lens, false, &run->f);
+            add_leave_one_out(pairs, run->sel, &run->f, true);
         }
     }
 

@@ -17,8 +17,8 @@ namespace {
 
 struct Planted {
     fptz_sim::LensFamily lens;
-    double offset_m;
     int pairs;
+    double offset_m;
     uint64_t seed;
 };
 
@@ -28,12 +28,12 @@ struct Planted {
 // more than the flagging rule allows.
 TEST(LensFlagging, APairTheLensFitLeftOutIsFlaggedAlone) {
     const Planted cases[] = {
-        {fptz_sim::LensFamily::equisolid, 0, 12, 9},
-        {fptz_sim::LensFamily::equisolid, 1, 8, 9},
-        {fptz_sim::LensFamily::stereographic, 1, 8, 3},
-        {fptz_sim::LensFamily::stereographic, 1, 20, 23},
-        {fptz_sim::LensFamily::equidistant, 0, 12, 3},
-        {fptz_sim::LensFamily::equidistant, 1, 12, 3},
+        {fptz_sim::LensFamily::equisolid, 12, 0, 9},
+        {fptz_sim::LensFamily::equisolid, 8, 1, 9},
+        {fptz_sim::LensFamily::stereographic, 8, 1, 3},
+        {fptz_sim::LensFamily::stereographic, 20, 1, 23},
+        {fptz_sim::LensFamily::equidistant, 12, 0, 3},
+        {fptz_sim::LensFamily::equidistant, 12, 1, 3},
     };
     for (const Planted &c : cases) {
         fptz_sim::Scenario s;

@@ -227,7 +227,9 @@ void use_method_block(const MethodOutcome &m, Installation &inst, const std::vec
             a->rows[i].loo_err = r.loo_deg[i];
         }
         const int32_t model = r.model;
-        const int32_t left_out = r.lens_kind != QZFPTZ_EXT_LENS_NONE ? r.left_out : -1;
+        // A learnt fisheye curve: its leave-one-out refits hold the lens
+        // once a pair is left out, and a fixed master's radial terms do not.
+        const int32_t left_out = r.lens_kind == QZFPTZ_EXT_LENS_FISHEYE_CURVE ? r.left_out : -1;
         const std::vector<double> kept_loo(r.loo_deg, r.loo_deg + pairs.size());
         predict = [&inst, &pairs, model, left_out, kept_loo](const std::vector<int> &out, size_t j,
                                                              double *err) {

@@ -22,6 +22,13 @@ constexpr double kLensPenalty = 12.0;
 // ...and each further lens term once a lens is shown: real lenses have
 // them, and their priors hold them where the pairs say little.
 constexpr double kFurtherTermPenalty = 3.0;
+// A fixed master's two coefficients of opposite signs (barrel near the
+// middle turning back towards the corners, a moustache lens) cost no more
+// than the first: wide lenses have that shape, and 8 ground pairs show it
+// barely above the clicks' noise while it bends the picture beyond them.
+// Noise draws the shape too, so the lens must still be shown (12 over the
+// plain fit, as one term).
+constexpr double kMoustachePenalty = 0.0;
 // A fit must keep this many degrees of freedom.
 constexpr int32_t kMinDegreesOfFreedom = 3;
 constexpr int32_t kLadderIterations = 40;
@@ -66,6 +73,19 @@ struct Trial {
     int32_t params;
     bool ok;
 };
+
+bool moustache_shaped(const Model &m) {
+    return m.lens.kind == kLensRadial && m.lens.count == 2 && m.lens.term[kTermK1] < 0 &&
+           m.lens.term[kTermK2] > 0;
+}
+
+double trial_criterion(const Trial &t, double noise_scale) {
+    const double c = lens_criterion(t.cost, t.params, t.m.lens.count, noise_scale);
+    if (moustache_shaped(t.m)) {
+        return c + kMoustachePenalty - kFurtherTermPenalty;
+    }
+    return c;
+}
 
 double criterion_cost(const PairSet &pairs, const Selection &sel, const Model &m) {
     return fit_cost(pairs, sel, m);
@@ -191,8 +211,7 @@ double best_criterion(const Trial *trials, int32_t count, double scale, int32_t 
     *at = -1;
     for (int32_t k = 0; k < count; ++k) {
         if (!trials[k].ok) continue;
-        const double c =
-            lens_criterion(trials[k].cost, trials[k].params, trials[k].m.lens.count, scale);
+        const double c = trial_criterion(trials[k], scale);
         if (*at < 0 || c < best) {
             best = c;
             *at = k;
@@ -342,15 +361,13 @@ LensStart choose_lens(const PairSet &pairs, const Selection &sel, const PlainFit
     findings->score[0] = plain_score;
     for (int32_t k = 3; k < total; ++k) {
         if (!trials[k].ok) continue;
-        const double c =
-            lens_criterion(trials[k].cost, trials[k].params, trials[k].m.lens.count, scale);
+        const double c = trial_criterion(trials[k], scale);
         double &s = findings->score[trials[k].m.lens.count];
         if (s < 0 || c < s) s = c;
     }
     if (best_lens < 0) return no_lens_start();
     const Trial &chosen = trials[3 + best_lens];
-    const double lens_score =
-        lens_criterion(chosen.cost, chosen.params, chosen.m.lens.count, scale);
+    const double lens_score = trial_criterion(chosen, scale);
     if (best_plain >= 0 && !(lens_score < plain_score)) return no_lens_start();
     LensStart start;
     model_lens(chosen.m, nullptr, &start.terms);
@@ -397,8 +414,7 @@ bool lens_still_shown(const PairSet &pairs, const Selection &sel, const Model &w
     const double scale = noise_scale_of(sel, trials, 4);
     int32_t at = -1;
     const double plain_score = best_criterion(trials, 3, scale, &at);
-    return at < 0 || lens_criterion(trials[3].cost, trials[3].params, trials[3].m.lens.count,
-                                    scale) < plain_score;
+    return at < 0 || trial_criterion(trials[3], scale) < plain_score;
 }
 
 }  // namespace fptz_ext

@@ -168,7 +168,7 @@ TEST(LearntLens, FixedMastersWithRealLenses) {
     const Cell cells[] = {
         {LensCase::barrel, 0, 0.10, 0.25},     {LensCase::barrel, 1, 0.115, 0.29},
         {LensCase::division, 0, 0.095, 0.215}, {LensCase::division, 1, 0.11, 0.25},
-        {LensCase::wave, 0, 0.12, 0.35},       {LensCase::wave, 1, 0.14, 0.39},
+        {LensCase::wave, 0, 0.12, 0.32},       {LensCase::wave, 1, 0.13, 0.37},
     };
     check_cells(cells, sizeof cells / sizeof cells[0], 7100);
 }

@@ -427,7 +427,7 @@ inline GeometryReport geometry_of(const QZFPTZ_EXT_REPORT &r) {
         }
         g.dome_height_m = r.dome_height_m;
     }
-    if (r.size < static_cast<int32_t>(sizeof r)) return g;
+    if (r.size < static_cast<int32_t>(offsetof(QZFPTZ_EXT_REPORT, fit_checkable))) return g;
     if (r.has_spread) {
         g.offset_sd_m = std::array<double, 3>{r.offset_sd_m[0], r.offset_sd_m[1], r.offset_sd_m[2]};
         g.dome_height_sd_m = r.dome_height_sd_m;
@@ -446,6 +446,49 @@ inline GeometryReport geometry_of(const QZFPTZ_EXT_REPORT &r) {
     }
     g.focal_determined = r.focal_determined != 0;
     return g;
+}
+
+// What an extension fit judged one candidate model by; a figure the fit
+// did not compute is empty.
+struct CandidateReport {
+    bool fitted = false;
+    int32_t spare = 0;                  // residuals left over by its parameters
+    std::optional<double> loo_deg;      // root mean square leave-one-out error
+    std::optional<double> rms_deg;      // its residuals' root mean square
+    std::optional<double> scatter_deg;  // the scatter of one angle they imply
+    // It passes exactly through the pairs: nothing checks it.
+    bool exact() const { return fitted && spare <= 0; }
+};
+
+// How QZFPTZ_EXT_Calibrate chose its model and how far to trust it.
+struct ChoiceReport {
+    // By QZFPTZ_EXT_CANDIDATE_*: rotation, level plane, plane, the core's.
+    std::array<CandidateReport, 4> candidates{};
+    bool checkable = false;                    // the block's model can be checked by its pairs
+    std::optional<double> expected_error_deg;  // over the master's view
+    std::optional<double> base_tilt_deg;       // the dome base against the ground
+};
+
+inline ChoiceReport choice_of(const QZFPTZ_EXT_REPORT &r) {
+    ChoiceReport c;
+    // A host record that stops before these fields holds none of them.
+    if (r.size < static_cast<int32_t>(sizeof r)) return c;
+    for (std::size_t k = 0; k < c.candidates.size(); ++k) {
+        CandidateReport &d = c.candidates[k];
+        d.fitted = r.candidate_fitted[k] != 0;
+        if (!d.fitted) continue;
+        d.spare = r.candidate_spare[k];
+        if (r.candidate_loo_deg[k] >= 0) d.loo_deg = r.candidate_loo_deg[k];
+        if (r.candidate_rms_deg[k] >= 0) d.rms_deg = r.candidate_rms_deg[k];
+        if (r.candidate_scatter_deg[k] >= 0) d.scatter_deg = r.candidate_scatter_deg[k];
+    }
+    c.checkable = r.fit_checkable != 0;
+    // A core fit's report judges no candidate and leaves these 0.
+    bool judged = false;
+    for (const CandidateReport &d : c.candidates) judged = judged || d.fitted;
+    if (judged && r.expected_error_deg >= 0) c.expected_error_deg = r.expected_error_deg;
+    if (r.has_base_tilt) c.base_tilt_deg = r.base_tilt_deg;
+    return c;
 }
 
 // How an extension locate takes a rectangle: as it is (its centre, or a

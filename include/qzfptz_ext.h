@@ -68,8 +68,21 @@
  *   a weak prior (1.5 % of the width): few pairs pin it down only through
  *   the picture's corners, and one plane's map cannot tell it from the
  *   dome's offset.
- *   AUTO keeps the simpler model unless another's root mean square
- *   leave-one-out error is below 0.7 of it.
+ *   AUTO judges each model by its root mean square leave-one-out error
+ *   and by the scatter of one angle its residuals imply (their sum of
+ *   squares over the residuals its parameters leave). A model either says
+ *   is off (leave-one-out above 1 degree, scatter above 0.5 degree) is
+ *   passed over while another is not, and so is one that passes exactly
+ *   through the pairs (the plane through 4) while another can be checked.
+ *   Of the rest it keeps the simpler model (rotation, level plane, plane)
+ *   unless another's leave-one-out error is below 0.7 of it, or is within
+ *   1.15 of it while the simpler one's weighed residuals exceed the
+ *   other's by more than noise explains (an F test at 95 %; 99 % where the
+ *   other adds the dome's offset, or where no leave-one-out compares them)
+ *   and exceed what 2 px clicks give by half.
+ *   A fisheye's level plane and a fixed master's rotation are refitted from
+ *   3 pairs for their leave-one-out errors, so that 4 pairs compare them.
+ *   The report gives every candidate's figures.
  *   All are fitted by minimising the angles between predicted and read
  *   dome rays (a deterministic Levenberg-Marquardt with a fixed iteration
  *   cap), started from a normalised linear fit. Each pair's two angles are
@@ -339,6 +352,26 @@ extern "C" {
 #define QZFPTZ_EXT_REASON_LOWER_LOO 2 /**< smaller leave-one-out error */
 #define QZFPTZ_EXT_REASON_FEW_PAIRS 3 /**< too few pairs for the plane */
 #define QZFPTZ_EXT_REASON_CORE 4      /**< the core's fit, by request */
+/** The simpler models' leave-one-out errors (or, without one, the scatter
+ *  their residuals imply) are over a degree while this one fits. */
+#define QZFPTZ_EXT_REASON_OTHERS_OFF 5
+/** No worse on leave-one-out than the simpler model, whose residuals
+ *  exceed this one's by more than this one's noise explains (the simpler
+ *  model misses what it fits: e.g. a dome base tilted against the ground). */
+#define QZFPTZ_EXT_REASON_SIMPLER_BIASED 6
+/** The core's own fit of a fixed master's 4 or 5 pairs, its residuals lower
+ *  (the block is of the rotation model: QZFPTZ_EXT_CANDIDATE_CORE). */
+#define QZFPTZ_EXT_REASON_CORE_RESIDUALS 7
+
+/** Candidates AUTO chooses among (QZFPTZ_EXT_REPORT.candidate_*[]). */
+#define QZFPTZ_EXT_CANDIDATE_ROTATION 0
+#define QZFPTZ_EXT_CANDIDATE_LEVEL_PLANE 1
+#define QZFPTZ_EXT_CANDIDATE_PLANE 2
+/** The core's own fit of a fixed master's 4 or 5 pairs (QZFPTZ_Cali's model:
+ *  focal lengths, centre, pan and tilt offsets), as a rotation map; taken
+ *  where its residuals imply a scatter below 0.7 of the chosen model's, or
+ *  the chosen one passes exactly through the pairs. No leave-one-out. */
+#define QZFPTZ_EXT_CANDIDATE_CORE 3
 
 /** Flagging pairs to click again from a QZFPTZ_EXT_Calibrate report (the
  *  rule this library's wrong-pair search follows, for tools to show): flag
@@ -482,7 +515,8 @@ typedef struct QZFPTZ_EXT_REPORT {
     double plane_loo_deg;                  /**< [out] the same of the plane model, -1 when not
                                                 fitted or with 4 pairs used */
     double level_loo_deg;                  /**< [out] the same of the level-plane model, -1 when
-                                                not fitted or with 4 pairs used */
+                                                not fitted or (a fixed master) with 4 pairs
+                                                used */
     double rms_residual_deg;               /**< [out] root mean square of residual_deg over
                                               the pairs used. With as few pairs as the
                                               model needs (4 for the plane: 8 parameters
@@ -509,9 +543,12 @@ typedef struct QZFPTZ_EXT_REPORT {
                                      core fisheye fit of one pair, and every
                                      pair when the chosen model cannot be fitted
                                      to one pair fewer than were used (it needs 2
-                                     for a fisheye master's rotation, 4 for the
-                                     others: so with 2 pairs and a fisheye
-                                     rotation, and with 4 and any other model) */
+                                     for a fisheye master's rotation, 3 for a
+                                     fisheye's level plane and a fixed master's
+                                     rotation, 4 for the others: so with 2 pairs
+                                     and a fisheye rotation, with 3 and those two,
+                                     and with 4 and the plane or a fixed master's
+                                     level plane) */
     int32_t fixed_share[QZFPTZ_MAX_PAIRS]; /**< [out] core fixed fit: each
                                 pair's part of fixed_residual_sum (saturated),
                                 -1 for a masked pair; else 0 */
@@ -596,6 +633,38 @@ typedef struct QZFPTZ_EXT_REPORT {
     double focal_estimate_px;    /**< [out] the pairs' focal length, with
                                       has_focal_estimate; else 0 */
     double focal_estimate_sd_px; /**< [out] its standard error, with has_focal_estimate */
+    /* Appended after those: how QZFPTZ_EXT_Calibrate judged its candidates
+     * and what can be trusted of the fit. A core fit's report leaves them 0. */
+    int32_t fit_checkable;           /**< [out] 1 when the block's model leaves residuals to
+                                          check it by; 0 when it passes exactly through the
+                                          pairs (e.g. the plane through 4), so that nothing
+                                          the pairs show checks it: click more pairs */
+    int32_t has_base_tilt;           /**< [out] 1 when base_tilt_deg holds a measured tilt */
+    int32_t candidate_fitted[4];     /**< [out] by QZFPTZ_EXT_CANDIDATE_*: 1 when that
+                                          candidate was fitted */
+    int32_t candidate_spare[4];      /**< [out] residuals (two a pair, plus the fixed
+                                          master's principal-point prior) less the
+                                          candidate's parameters: 0 or below, the fit
+                                          passes through the pairs and cannot be checked */
+    double expected_error_deg;       /**< [out] the error the block is expected to point
+                                          with over the master's view, from the pairs'
+                                          count and spread and the clicks' scatter (the
+                                          larger of 2 px and what the residuals show); the
+                                          figure to read with 4 or 5 pairs, where no
+                                          leave-one-out error says much */
+    double base_tilt_deg;            /**< [out] with has_base_tilt (a fisheye master, 5 or
+                                          more pairs): the angle between the dome's pan
+                                          axis and the ground's normal, as the free plane
+                                          fit measures it; a base tilted by a degree or more
+                                          makes AUTO take the plane over the level plane
+                                          when the data shows it */
+    double candidate_loo_deg[4];     /**< [out] root mean square leave-one-out error of each
+                                          candidate, -1 when not computed */
+    double candidate_rms_deg[4];     /**< [out] its residuals' root mean square over the
+                                          pairs used, -1 when not fitted */
+    double candidate_scatter_deg[4]; /**< [out] the scatter of one angle its residuals imply
+                                          (their sum of squares over candidate_spare), -1
+                                          when it leaves none */
 } QZFPTZ_EXT_REPORT;
 
 /** What QZFPTZ_EXT_Locate found of its target, where the host asks for it
@@ -657,8 +726,10 @@ typedef struct QZFPTZ_EXT_LOCATE_PARAM {
 /* ---- Functions -------------------------------------------------------------- */
 
 /** Calibrates from count point pairs: fits the rotation and (with 4 or more
- *  pairs) the plane model, keeps the asked one or, for
- *  QZFPTZ_EXT_MODEL_AUTO, the one with the smaller leave-one-out error.
+ *  pairs) the level plane and the plane, keeps the asked one or, for
+ *  QZFPTZ_EXT_MODEL_AUTO, the one the pairs favour (leave-one-out errors and
+ *  residuals, as "Geometry" above says), and reports every candidate's
+ *  figures, whether the fit can be checked and the error to expect.
  *  With 8 or more pairs (and no QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS) a pair whose
  *  leave-one-out error stands far out from the others' is found, left out
  *  and the model refitted; report->left_out names it (when even the best

@@ -322,7 +322,9 @@ int32_t report_written(const ExtCalibration &k) {
 // and a fixed master's focal length only with their flags, and sane.
 void check_report_appended(const ExtCalibration &k, const QZFPTZ_EXT_REPORT &r, bool fisheye,
                            bool focal_in_block) {
-    if (report_written(k) < static_cast<int32_t>(sizeof r)) return;
+    if (report_written(k) < static_cast<int32_t>(offsetof(QZFPTZ_EXT_REPORT, fit_checkable))) {
+        return;
+    }
     FUZZ_CHECK(r.has_spread == 0 || r.has_offset == 1, "spread without geometry");
     for (int a = 0; a < 3; ++a) {
         FUZZ_CHECK(r.has_spread ? std::isfinite(r.offset_sd_m[a]) && r.offset_sd_m[a] >= 0
@@ -355,6 +357,58 @@ void check_report_appended(const ExtCalibration &k, const QZFPTZ_EXT_REPORT &r, 
     }
 }
 
+// The appended fields: written only as far as the host's record reaches.
+bool appended_reached(const QZFPTZ_EXT_REPORT &r) {
+    return r.size == static_cast<int32_t>(sizeof r);
+}
+
+// The appended fields of how AUTO judged its candidates.
+void check_choice(const QZFPTZ_EXT_REPORT &r, bool fisheye) {
+    for (int c = 0; c < 4; ++c) {
+        if (r.candidate_fitted[c] == 0) {
+            FUZZ_CHECK(r.candidate_spare[c] == 0 && r.candidate_loo_deg[c] == -1 &&
+                           r.candidate_rms_deg[c] == -1 && r.candidate_scatter_deg[c] == -1,
+                       "figures of a candidate not fitted");
+            continue;
+        }
+        FUZZ_CHECK(r.candidate_fitted[c] == 1, "candidate fitted flag");
+        FUZZ_CHECK(c != QZFPTZ_EXT_CANDIDATE_CORE ||
+                       (!fisheye && r.used_count <= 5 && r.candidate_loo_deg[c] == -1),
+                   "the core's candidate beyond a fixed master's few pairs");
+        FUZZ_CHECK(r.candidate_loo_deg[c] == -1 || finite_angle(r.candidate_loo_deg[c]),
+                   "candidate leave-one-out not an angle");
+        FUZZ_CHECK(finite_angle(r.candidate_rms_deg[c]), "candidate residual not an angle");
+        FUZZ_CHECK(r.candidate_spare[c] > 0 ? std::isfinite(r.candidate_scatter_deg[c]) &&
+                                                  r.candidate_scatter_deg[c] >= 0
+                                            : r.candidate_scatter_deg[c] == -1,
+                   "candidate scatter and spare disagree");
+        FUZZ_CHECK(r.candidate_spare[c] <= 2 * r.used_count + 2, "candidate spare");
+    }
+    FUZZ_CHECK(r.candidate_loo_deg[QZFPTZ_EXT_CANDIDATE_ROTATION] == r.rotation_loo_deg &&
+                   r.candidate_loo_deg[QZFPTZ_EXT_CANDIDATE_LEVEL_PLANE] == r.level_loo_deg &&
+                   r.candidate_loo_deg[QZFPTZ_EXT_CANDIDATE_PLANE] == r.plane_loo_deg,
+               "candidate and model leave-one-out errors differ");
+    int32_t chosen = QZFPTZ_EXT_CANDIDATE_PLANE;
+    if (r.reason == QZFPTZ_EXT_REASON_CORE_RESIDUALS) {
+        chosen = QZFPTZ_EXT_CANDIDATE_CORE;
+    } else if (r.model == QZFPTZ_EXT_MODEL_ROTATION) {
+        chosen = QZFPTZ_EXT_CANDIDATE_ROTATION;
+    } else if (r.model == QZFPTZ_EXT_MODEL_LEVEL_PLANE) {
+        chosen = QZFPTZ_EXT_CANDIDATE_LEVEL_PLANE;
+    }
+    FUZZ_CHECK(r.candidate_fitted[chosen] == 1, "the block's model not among the candidates");
+    FUZZ_CHECK(r.fit_checkable == (r.candidate_spare[chosen] > 0 ? 1 : 0),
+               "checkable and the chosen model's spare disagree");
+    FUZZ_CHECK(r.expected_error_deg == -1 ||
+                   (std::isfinite(r.expected_error_deg) && r.expected_error_deg >= 0),
+               "expected error");
+    if (r.has_base_tilt == 1) {
+        FUZZ_CHECK(fisheye && finite_angle(r.base_tilt_deg), "base tilt");
+    } else {
+        FUZZ_CHECK(r.has_base_tilt == 0 && r.base_tilt_deg == 0, "base tilt without its flag");
+    }
+}
+
 bool pairs_refused(const ExtCalibration &k) {
     const int32_t n = k.base.pairs.count;
     return n < 1 || n > QZFPTZ_MAX_PAIRS || k.base.image_width < 1 || k.base.image_height < 1;
@@ -381,6 +435,13 @@ void check_calibrated(const ExtCalibration &k, const QZFPTZ_CONFIG &config,
     FUZZ_CHECK(r.size == report_written(k), "report size not what was written");
     check_report_appended(k, r, fisheye, v.focal);
     FUZZ_CHECK(r.master_kind == kind_of(config), "report's master kind");
+    if (appended_reached(r)) {
+        check_choice(r, fisheye);
+    } else {
+        FUZZ_CHECK(all_pattern(reinterpret_cast<const unsigned char *>(&r) + r.size,
+                               sizeof r - static_cast<size_t>(r.size)),
+                   "report written past the host's size");
+    }
     if (lens) {
         FUZZ_CHECK(
             r.lens_kind == (fisheye ? QZFPTZ_EXT_LENS_FISHEYE_CURVE : QZFPTZ_EXT_LENS_RADIAL),
@@ -410,9 +471,13 @@ void check_calibrated(const ExtCalibration &k, const QZFPTZ_CONFIG &config,
         FUZZ_CHECK(r.model == k.model && r.reason == QZFPTZ_EXT_REASON_ASKED,
                    "asked model not kept");
     } else {
-        FUZZ_CHECK(
-            r.reason == QZFPTZ_EXT_REASON_LOWER_LOO || r.reason == QZFPTZ_EXT_REASON_FEW_PAIRS,
-            "automatic choice without its reason");
+        FUZZ_CHECK(r.reason == QZFPTZ_EXT_REASON_LOWER_LOO ||
+                       r.reason == QZFPTZ_EXT_REASON_FEW_PAIRS ||
+                       r.reason == QZFPTZ_EXT_REASON_OTHERS_OFF ||
+                       r.reason == QZFPTZ_EXT_REASON_SIMPLER_BIASED ||
+                       (r.reason == QZFPTZ_EXT_REASON_CORE_RESIDUALS && !fisheye &&
+                        r.model == QZFPTZ_EXT_MODEL_ROTATION),
+                   "automatic choice without its reason");
     }
     FUZZ_CHECK(r.count == n, "report count");
     if (r.left_out == -1) {
@@ -597,6 +662,13 @@ int32_t core_checked(const Host &host, const ExtCalibration &k, const uint8_t *m
     FUZZ_CHECK(r.size == report_written(k) && r.master_kind == kind_of(config) &&
                    r.lens_kind == QZFPTZ_EXT_LENS_NONE && r.has_lens_score == 0,
                "core fit report's size, master kind or lens");
+    if (appended_reached(r)) {
+        // A core fit judges no candidate.
+        const auto *tail = reinterpret_cast<const unsigned char *>(&r) + kReportFirst;
+        FUZZ_CHECK(std::all_of(tail, tail + (sizeof r - kReportFirst),
+                               [](unsigned char b) { return b == 0; }),
+                   "core fit report's appended fields set");
+    }
     int64_t shares = 0;
     bool saturated = false;
     for (int32_t i = 0; i < n; ++i) {

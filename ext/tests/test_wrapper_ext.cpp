@@ -72,6 +72,39 @@ TEST(WrapperExt, LensOfAReportKeepsOnlyWhatApplies) {
     EXPECT_EQ(l.core_settings_cost_deg, 0.4);
 }
 
+TEST(WrapperExt, ChoiceOfAReportLeavesEmptyWhatWasNotComputed) {
+    // 4 pairs of a fixed master: the plane passes through them, the
+    // rotation is checked; a core fit judges no candidate.
+    ext_test::Rng rng(62);
+    const ext_test::Installation inst =
+        ext_test::random_installation(rng, false, ext_test::Vec3{0, 0, 0});
+    ext_test::Host host(inst);
+    const ext_test::Pairs pairs = ext_test::spread_pairs(inst, 4, 1, rng);
+    const ext_test::CalibrationRun run = host.calibrate(pairs);
+    ASSERT_EQ(run.status, QZFPTZ_EXT_OK);
+    const ext::ChoiceReport c = ext::choice_of(run.report);
+    EXPECT_TRUE(c.checkable);
+    const ext::CandidateReport &plane = c.candidates[QZFPTZ_EXT_CANDIDATE_PLANE];
+    EXPECT_TRUE(plane.exact());
+    EXPECT_FALSE(plane.loo_deg || plane.scatter_deg);
+    const ext::CandidateReport &rotation = c.candidates[QZFPTZ_EXT_CANDIDATE_ROTATION];
+    ASSERT_TRUE(rotation.loo_deg && rotation.rms_deg && rotation.scatter_deg);
+    EXPECT_EQ(*rotation.loo_deg, run.report.rotation_loo_deg);
+    EXPECT_FALSE(c.candidates[QZFPTZ_EXT_CANDIDATE_CORE].fitted);
+    ASSERT_TRUE(c.expected_error_deg);
+    EXPECT_GT(*c.expected_error_deg, 0);
+    EXPECT_FALSE(c.base_tilt_deg);  // a fixed master's base is not measured
+
+    QZFPTZ_EXT_REPORT core = ext::record<QZFPTZ_EXT_REPORT>();
+    unsigned char block[QZFPTZ_FISHEYE_BLOCK_SIZE];
+    int32_t size = 0;
+    const QZFPTZ_EXT_CALI_PARAM p = host.param(pairs);
+    QZFPTZ_EXT_CalibrateCore(host.memory(), &p, nullptr, block, &size, &core);
+    const ext::ChoiceReport none = ext::choice_of(core);
+    EXPECT_FALSE(none.expected_error_deg || none.base_tilt_deg || none.checkable);
+    for (const ext::CandidateReport &k : none.candidates) EXPECT_FALSE(k.fitted);
+}
+
 TEST(WrapperExt, FisheyePresetIsTheCExport) {
     const auto p = ext::fisheye_curve_for(ext::Projection::equisolid, 170);
     ASSERT_TRUE(p);

@@ -317,6 +317,40 @@ void version2_cases(Writer &w, const std::string &name, const Fields &base,
 // of them: at the middle, a face, the foot and the top, with a given
 // height, and the aims it refuses; through version 1 blocks calibrated
 // with and without the mounting height, and the version 2 layout of one.
+// AUTO's choice where a model is wrong: 4 spread pairs of a fisheye 1 and
+// 2 m from the dome and of a fixed master co-located and 1 m away, and a
+// fisheye dome 1.5 m away whose base leans 4 degrees (12 pairs); each
+// calibrated with the mounting height and located.
+void choice_cases(Writer &w) {
+    struct Setup {
+        bool fisheye;
+        double offset;
+        int32_t pairs;
+        double lean_deg;
+    };
+    const Setup setups[] = {
+        {true, 1, 4, 0}, {true, 2, 4, 0}, {false, 0, 4, 0}, {false, 1, 4, 0}, {true, 1.5, 12, 4.0}};
+    int index = 0;
+    for (const Setup &s : setups) {
+        Rng rng(6000 + static_cast<uint64_t>(index));
+        const double heading = rng.uniform(0, 6.283185307179586);
+        Installation inst = ext_test::random_installation(
+            rng, s.fisheye, Vec3{s.offset * std::cos(heading), s.offset * std::sin(heading), 0});
+        inst.base_lean = s.lean_deg * 3.141592653589793 / 180;
+        inst.base_lean_heading = rng.uniform(0, 6.283185307179586);
+        const Fields base = common(inst, false);
+        const std::string name = std::string("choice.") + std::to_string(index++);
+        const Pairs pairs = ext_test::spread_pairs(inst, s.pairs, 2, rng);
+        const Fields cal =
+            w.emit("C", name + ".calibrate",
+                   pair_fields(base, pairs, inst, QZFPTZ_EXT_MODEL_AUTO, 0, inst.mount_height));
+        if (field(cal, "rc") != "1") continue;
+        const std::string report = field(cal, "report");
+        locates(w, name, base, inst, field(cal, "block"), report.substr(report.size() - 1) == "1",
+                rng);
+    }
+}
+
 void standing_cases(Writer &w) {
     struct Setup {
         bool fisheye;
@@ -598,6 +632,9 @@ int main(int argc, char **argv) {
     standing_cases(w);
     // A fixed master's metric geometry, after every case above.
     fixed_metric_cases(w);
+    // The model choice's cases, after every case above so that those stay
+    // as they were.
+    choice_cases(w);
     std::fclose(out);
     std::printf("%d cases\n", w.count);
     return 0;

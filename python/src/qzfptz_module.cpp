@@ -113,6 +113,16 @@ py::dict report_dict(const QZFPTZ_EXT_REPORT &r) {
     d["principal_y_px"] = r.principal_y_px;
     d["focal_estimate_px"] = r.focal_estimate_px;
     d["focal_estimate_sd_px"] = r.focal_estimate_sd_px;
+    d["fit_checkable"] = r.fit_checkable;
+    d["has_base_tilt"] = r.has_base_tilt;
+    d["candidate_fitted"] = std::vector<int32_t>(r.candidate_fitted, r.candidate_fitted + 4);
+    d["candidate_spare"] = std::vector<int32_t>(r.candidate_spare, r.candidate_spare + 4);
+    d["expected_error_deg"] = r.expected_error_deg;
+    d["base_tilt_deg"] = r.base_tilt_deg;
+    d["candidate_loo_deg"] = std::vector<double>(r.candidate_loo_deg, r.candidate_loo_deg + 4);
+    d["candidate_rms_deg"] = std::vector<double>(r.candidate_rms_deg, r.candidate_rms_deg + 4);
+    d["candidate_scatter_deg"] =
+        std::vector<double>(r.candidate_scatter_deg, r.candidate_scatter_deg + 4);
     return d;
 }
 

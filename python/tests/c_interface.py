@@ -67,7 +67,12 @@ class ExtReport(C.Structure):
                 ("has_focal_estimate", i32), ("focal_determined", i32), ("offset_sd_m", dbl * 3),
                 ("dome_height_sd_m", dbl), ("focal_length_px", dbl), ("focal_length_sd_px", dbl),
                 ("hfov_deg", dbl), ("principal_x_px", dbl), ("principal_y_px", dbl),
-                ("focal_estimate_px", dbl), ("focal_estimate_sd_px", dbl)]
+                ("focal_estimate_px", dbl), ("focal_estimate_sd_px", dbl),
+                ("fit_checkable", i32), ("has_base_tilt", i32),
+                ("candidate_fitted", i32 * 4), ("candidate_spare", i32 * 4),
+                ("expected_error_deg", dbl), ("base_tilt_deg", dbl),
+                ("candidate_loo_deg", dbl * 4), ("candidate_rms_deg", dbl * 4),
+                ("candidate_scatter_deg", dbl * 4)]
 
 
 class ExtLocateInfo(C.Structure):

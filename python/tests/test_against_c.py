@@ -77,6 +77,14 @@ def test_extension_matches_the_c_interface(kind, seed, c_factory):
         assert cal.report["lens_kind"] == c_report.lens_kind
         np.testing.assert_array_equal(cal.report["residual_deg"],
                                       np.array(c_report.residual_deg[:len(inst.pairs)]))
+        # How the model was chosen, field for field as the C record has it.
+        for name in ("fit_checkable", "has_base_tilt", "expected_error_deg", "base_tilt_deg"):
+            assert cal.report[name] == getattr(c_report, name), name
+        for name in ("candidate_fitted", "candidate_spare", "candidate_loo_deg",
+                     "candidate_rms_deg", "candidate_scatter_deg"):
+            assert list(cal.report[name]) == list(getattr(c_report, name)), name
+        chosen = {1: 0, 5: 1, 2: 2}[cal.report["model"]]
+        assert cal.report["candidate_fitted"][chosen] == 1
         got = np.stack(py.ext_locate(cal.block, inst.rects, check=False), axis=1)
         want = np.array([c.ext_locate(c_block, r, inst.width, inst.height, 0.0)
                          for r in inst.rects])

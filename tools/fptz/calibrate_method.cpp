@@ -86,8 +86,12 @@ MethodOutcome auto_method(Installation &inst, const std::vector<Pair> &pairs, do
     }
     m->planar = planar_fit(inst, pairs, height);
     m->loo_planar = m->planar.ok() ? planar_loo_median(m->planar) : -1;
+    // Without a leave-one-out error of its own (a model that few pairs fit
+    // exactly), the extension's fit is judged by the error it expects.
+    double planar_figure = m->loo_planar;
+    if (planar_figure < 0 && m->planar.ok()) planar_figure = m->planar.report.expected_error_deg;
     const bool core_better = core_fitted && core_loo >= 0 &&
-                             (m->loo_planar < 0 || core_loo < kCoreBlockMargin * m->loo_planar);
+                             (planar_figure < 0 || core_loo < kCoreBlockMargin * planar_figure);
     const bool planar_better = m->planar.ok() && !core_better;
     if (planar_better) {
         m->name = "planar";
@@ -99,6 +103,21 @@ MethodOutcome auto_method(Installation &inst, const std::vector<Pair> &pairs, do
                                      : "the library refuses these pairs (its residual test)") +
                      "; the extension's " + ext_model_name(m->planar.report.model) +
                      " model fits them" + left_out_text(m->planar);
+        } else if (m->loo_planar < 0 && core_loo < 0) {
+            m->why = format_text(
+                "neither the extension's %s model nor the library's %s block has a "
+                "leave-one-out error with these few pairs; the extension's fit is the one "
+                "judged by its residuals (it expects %.2f deg over the view)%s",
+                ext_model_name(m->planar.report.model), core.c_str(), planar_figure,
+                left_out_text(m->planar).c_str());
+        } else if (m->loo_planar < 0) {
+            m->why = format_text(
+                "the extension's %s model has no leave-one-out error with these few pairs, and "
+                "the library's %s block predicts each pair from the others no better than "
+                "%.0f%% of the error the extension expects over the view (median %.2f deg "
+                "against %.2f deg)%s",
+                ext_model_name(m->planar.report.model), core.c_str(), 100 * kCoreBlockMargin,
+                core_loo, planar_figure, left_out_text(m->planar).c_str());
         } else {
             m->why = format_text(
                 "the extension's %s model predicts each pair from the others as well or better "
@@ -121,8 +140,10 @@ MethodOutcome auto_method(Installation &inst, const std::vector<Pair> &pairs, do
     } else {
         m->why = format_text(
             "the library's %s block predicts each pair from the others clearly better: a "
-            "median %.2f deg against %.2f deg for the extension's %s model",
-            core.c_str(), core_loo, m->loo_planar, ext_model_name(m->planar.report.model));
+            "median %.2f deg against %.2f deg %s for the extension's %s model",
+            core.c_str(), core_loo, planar_figure,
+            m->loo_planar < 0 ? "expected over the view" : "predicting each from the others",
+            ext_model_name(m->planar.report.model));
         if (!core_why.empty()) m->why += "; " + core_why;
     }
     return out;

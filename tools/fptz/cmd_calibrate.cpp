@@ -7,6 +7,7 @@
 #include "analysis_json.h"
 #include "block_file.h"
 #include "calibrate_method.h"
+#include "choice_text.h"
 #include "commands.h"
 #include "config_json.h"
 #include "errors.h"
@@ -83,6 +84,7 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
         }
         doc["extension"]["geometry"] = geometry_json(r);
         doc["extension"]["lens"] = lens_json(r);
+        doc["extension"]["choice"] = choice_json(r);
     }
 
     const bool dependable = degenerate.empty() && !a.any_flagged();
@@ -110,7 +112,9 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
                 << " fit gives no block\n";
         }
         // Whichever block is stored: a lens the pairs show concerns both.
-        if (method.planar.ok()) out << lens_text(method.planar.report);
+        if (method.planar.ok()) {
+            out << lens_text(method.planar.report) << choice_text(method.planar.report);
+        }
         if (!degenerate.empty()) {
             out << "DEGENERATE: " << degenerate
                 << ".\nThe library returned a block, but it is no calibration: spread at least "

@@ -103,7 +103,16 @@ EXT_AT(QZFPTZ_EXT_REPORT, principal_x_px, 2408, 2408, 2408);
 EXT_AT(QZFPTZ_EXT_REPORT, principal_y_px, 2416, 2416, 2416);
 EXT_AT(QZFPTZ_EXT_REPORT, focal_estimate_px, 2424, 2424, 2424);
 EXT_AT(QZFPTZ_EXT_REPORT, focal_estimate_sd_px, 2432, 2432, 2432);
-static_assert(sizeof(QZFPTZ_EXT_REPORT) == 2440, "ext report");
+EXT_AT(QZFPTZ_EXT_REPORT, fit_checkable, 2440, 2440, 2440);
+EXT_AT(QZFPTZ_EXT_REPORT, has_base_tilt, 2444, 2444, 2444);
+EXT_AT(QZFPTZ_EXT_REPORT, candidate_fitted, 2448, 2448, 2448);
+EXT_AT(QZFPTZ_EXT_REPORT, candidate_spare, 2464, 2464, 2464);
+EXT_AT(QZFPTZ_EXT_REPORT, expected_error_deg, 2480, 2480, 2480);
+EXT_AT(QZFPTZ_EXT_REPORT, base_tilt_deg, 2488, 2488, 2488);
+EXT_AT(QZFPTZ_EXT_REPORT, candidate_loo_deg, 2496, 2496, 2496);
+EXT_AT(QZFPTZ_EXT_REPORT, candidate_rms_deg, 2528, 2528, 2528);
+EXT_AT(QZFPTZ_EXT_REPORT, candidate_scatter_deg, 2560, 2560, 2560);
+static_assert(sizeof(QZFPTZ_EXT_REPORT) == 2592, "ext report");
 
 EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, size, 0, 0, 0);
 EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, block_size, 4, 4, 4);

@@ -101,6 +101,21 @@ void map_of_metric_rays(const Calibration &c, double *out) {
     mat_mul3(c.map, k, out);
 }
 
+// The candidates AUTO judged, in the report's candidate order.
+void fill_candidates(const Calibration &c, QZFPTZ_EXT_REPORT *r) {
+    for (int k = 0; k < 4; ++k) {
+        r->candidate_fitted[k] = report_flag(c.candidate_fitted[k]);
+        r->candidate_spare[k] = c.candidate_spare[k];
+        r->candidate_loo_deg[k] = c.candidate_loo[k];
+        r->candidate_rms_deg[k] = c.candidate_rms[k];
+        r->candidate_scatter_deg[k] = c.candidate_scatter[k];
+    }
+    r->fit_checkable = report_flag(c.checkable);
+    r->expected_error_deg = c.expected_error;
+    r->has_base_tilt = report_flag(c.has_base_tilt);
+    r->base_tilt_deg = c.has_base_tilt ? c.base_tilt : 0;
+}
+
 }  // namespace
 
 BlockContents block_contents_of(const Calibration &c, int32_t master_kind) {
@@ -182,6 +197,7 @@ void fill_report(const Calibration &c, const BlockContents &block, int32_t count
     r->master_kind = block.master_kind;
     fill_lens(c, block.master_kind, r);
     fill_spread_and_focal(c, block, r);
+    fill_candidates(c, r);
 }
 
 }  // namespace fptz_ext

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "api/ext_core_candidate.h"
 #include "api/ext_core_fit.h"
 #include "api/ext_instance.h"
 #include "api/ext_records.h"
@@ -54,6 +55,7 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Calibrate(void *memory,
     Calibration c;
     const int32_t status = fptz_ext::calibrate(pairs, options, fptz_ext::solver_arena(memory), &c);
     if (status != QZFPTZ_EXT_OK) return status;
+    fptz_ext::consider_core_fit(memory, param, pairs, &c);
 
     const BlockContents contents = fptz_ext::block_contents_of(c, pairs.master_kind);
     std::memset(block, 0, sizeof *block);

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "fit/ext_choice.h"
 #include "fit/ext_lens_fit.h"
 #include "fit/ext_lens_settings.h"
 #include "fit/ext_median.h"
 #include "fit/ext_metric_geometry.h"
 #include "fit/ext_refine.h"
+#include "fit/ext_trust.h"
 #include "geometry/ext_rays.h"
 #include "geometry/ext_vec.h"
 #include "qzfptz_ext.h"
@@ -22,10 +24,6 @@ constexpr int32_t kRobustMinPairs = 8;
 // ...and found when its leave-one-out error exceeds both of these.
 constexpr double kOutlierFloorDeg = 1.0;
 constexpr double kOutlierOverMedian = 6.0;
-// A model with more parameters is chosen only when its leave-one-out error
-// is below this fraction of the simpler one's: with as few as 8 pairs the
-// extra parameters fit noise as well.
-constexpr double kSimplerMargin = 0.7;
 // With a lens, a pair left out must still be this far off without it.
 constexpr double kLensOutlierFloorDeg = 1.5;
 
@@ -104,6 +102,9 @@ struct Fits {
     double loo[kCandidates][kMaxPairs];
     double rest[kCandidates][kMaxPairs];  // the other pairs' rms error without each pair
     double rms[kCandidates];
+    double residual_rms[kCandidates];  // over the pairs fitted, -1 when not fitted
+    int32_t spare[kCandidates];        // what the fit leaves to check it by
+    double cost[kCandidates];          // the weighed sum of squares refine minimised
 };
 
 int32_t public_model(int32_t candidate) {
@@ -128,20 +129,41 @@ void fit_all(const PairSet &pairs, const Selection &sel, Arena arena, const Lens
     if (with_loo) add_leave_one_out(pairs, sel, f);
 }
 
-// The leave-one-out errors of fitted models; hold_fisheye_lens: a fisheye's
-// learnt lens held as fitted in the refits.
+// The pairs a model's leave-one-out refit needs: as many as leave none of
+// its parameters to the refit's damping alone (a fixed master's rotation
+// counts its principal point's prior).
+int32_t loo_min_pairs(ModelKind kind) {
+    if (kind == kRotationFisheye) return 2;
+    if (kind == kRotationFixed || kind == kLevelPlane) return 3;
+    return 4;
+}
+
+// The leave-one-out errors of fitted models, and their residuals;
+// hold_fisheye_lens: a fisheye's learnt lens held as fitted in the refits.
 void add_leave_one_out(const PairSet &pairs, const Selection &sel, Fits *f,
                        bool hold_fisheye_lens) {
-    const ModelKind rotation_kind =
-        pairs.master_kind == kMasterFisheye ? kRotationFisheye : kRotationFixed;
     for (int c = 0; c < kCandidates; ++c) {
         f->rms[c] = -1;
+        f->residual_rms[c] = -1;
+        f->spare[c] = 0;
+        f->cost[c] = -1;
         for (int32_t i = 0; i < kMaxPairs; ++i) f->loo[c][i] = -1;
         if (!f->ok[c]) continue;
-        const int32_t need = c == kCandRotation ? model_min_pairs(rotation_kind) : 4;
         Model m = f->model[c];
         if (hold_fisheye_lens && m.lens.kind == kLensFisheyeCurve) m.lens_free = 0;
-        f->rms[c] = leave_one_out(pairs, sel, m, need, f->loo[c], f->rest[c]);
+        f->rms[c] = leave_one_out(pairs, sel, m, loo_min_pairs(m.kind), f->loo[c], f->rest[c]);
+        const Model &fitted = f->model[c];
+        Prediction pred;
+        prediction_of(fitted, &pred);
+        double s2 = 0;
+        for (int32_t i = 0; i < pairs.count; ++i) {
+            if (!sel.use[i]) continue;
+            const double e = predicted_error_deg(pairs, i, pred);
+            s2 += e * e;
+        }
+        f->residual_rms[c] = std::sqrt(s2 / sel.count);
+        f->spare[c] = 2 * sel.count + prior_count(fitted.kind) - effective_param_count(fitted);
+        f->cost[c] = fit_cost(pairs, sel, fitted);
     }
 }
 
@@ -216,29 +238,46 @@ bool fits_poorly(const Fits &f) {
     return true;
 }
 
-// The candidate for QZFPTZ_EXT_MODEL_AUTO, or -1 when none was fitted.
-int32_t choose(const Fits &f, bool fixed_master, int32_t *reason) {
-    int32_t best = -1;
-    bool compared = false;
-    for (int c = 0; c < kCandidates; ++c) {
-        if (f.rms[c] < 0) continue;
-        if (best < 0) {
-            best = c;
-        } else {
-            compared = true;
-            if (f.rms[c] < kSimplerMargin * f.rms[best]) best = c;
-        }
+// The candidate for QZFPTZ_EXT_MODEL_AUTO (chosen -1 when none was fitted).
+Choice choose(const Fits &f, const Selection &sel, bool fixed_master) {
+    CandidateFigures c[kCandidates];
+    for (int k = 0; k < kCandidates; ++k) {
+        c[k] = CandidateFigures{f.ok[k], f.spare[k], f.rms[k], f.residual_rms[k], f.cost[k]};
     }
-    *reason = QZFPTZ_EXT_REASON_LOWER_LOO;
-    if (compared) return best;
-    // Too few pairs to compare: a fisheye keeps the rotation, which needs
-    // the fewest; a fixed master the plane, its general map.
-    *reason = QZFPTZ_EXT_REASON_FEW_PAIRS;
-    if (fixed_master && f.ok[kCandPlane]) return kCandPlane;
-    for (int c = 0; c < kCandidates; ++c) {
-        if (f.ok[c]) return c;
+    // With nothing to compare, a fixed master keeps the plane, its general map.
+    return choose_candidate(c, kCandidates, sel.count, fixed_master ? kCandPlane : -1);
+}
+
+// The free plane as R (I - t n^T), started from the rotation's R.
+bool fit_metric_plane(const PairSet &pairs, const Selection &sel, const Model &rotation,
+                      const LensTerms &lens, Model *m) {
+    *m = Model{};
+    m->kind = kMetricPlane;
+    for (int k = 0; k < 9; ++k) m->r[k] = rotation.r[k];
+    m->n[0] = m->r[6];
+    m->n[1] = m->r[7];
+    m->n[2] = m->r[8];
+    m->lens = lens;
+    return refine(pairs, sel, m, 2 * kFullIterations) >= 0;
+}
+
+// The angle between the dome's pan axis and the ground's normal that the
+// free plane shows, for a fisheye whose plane leaves residuals over.
+bool measure_base_tilt(const PairSet &pairs, const Selection &sel, const Fits &f,
+                       const LensTerms &lens, double *tilt_deg) {
+    if (pairs.master_kind != kMasterFisheye || !f.ok[kCandRotation] || !f.ok[kCandPlane] ||
+        f.spare[kCandPlane] <= 0) {
+        return false;
     }
-    return -1;
+    Model m;
+    if (!fit_metric_plane(pairs, sel, f.model[kCandRotation], lens, &m)) return false;
+    double n[3] = {m.n[0], m.n[1], m.n[2]};
+    if (!normalize3(n)) return false;
+    double dome_normal[3];
+    mat_vec3(m.r, n, dome_normal);
+    const double axis[3] = {0, 0, 1};
+    *tilt_deg = angle_deg(dome_normal, axis);
+    return std::isfinite(*tilt_deg);
 }
 
 // The metric geometry: from the level dome's plane, or for a dome that is
@@ -249,14 +288,7 @@ bool recover_geometry(const PairSet &pairs, const Selection &sel, const Fits &f,
                       double height, const LensTerms &lens, Calibration *out) {
     Model m = f.model[kCandLevel];
     if (!level) {
-        m = Model{};
-        m.kind = kMetricPlane;
-        for (int k = 0; k < 9; ++k) m.r[k] = f.model[kCandRotation].r[k];
-        m.n[0] = m.r[6];
-        m.n[1] = m.r[7];
-        m.n[2] = m.r[8];
-        m.lens = lens;
-        if (refine(pairs, sel, &m, 2 * kFullIterations) < 0) return false;
+        if (!fit_metric_plane(pairs, sel, f.model[kCandRotation], lens, &m)) return false;
     } else if (lens.kind != kLensNone) {
         m.lens = lens;
         m.lens_free = 0;
@@ -359,6 +391,7 @@ struct Run {
     int32_t left_out;
     int32_t chosen;
     int32_t reason;
+    bool checkable;
 };
 
 // The model: asked for, or the one with the smallest leave-one-out error,
@@ -366,6 +399,7 @@ struct Run {
 void choose_model(const PairSet &pairs, const CalibrationOptions &options, Run *run) {
     run->chosen = -1;
     run->reason = QZFPTZ_EXT_REASON_ASKED;
+    run->checkable = true;
     if (options.model == QZFPTZ_EXT_MODEL_PLANE) {
         run->chosen = kCandPlane;
     } else if (options.model == QZFPTZ_EXT_MODEL_LEVEL_PLANE) {
@@ -373,7 +407,12 @@ void choose_model(const PairSet &pairs, const CalibrationOptions &options, Run *
     } else if (options.model == QZFPTZ_EXT_MODEL_ROTATION) {
         run->chosen = kCandRotation;
     } else {
-        run->chosen = choose(run->f, pairs.master_kind == kMasterFixed, &run->reason);
+        const Choice c = choose(run->f, run->sel, pairs.master_kind == kMasterFixed);
+        run->chosen = c.chosen;
+        run->reason = c.reason;
+    }
+    if (run->chosen >= 0 && run->f.ok[run->chosen]) {
+        run->checkable = run->f.spare[run->chosen] > 0;
     }
 }
 
@@ -482,6 +521,31 @@ int32_t fill_calibration(const PairSet &pairs, const CalibrationOptions &options
         if (sel.use[i]) sum += out->residual[i] * out->residual[i];
     }
     out->rms_residual = std::sqrt(sum / sel.count);
+
+    for (int c = 0; c < kCandidates; ++c) {
+        const CandidateFigures figures{f.ok[c], f.spare[c], f.rms[c], f.residual_rms[c], f.cost[c]};
+        out->candidate_fitted[c] = f.ok[c];
+        out->candidate_spare[c] = f.ok[c] ? f.spare[c] : 0;
+        out->candidate_loo[c] = f.ok[c] ? f.rms[c] : -1;
+        out->candidate_rms[c] = f.ok[c] ? f.residual_rms[c] : -1;
+        out->candidate_scatter[c] = implied_scatter_deg(figures, sel.count);
+    }
+    out->candidate_fitted[3] = false;
+    out->candidate_spare[3] = 0;
+    out->candidate_loo[3] = -1;
+    out->candidate_rms[3] = -1;
+    out->candidate_scatter[3] = -1;
+    out->checkable = run.checkable;
+    // The clicks' scatter: what 2 px give, or more where the residuals show it.
+    double scatter = expected_scatter_deg(pairs, sel, model);
+    if (f.spare[chosen] >= 2 && out->candidate_scatter[chosen] > scatter) {
+        scatter = out->candidate_scatter[chosen];
+    }
+    out->expected_error = expected_error_deg(scatter, effective_param_count(model), sel.count,
+                                             view_over_spread(pairs, sel));
+    if (!std::isfinite(out->expected_error)) out->expected_error = -1;
+    out->has_base_tilt = measure_base_tilt(pairs, sel, f, out->lens, &out->base_tilt);
+    if (!out->has_base_tilt) out->base_tilt = 0;
 
     if (options.mount_height > 0 && pairs.master_kind == kMasterFisheye && f.ok[kCandLevel]) {
         out->has_geometry = recover_geometry(pairs, sel, f, chosen != kCandPlane,

@@ -69,6 +69,18 @@ struct Calibration {
     // the search found.
     LensTerms lens;
     LensFindings lens_findings;
+    // How AUTO judged the candidates (rotation, level plane, plane and the
+    // core's fit, by QZFPTZ_EXT_CANDIDATE_*), and what can be trusted of
+    // the result.
+    bool checkable;  // the chosen model leaves residuals to check it by
+    bool candidate_fitted[4];
+    int32_t candidate_spare[4];
+    double candidate_loo[4];      // -1 when not computed
+    double candidate_rms[4];      // -1 when not fitted
+    double candidate_scatter[4];  // -1 when nothing is left over
+    double expected_error;        // degrees over the view, -1 when unknown
+    bool has_base_tilt;
+    double base_tilt;  // degrees, the free plane's
 };
 
 // Pairs each model needs to be fitted at all.

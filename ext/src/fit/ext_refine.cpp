@@ -296,6 +296,22 @@ double fit_cost(const PairSet &pairs, const Selection &sel, const Model &model,
     return std::isfinite(cost) ? cost : -1;
 }
 
+double expected_scatter_deg(const PairSet &pairs, const Selection &sel, const Model &model) {
+    Whitening white;
+    double map[9];
+    model_matrix(model, nullptr, map);
+    LensTerms lens;
+    model_lens(model, nullptr, &lens);
+    whitening_of(pairs, sel, map, lens, &white);
+    double sum = 0;
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        if (!sel.use[i]) continue;
+        const double *l = white.l[i];
+        sum += (l[0] * l[0] + l[1] * l[1] + l[2] * l[2]) / 2;
+    }
+    return std::sqrt(sum / sel.count) * 180 / kPi;
+}
+
 double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t iterations) {
     const int32_t np = model_param_count(*model);
     const int32_t nr = 2 * sel.count + prior_count(model->kind) + lens_free_count(*model);

@@ -43,6 +43,10 @@ double fit_cost(const PairSet &pairs, const Selection &sel, const Model &model,
 // singular normal matrix).
 bool increment_covariance(const PairSet &pairs, const Selection &sel, const Model &model,
                           double *cov);
+// The scatter in degrees one angle of a pair is expected to have under a
+// model (a click good to about 2 px through its map, the reading's step),
+// root mean square over the selected pairs.
+double expected_scatter_deg(const PairSet &pairs, const Selection &sel, const Model &model);
 
 // Levenberg-Marquardt over the selected pairs, at most `iterations` steps;
 // deterministic. Returns the final sum of squared residuals, or a negative

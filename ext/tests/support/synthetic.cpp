@@ -214,8 +214,15 @@ bool ground_point(const Installation &inst, double a, double b, Vec3 *out) {
 
 void dome_truth(const Installation &inst, Vec3 p, double *ray) {
     const Vec3 w = sub(p, dome_position(inst));
-    const Vec3 z{0, 0, -1};
-    const Vec3 x{std::cos(inst.dome_heading), std::sin(inst.dome_heading), 0};
+    // The pan axis (down) leant by the base, the pan zero kept square to it.
+    const double cl = std::cos(inst.base_lean), sl = std::sin(inst.base_lean);
+    const Vec3 z{sl * std::cos(inst.base_lean_heading), sl * std::sin(inst.base_lean_heading), -cl};
+    const Vec3 x0{std::cos(inst.dome_heading), std::sin(inst.dome_heading), 0};
+    Vec3 x = x0;
+    if (inst.base_lean != 0) {
+        x = sub(x0, scale(z, dot(x0, z)));
+        x = scale(x, 1 / std::sqrt(dot(x, x)));
+    }
     const Vec3 y = scale(cross(z, x), inst.pan_sense);
     const double n = std::sqrt(dot(w, w));
     ray[0] = dot(w, x) / n;

@@ -39,6 +39,10 @@ struct Installation {
     Vec3 dome_offset{0, 0, 0};  // from the master, world metres
     double dome_heading = 0;    // world direction of the dome's pan 0, radians
     int pan_sense = 1;          // +1 or -1
+    // The dome's base leans its pan axis this far from the ground's normal
+    // (radians), toward the world direction base_lean_heading.
+    double base_lean = 0;
+    double base_lean_heading = 0;
     // Fisheye: heading of the picture's x axis. Fixed: heading of the view,
     // tilt below the horizon, roll, focal length and principal point in
     // pixels.

@@ -22,6 +22,12 @@ constexpr double kSlenderTop = 0.7;
 // A wider target is taken as at most this tall, metres (a car's height):
 // its solid says little of its height.
 constexpr double kWideHeight = 1.5;
+// A solid fitted this wide (half-width, metres) is taken for a vehicle,
+// as tall as a car.
+constexpr double kVehicleRadius = 1.0;
+// A detector's margin, pixels, taken off a wide target's box along its
+// vertical.
+constexpr double kWideMarginPx = 3;
 
 // Where the line through the box's centre along (dx, dy) leaves the box.
 double reach_along(const Rect &r, double dx, double dy) {
@@ -139,6 +145,47 @@ void aim_through_centre(const Optics &o, const BlockContents &b, const Rect &r,
     *found = f;
 }
 
+// A wide solid (a vehicle) seen obliquely: its box runs along the vertical
+// from the footprint's nearest bottom edge to its farthest top edge, and a
+// solid symmetric about its middle has that middle halfway between the two
+// (the near edge on the ground, the far one `height` above it).
+bool aim_through_extent(const Optics &o, const BlockContents &b, const Rect &r,
+                        const StandingAsk &ask, double dx, double dy, double height,
+                        int32_t height_source, double *ray, double *zoom, LocateFindings *found) {
+    const double cx = 0.5 * (r.left + r.right), cy = 0.5 * (r.top + r.bottom);
+    double reach = reach_along(r, dx, dy);
+    const double margin = kWideMarginPx < reach ? kWideMarginPx : 0;
+    reach -= margin;
+    if (!(reach > 0) || !(height > 0)) return false;
+    LocateFindings f{};
+    f.foot_x = cx + reach * dx;
+    f.foot_y = cy + reach * dy;
+    f.top_x = cx - reach * dx;
+    f.top_y = cy - reach * dy;
+    double uf[3], ut[3];
+    block_ray(o, b, f.foot_x, f.foot_y, uf);
+    block_ray(o, b, f.top_x, f.top_y, ut);
+    const double along_f = dot3(b.normal, uf), along_t = dot3(b.normal, ut);
+    const double top_drop = b.height - height;
+    if (!(along_f > kHorizon) || !(along_t > kHorizon) || !(top_drop > 0)) return false;
+    double point[3];
+    for (int k = 0; k < 3; ++k) {
+        const double near_edge = b.height / along_f * uf[k];
+        const double far_edge = top_drop / along_t * ut[k];
+        point[k] = 0.5 * (near_edge + far_edge) - (ask.fraction - 0.5) * height * b.normal[k];
+    }
+    dome_of_point(b, point, ray);
+    f.distance = norm3(ray);
+    if (!all_finite(ray, 3) || !std::isfinite(f.distance)) return false;
+    f.aim = QZFPTZ_EXT_AIMED_ON_GROUND;
+    f.height_source = height_source;
+    f.foot_on_ground = true;
+    f.height = height;
+    *zoom = wanted_zoom(o, b, r, ray);
+    *found = f;
+    return true;
+}
+
 // The point at the asked fraction of the solid's axis, and the zoom that
 // frames the solid; false where a value runs off.
 bool aim_through_solid(const BlockContents &b, const StandingAsk &ask, const Upright &up,
@@ -230,6 +277,15 @@ void aim_at_standing(const Optics &o, const BlockContents &b, const Rect &r, con
                            found);
     } else {
         const double height = !fitted ? 0 : up.height < kWideHeight ? up.height : kWideHeight;
+        const double wide_height = up.radius >= kVehicleRadius ? kWideHeight : height;
+        // A ceiling fisheye's box is square to the picture, not to the radius
+        // the solid lies along: its corners say too little of the two edges.
+        const bool oblique = o.master_kind != kMasterFisheye;
+        if (fitted && oblique &&
+            aim_through_extent(o, b, r, ask, dx, dy, wide_height, QZFPTZ_EXT_HEIGHT_MEASURED, ray,
+                               zoom, found)) {
+            return;
+        }
         aim_through_centre(o, b, r, ask, height, QZFPTZ_EXT_HEIGHT_MEASURED, ray, zoom, found);
     }
 }

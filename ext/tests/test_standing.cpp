@@ -278,6 +278,48 @@ TEST(StandingFindings, HeightWidthAndDistanceAsTheSolidHasThem) {
     EXPECT_GE(given_same_ray, given_checked * 95 / 100);
 }
 
+// Vehicles (boxes 3.6-5 m long, 1.4-1.8 m tall, turned any way) seen by a fixed master
+// looking down at 25-50 degrees, through its exact geometry: the box runs
+// from the near bottom edge to the far top edge, and the point aimed at is
+// the solid's middle, not where the box's centre's ray meets it.
+TEST(StandingVehicles, AFixedMasterAimsAtTheMiddleOfTheSolid) {
+    const auto vehicle = [](const Installation &inst, Rng &rng) {
+        return ext_test::random_standing_target(inst, {0, 1}, rng);
+    };
+    for (double offset : {0.0, 2.0}) {
+        Rng rng(77);
+        std::vector<double> aimed, centre;
+        for (int k = 0; k < 12; ++k) {
+            Installation inst = ext_test::metric_fixed(
+                rng.uniform(0, 2 * kPi), rng.uniform(25, 50) * kDeg, 0, offset_of(rng, offset));
+            inst.dome_heading = rng.uniform(0, 2 * kPi);
+            Host host(inst);
+            const QZFPTZ_EXT_BLOCK block = ext_test::exact_block(inst);
+            for (int j = 0; j < 40; ++j) {
+                const StandingTarget t = vehicle(inst, rng);
+                PixelBox box{};
+                if (!ext_test::detector_box(inst, t, {4, 4, 1.5}, rng, &box)) continue;
+                QZFPTZ_LOCATE_RESULT r{}, plain{};
+                ASSERT_EQ(ext_test::locate_box(host, block, box, at_fraction(0.5), &r),
+                          QZFPTZ_EXT_OK);
+                ASSERT_EQ(ext_test::locate_box(host, block, box, {0, 0, 0}, &plain), QZFPTZ_EXT_OK);
+                aimed.push_back(ext_test::reading_error_deg(inst, r, t.at(0.5)));
+                centre.push_back(ext_test::reading_error_deg(inst, plain, t.at(0.5)));
+            }
+        }
+        const ext_test::Spread a = ext_test::spread_of(aimed), c = ext_test::spread_of(centre);
+        std::printf(
+            "vehicles, fixed master, %.0f m: %.3f / %.3f deg (box centre %.3f / %.3f, %zu)\n",
+            offset, a.median, a.p95, c.median, c.p95, aimed.size());
+        ASSERT_GT(aimed.size(), 200u);
+        // Reached 1.06 / 4.2 and 1.04 / 4.4 against the centre's 1.7 / 4.9;
+        // aimed through the box's centre at a car's height it was 1.7 and 1.5.
+        EXPECT_LT(a.median, 1.25) << offset;
+        EXPECT_LT(a.median, 0.7 * c.median) << offset;
+        EXPECT_LT(a.p95, c.p95) << offset;
+    }
+}
+
 // A margin around the target costs the point aimed at about what it costs
 // the box's centre (nothing, drawn alike on every side): boxes 6 px wider
 // all round move the errors by hundredths of a degree.

@@ -815,7 +815,12 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateCore(void *memory,
  *    or where the foot's ray never meets the ground, the box's centre is
  *    aimed at: as far along its ray as the given height, or else the measured
  *    one up to 1.5 m, places the point aimed at; without either as the
- *    rectangle is located without a height.
+ *    rectangle is located without a height. A fixed master's box around such
+ *    a wide solid (no height given) runs from its footprint's near bottom
+ *    edge to its far top edge along the vertical: the near edge is placed on
+ *    the ground, the far one at the measured height up to 1.5 m (1.5 m for a
+ *    solid fitted over 2 m wide, a car), and the point aimed at is at
+ *    aim_fraction of that height above the middle between the two.
  *  - Without metric geometry (no mounting height, a fixed master without its
  *    focal length): the box's vertical is the picture's (a fixed camera held
  *    upright: the foot is the middle of the box's bottom edge) or the radius

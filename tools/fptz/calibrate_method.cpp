@@ -250,21 +250,28 @@ void use_method_block(const MethodOutcome &m, Installation &inst, const std::vec
         const int32_t model = r.model;
         // A learnt fisheye curve: its leave-one-out refits hold the lens
         // once a pair is left out, and a fixed master's radial terms do not.
-        const int32_t left_out = r.lens_kind == QZFPTZ_EXT_LENS_FISHEYE_CURVE ? r.left_out : -1;
+        const int32_t left_out = r.lens_kind != QZFPTZ_EXT_LENS_NONE ? r.left_out : -1;
+        const bool radial = r.lens_kind == QZFPTZ_EXT_LENS_RADIAL;
         const std::vector<double> kept_loo(r.loo_deg, r.loo_deg + pairs.size());
-        predict = [&inst, &pairs, model, left_out, kept_loo](const std::vector<int> &out, size_t j,
-                                                             double *err) {
+        predict = [&inst, &pairs, model, left_out, radial, kept_loo](const std::vector<int> &out,
+                                                                     size_t j, double *err) {
             // Without the pair the fit left out, the fit's own leave-one-out
             // error is the answer, with its learnt lens (a refit of the named
             // model would fall back to the configured lens).
-            if (left_out >= 0 && out.size() == 2 && out[0] == left_out && kept_loo[j] >= 0) {
+            const bool own =
+                left_out >= 0 && out.size() == 2 && out[0] == left_out && kept_loo[j] >= 0;
+            if (own && !radial) {
                 *err = kept_loo[j];
                 return true;
             }
             const ExtRun run =
                 inst.ext_calibrate(without(pairs, out), model, QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS);
-            if (!run.ok()) return false;
-            *err = point_error(inst, run.block, pairs[j]);
+            if (!run.ok() && !own) return false;
+            *err = run.ok() ? point_error(inst, run.block, pairs[j]) : kept_loo[j];
+            // Radial terms bend toward the pair a refit leaves out, and a
+            // refit with too few pairs for them drops them: a kept pair is
+            // accused only when both say it is far off.
+            if (own) *err = std::min(*err, kept_loo[j]);
             return true;
         };
     }

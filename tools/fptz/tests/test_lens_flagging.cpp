@@ -1,8 +1,9 @@
 // fptz calibrate's flags on fits that learnt the master's lens: a pair the
 // fit left out is flagged alone, the other pairs judged by the fit that
-// kept the learnt lens, not by a refit on the configured one.
+// kept the learnt lens, not by a refit on the configured one alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,46 @@ TEST(LensFlagging, APairTheLensFitLeftOutIsFlaggedAlone) {
                                " pairs, " + std::to_string(c.offset_m) + " m";
         ASSERT_TRUE(m.planar.ok()) << at;
         ASSERT_NE(m.planar.report.lens_kind, QZFPTZ_EXT_LENS_NONE) << at;
+        ASSERT_EQ(m.planar.report.left_out, static_cast<int32_t>(planted)) << at;
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            EXPECT_EQ(a.rows[i].flagged, i == planted) << at << ", pair " << i;
+        }
+    }
+}
+
+// Fixed masters with radial distortion the library does not model (barrel,
+// moustache and division lenses), one click moved 300 units sideways: the
+// fit learns the lens and leaves that pair out. Without it the other pairs
+// are too few for the lens terms in some refits, which then miss a clean
+// pair by the whole distortion; each installation has such a pair.
+TEST(LensFlagging, AFixedMastersMisClickIsFlaggedAloneThroughARealLens) {
+    const Planted cases[] = {
+        {fptz_sim::LensFamily::barrel, 8, 0, 6},     {fptz_sim::LensFamily::barrel, 8, 1, 35},
+        {fptz_sim::LensFamily::barrel, 12, 0, 11},   {fptz_sim::LensFamily::barrel, 12, 1, 1},
+        {fptz_sim::LensFamily::wave, 8, 1, 7},       {fptz_sim::LensFamily::wave, 12, 1, 28},
+        {fptz_sim::LensFamily::division, 8, 0, 22},  {fptz_sim::LensFamily::division, 12, 0, 23},
+        {fptz_sim::LensFamily::division, 12, 1, 37},
+    };
+    for (const Planted &c : cases) {
+        fptz_sim::Scenario s;
+        s.kind = fptz_sim::MasterKind::fixed;
+        s.pairs = c.pairs;
+        s.dome_offset = c.offset_m;
+        s.lens = c.lens;
+        s.targets = 1;
+        const fptz_sim::Trial trial = fptz_sim::draw_trial(s, c.seed);
+        std::vector<Pair> pairs = tool_pairs(trial.pairs);
+        const size_t planted = c.seed % pairs.size();
+        pairs[planted].x = std::clamp(pairs[planted].x + 300, 0, 8192);
+        const fptz_sim::LinkSetup &setup = trial.installation.setup;
+        Installation inst(setup.image_width, setup.image_height, setup.zoom_table, setup.config);
+        Analysis a = analyse(inst, pairs);
+        const MethodOutcome m = auto_method(inst, pairs);
+        use_method_block(m, inst, pairs, &a);
+        const std::string at = "seed " + std::to_string(c.seed) + ", " + std::to_string(c.pairs) +
+                               " pairs, " + std::to_string(c.offset_m) + " m";
+        ASSERT_TRUE(m.planar.ok()) << at;
+        ASSERT_EQ(m.planar.report.lens_kind, QZFPTZ_EXT_LENS_RADIAL) << at;
         ASSERT_EQ(m.planar.report.left_out, static_cast<int32_t>(planted)) << at;
         for (size_t i = 0; i < pairs.size(); ++i) {
             EXPECT_EQ(a.rows[i].flagged, i == planted) << at << ", pair " << i;

@@ -268,10 +268,11 @@ void use_method_block(const MethodOutcome &m, Installation &inst, const std::vec
                 inst.ext_calibrate(without(pairs, out), model, QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS);
             if (!run.ok() && !own) return false;
             *err = run.ok() ? point_error(inst, run.block, pairs[j]) : kept_loo[j];
-            // Radial terms bend toward the pair a refit leaves out, and a
-            // refit with too few pairs for them drops them: a kept pair is
-            // accused only when both say it is far off.
-            if (own) *err = std::min(*err, kept_loo[j]);
+            // A refit with too few pairs for the radial terms drops them and
+            // misses a clean pair by the whole distortion: a kept pair is
+            // accused only when the fit's own error says so too (errors below
+            // the flag's floor stay, so the median the rule scales with does).
+            if (own && *err > kFlagMinDegrees) *err = std::min(*err, kept_loo[j]);
             return true;
         };
     }

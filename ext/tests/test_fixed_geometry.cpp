@@ -123,8 +123,12 @@ TEST(FixedGeometry, StandardErrorsMatchTheScatter) {
     Rng rng(502);
     std::vector<double> z;
     for (int k = 0; k < 40; ++k) {
-        Installation inst = fixed_camera(rng, rng.uniform(25, 50) * kDeg, rng.uniform(900, 1500),
-                                         offset_of(rng, 1));
+        // Drawn one at a time: the order of a call's arguments is the
+        // compiler's, and every build must see the same installations.
+        const double tilt = rng.uniform(25, 50) * kDeg;
+        const double focal = rng.uniform(900, 1500);
+        const Vec3 at = offset_of(rng, 1);
+        Installation inst = fixed_camera(rng, tilt, focal, at);
         // Principal points as far off the middle as lens mounts leave them
         // (1.5 % of the width, what the fit's prior takes).
         inst.principal_x = 960 + 0.015 * 1920 * rng.gauss();
@@ -203,8 +207,10 @@ TEST(FixedGeometry, StandingTargetsThroughTheRecoveredGeometry) {
     Rng rng(504);
     std::vector<double> metric, picture;
     for (int k = 0; k < 6; ++k) {
-        const Installation inst = fixed_camera(rng, rng.uniform(25, 40) * kDeg,
-                                               rng.uniform(1000, 1400), offset_of(rng, 1.5));
+        const double tilt = rng.uniform(25, 40) * kDeg;
+        const double focal = rng.uniform(1000, 1400);
+        const Vec3 at = offset_of(rng, 1.5);
+        const Installation inst = fixed_camera(rng, tilt, focal, at);
         Host host(inst);
         const Pairs pairs = ext_test::spread_pairs(inst, 10, 1, rng);
         const CalibrationRun with = calibrate_fixed(host, pairs);

@@ -208,8 +208,9 @@ Flagging flagging(LensCase c, double offset, int32_t count, uint64_t seed) {
         }
         // A pan read 5 to 15 degrees off.
         const int32_t which = static_cast<int32_t>(rng.uniform() * p.count());
-        const int32_t off =
-            static_cast<int32_t>(rng.uniform(50, 150)) * (rng.uniform() < 0.5 ? -1 : 1);
+        // Drawn one at a time: the operands' order is the compiler's.
+        const int32_t size = static_cast<int32_t>(rng.uniform(50, 150));
+        const int32_t off = rng.uniform() < 0.5 ? -size : size;
         p.pan[static_cast<size_t>(which)] = (p.pan[static_cast<size_t>(which)] + off + 3600) % 3600;
         const ext_test::LensRun bad = ext_test::calibrate_internal(host, p);
         const std::vector<int32_t> f = ext_test::flagged_internal(bad.cal, p.count());

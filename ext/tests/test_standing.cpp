@@ -100,8 +100,11 @@ TEST(StandingExact, PostsWhereverTheMasterLooks) {
                 inst = ext_test::random_installation(rng, true, offset_of(rng, offset));
                 inst.fisheye_lean = m.lean_or_tilt;
             } else {
-                inst = ext_test::metric_fixed(rng.uniform(0, 2 * kPi), m.lean_or_tilt, m.roll,
-                                              offset_of(rng, offset));
+                // Drawn one at a time: the order of a call's arguments is the
+                // compiler's, and every build must see the same installations.
+                const double heading = rng.uniform(0, 2 * kPi);
+                const Vec3 at = offset_of(rng, offset);
+                inst = ext_test::metric_fixed(heading, m.lean_or_tilt, m.roll, at);
                 inst.dome_heading = rng.uniform(0, 2 * kPi);
             }
             Host host(inst);
@@ -290,8 +293,10 @@ TEST(StandingVehicles, AFixedMasterAimsAtTheMiddleOfTheSolid) {
         Rng rng(77);
         std::vector<double> aimed, centre;
         for (int k = 0; k < 12; ++k) {
-            Installation inst = ext_test::metric_fixed(
-                rng.uniform(0, 2 * kPi), rng.uniform(25, 50) * kDeg, 0, offset_of(rng, offset));
+            const double heading = rng.uniform(0, 2 * kPi);
+            const double tilt = rng.uniform(25, 50) * kDeg;
+            const Vec3 at = offset_of(rng, offset);
+            Installation inst = ext_test::metric_fixed(heading, tilt, 0, at);
             inst.dome_heading = rng.uniform(0, 2 * kPi);
             Host host(inst);
             const QZFPTZ_EXT_BLOCK block = ext_test::exact_block(inst);
@@ -311,9 +316,9 @@ TEST(StandingVehicles, AFixedMasterAimsAtTheMiddleOfTheSolid) {
         std::printf(
             "vehicles, fixed master, %.0f m: %.3f / %.3f deg (box centre %.3f / %.3f, %zu)\n",
             offset, a.median, a.p95, c.median, c.p95, aimed.size());
-        ASSERT_GT(aimed.size(), 200u);
-        // Reached 1.06 / 4.2 and 1.04 / 4.4 against the centre's 1.7 / 4.9;
-        // aimed through the box's centre at a car's height it was 1.7 and 1.5.
+        ASSERT_GT(aimed.size(), 150u);
+        // Reached 1.03 / 4.5 and 1.03 / 4.6 against the centre's 1.6 / 5.1 and
+        // 1.8 / 5.9 (186 boxes in view each).
         EXPECT_LT(a.median, 1.25) << offset;
         EXPECT_LT(a.median, 0.7 * c.median) << offset;
         EXPECT_LT(a.p95, c.p95) << offset;

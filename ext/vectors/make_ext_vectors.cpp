@@ -351,6 +351,25 @@ void choice_cases(Writer &w) {
     }
 }
 
+// A locate of a detector's box through a block; ask is {aim flags, aim
+// fraction, target height}, the aim field written only when with_aim.
+Fields box_locate_fields(const Fields &base, const std::string &block, const Installation &inst,
+                         const ext_test::PixelBox &box, const double *ask, bool with_aim) {
+    Fields f = base;
+    f.push_back({"block", block});
+    f.push_back({"size", std::to_string(block.size() / 2)});
+    f.push_back({"rect", join(std::vector<int32_t>{ext_test::to_norm(box.left, inst.width),
+                                                   ext_test::to_norm(box.top, inst.height),
+                                                   ext_test::to_norm(box.right, inst.width),
+                                                   ext_test::to_norm(box.bottom, inst.height)})});
+    f.push_back({"image", std::to_string(inst.width) + "," + std::to_string(inst.height)});
+    f.push_back({"th", num(ask[2])});
+    if (with_aim) {
+        f.push_back({"aim", std::to_string(static_cast<int32_t>(ask[0])) + "," + num(ask[1])});
+    }
+    return f;
+}
+
 void standing_cases(Writer &w) {
     struct Setup {
         bool fisheye;
@@ -394,18 +413,8 @@ void standing_cases(Writer &w) {
             if (!ext_test::detector_box(inst, t, {0, 6, 1.5}, rng, &box)) continue;
             const double *ask = asks[k % 5];
             if (!geometry && ask[2] > 0) ask = asks[0];
-            Fields f = base;
-            f.push_back({"block", block});
-            f.push_back({"size", size});
-            f.push_back(
-                {"rect", join(std::vector<int32_t>{ext_test::to_norm(box.left, inst.width),
-                                                   ext_test::to_norm(box.top, inst.height),
-                                                   ext_test::to_norm(box.right, inst.width),
-                                                   ext_test::to_norm(box.bottom, inst.height)})});
-            f.push_back({"image", std::to_string(inst.width) + "," + std::to_string(inst.height)});
-            f.push_back({"th", num(ask[2])});
-            f.push_back({"aim", std::to_string(static_cast<int32_t>(ask[0])) + "," + num(ask[1])});
-            w.emit("L", name + ".locate." + std::to_string(k), f);
+            w.emit("L", name + ".locate." + std::to_string(k),
+                   box_locate_fields(base, block, inst, box, ask, true));
             ++k;
         }
         if (index != 1) continue;
@@ -471,22 +480,8 @@ void fixed_metric_cases(Writer &w) {
             const ext_test::StandingTarget t = ext_test::random_standing_target(inst, {}, rng);
             ext_test::PixelBox box{};
             if (!ext_test::detector_box(inst, t, {0, 6, 1.5}, rng, &box)) continue;
-            const double *ask = asks[k];
-            Fields f = base;
-            f.push_back({"block", block});
-            f.push_back({"size", size});
-            f.push_back(
-                {"rect", join(std::vector<int32_t>{ext_test::to_norm(box.left, inst.width),
-                                                   ext_test::to_norm(box.top, inst.height),
-                                                   ext_test::to_norm(box.right, inst.width),
-                                                   ext_test::to_norm(box.bottom, inst.height)})});
-            f.push_back({"image", std::to_string(inst.width) + "," + std::to_string(inst.height)});
-            f.push_back({"th", num(ask[2])});
-            if (ask[0] != 0) {
-                f.push_back(
-                    {"aim", std::to_string(static_cast<int32_t>(ask[0])) + "," + num(ask[1])});
-            }
-            w.emit("L", name + ".locate." + std::to_string(k), f);
+            w.emit("L", name + ".locate." + std::to_string(k),
+                   box_locate_fields(base, block, inst, box, asks[k], asks[k][0] != 0));
             ++k;
         }
         w.emit("K", name + ".check.good", {{"block", block}, {"size", size}});

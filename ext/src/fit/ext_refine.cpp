@@ -150,6 +150,7 @@ double residuals_of(const PairSet &pairs, const Selection &sel, const Whitening 
 // Solves (a) x = b for a symmetric positive definite p x p matrix by
 // Cholesky; false when it is not positive definite.
 bool solve_spd(double *a, const double *b, int32_t p, double *x) {
+    if (p < 1 || p > kMaxParams) return false;
     for (int32_t j = 0; j < p; ++j) {
         double d = a[j * p + j];
         for (int32_t k = 0; k < j; ++k) d -= a[j * p + k] * a[j * p + k];
@@ -183,8 +184,8 @@ void normal_equations(const PairSet &pairs, const Selection &sel, const Whitenin
                       double *jtj, double *jtr) {
     const int32_t np = model_param_count(model);
     double jac[kMaxResiduals * kMaxParams];
-    double plus[kMaxResiduals];
-    double minus[kMaxResiduals];
+    double plus[kMaxResiduals] = {};
+    double minus[kMaxResiduals] = {};
     for (int32_t k = 0; k < np; ++k) {
         double p[kMaxParams] = {};
         p[k] = kStep;
@@ -315,7 +316,9 @@ double expected_scatter_deg(const PairSet &pairs, const Selection &sel, const Mo
 double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t iterations) {
     const int32_t np = model_param_count(*model);
     const int32_t nr = 2 * sel.count + prior_count(model->kind) + lens_free_count(*model);
-    double r[kMaxResiduals];
+    // The work arrays below are sized for the largest model and pair count.
+    if (np < 1 || np > kMaxParams || nr > kMaxResiduals) return -1;
+    double r[kMaxResiduals] = {};
     const double zero[kMaxParams] = {};
     Whitening white;
     double map[9];
@@ -345,9 +348,11 @@ double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t 
         bool improved = false;
         while (lambda < 1e12) {
             double damped[kMaxParams * kMaxParams];
-            for (int32_t k = 0; k < np * np; ++k) damped[k] = jtj[k];
-            for (int32_t k = 0; k < np; ++k) {
-                damped[k * np + k] += lambda * (jtj[k * np + k] + 1e-12);
+            for (int32_t a = 0; a < np; ++a) {
+                for (int32_t b = 0; b < np; ++b) {
+                    const double v = jtj[a * np + b];
+                    damped[a * np + b] = a == b ? v + lambda * (v + 1e-12) : v;
+                }
             }
             double step[kMaxParams];
             if (solve_spd(damped, jtr, np, step)) {

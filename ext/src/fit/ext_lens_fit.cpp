@@ -43,6 +43,10 @@ constexpr int32_t kMaxTrials = 3 + 2 * kMaxLadder;
 // these shares of the picture's width and height.
 constexpr double kMaxAzimuthGapDeg = 160.0;
 constexpr double kMaxAzimuthGapShiftDeg = 120.0;
+// The circle centre's shift needs more pairs than the curve's terms: with
+// 8 pairs and clicks looser than assumed it bends round their noise on a
+// lens that is as configured, and real lenses gain nothing from it there.
+constexpr int32_t kShiftMinPairs = 9;
 constexpr double kWidthSpanShare = 0.45;
 constexpr double kHeightSpanShare = 0.4;
 // ... and reach out and spread radially over these shares of the picture's
@@ -323,6 +327,7 @@ int32_t lens_terms_supported(const PairSet &pairs, const Selection &sel) {
     }
     if (gap > kMaxAzimuthGapDeg) return 0;
     if (sel.count < 8) return 2;
+    if (sel.count < kShiftMinPairs) return 3;
     return gap <= kMaxAzimuthGapShiftDeg ? 5 : 3;
 }
 

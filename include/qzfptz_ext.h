@@ -665,6 +665,29 @@ typedef struct QZFPTZ_EXT_REPORT {
     double candidate_scatter_deg[4]; /**< [out] the scatter of one angle its residuals imply
                                           (their sum of squares over candidate_spare), -1
                                           when it leaves none */
+    /* Appended after those: pairs clicked off the ground (on a wall, a
+     * table, a platform). A core fit's report leaves them 0. */
+    int32_t off_ground_shown;                 /**< [out] 1 when the fit could tell pairs off
+                                                   the ground: a fisheye master with the
+                                                   mounting height, a dome far enough from the
+                                                   master that heights show (a co-located dome
+                                                   sees every depth along a ray alike, and
+                                                   off-ground pairs cost its rotation nothing);
+                                                   else 0 */
+    int32_t off_ground_count;                 /**< [out] pairs found off the ground */
+    int32_t off_ground[QZFPTZ_MAX_PAIRS];     /**< [out] 1 for a pair found off the ground:
+                                                   its rays meet clearly above the ground
+                                                   (further than its clicks' scatter explains)
+                                                   and meet there within that scatter. It is
+                                                   not wrong and not left out as wrong: it
+                                                   helps fix the dome's pose with its depth
+                                                   free, and stays out of the ground plane's
+                                                   map (so not in used_count) */
+    double off_ground_height_m[QZFPTZ_MAX_PAIRS];    /**< [out] its point's height above
+                                                          the ground, metres; 0 when not off
+                                                          the ground */
+    double off_ground_height_sd_m[QZFPTZ_MAX_PAIRS]; /**< [out] that height's standard
+                                                          error from the clicks' scatter */
 } QZFPTZ_EXT_REPORT;
 
 /** What QZFPTZ_EXT_Locate found of its target, where the host asks for it

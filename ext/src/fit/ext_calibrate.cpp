@@ -434,9 +434,19 @@ int32_t complete_run(const PairSet &pairs, const CalibrationOptions &options, co
     run->sel = select_all(n);
     run->off_ground = OffGround{};
     if (looks_for_off_ground(pairs, options, run->f)) {
-        run->sel = find_off_ground(pairs, run->sel, run->f.model[kCandLevel],
-                                   options.mount_height, &run->off_ground);
-        if (run->off_ground.count > 0) fit_all(pairs, run->sel, arena, lens, false, &run->f);
+        run->sel = find_off_ground(pairs, run->sel, run->f.model[kCandLevel], options.mount_height,
+                                   &run->off_ground);
+        if (run->off_ground.count > 0) {
+            fit_all(pairs, run->sel, arena, lens, false, &run->f);
+            // The level plane takes the pose the off-ground pairs helped
+            // fix (their depths free), which the ground pairs alone fix less
+            // well.
+            if (run->f.ok[kCandLevel]) {
+                Model &m = run->f.model[kCandLevel];
+                for (int k = 0; k < 9; ++k) m.r[k] = run->off_ground.rotation[k];
+                for (int k = 0; k < 3; ++k) m.t[k] = run->off_ground.base[k] / options.mount_height;
+            }
+        }
     }
     add_leave_one_out(pairs, run->sel, &run->f);
     const Selection ground = run->sel;
@@ -575,9 +585,6 @@ int32_t fill_calibration(const PairSet &pairs, const CalibrationOptions &options
     }
     if (!out->has_geometry) clear_geometry(out);
     out->off_ground = run.off_ground;
-    if (out->off_ground.count > 0 && f.ok[kCandLevel]) {
-        measure_off_ground(pairs, f.model[kCandLevel], options.mount_height, &out->off_ground);
-    }
     return QZFPTZ_EXT_OK;
 }
 
@@ -742,9 +749,13 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
     Fits scratch;
     Calibration learnt;
     const Selection all = select_all(pairs.count);
-    Selection judged = all;
+    // Pairs off the ground would bend the lens toward their heights: it is
+    // judged on the ground pairs.
+    const bool off_ground = plain.off_ground.count > 0;
+    Selection judged = off_ground ? plain.sel : all;
     LensFindings attempt = findings;
-    LensStart lens = choose_lens(pairs, all, plain_fits_of(first), &attempt);
+    LensStart lens =
+        choose_lens(pairs, judged, plain_fits_of(off_ground ? plain.f : first), &attempt);
     findings.supported = attempt.supported;
     findings.criterion = attempt.criterion;
     for (int k = 0; k <= kLensTermCount; ++k) findings.score[k] = attempt.score[k];

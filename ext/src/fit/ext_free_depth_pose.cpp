@@ -14,13 +14,6 @@ namespace {
 constexpr int32_t kPoseParams = 6;  // a rotation increment, the base's move
 constexpr double kStep = 1e-7;      // central-difference step
 
-void moved_pose(const Pose &pose, const double *p, Pose *out) {
-    double dr[9];
-    rotation_from_vector(p, dr);
-    mat_mul3(dr, pose.r, out->r);
-    for (int k = 0; k < 3; ++k) out->base[k] = pose.base[k] + p[3 + k];
-}
-
 // The level plane's map of a pose: R (I - t n^T), t = T / h, n = R^T z.
 void pose_map(const Pose &pose, double mount_height, double *map) {
     const double *n = pose.r + 6;
@@ -103,7 +96,71 @@ void hold_length(double length, Pose *pose) {
     for (double &v : pose->base) v *= length / now;
 }
 
+// J^T J and -J^T r of the residuals at the pose, J by central differences.
+int32_t normal_equations(const PairSet &pairs, const PoseRays &rays, const Selection &use,
+                         const bool *free, double mount_height, const Pose &pose, double *jtj,
+                         double *jtr, double *cost) {
+    double r[2 * kMaxPairs];
+    const int32_t nr = residuals(pairs, rays, use, free, mount_height, pose, r);
+    *cost = sum_of_squares(r, nr);
+    double jac[kPoseParams][2 * kMaxPairs];
+    for (int c = 0; c < kPoseParams; ++c) {
+        double p[kPoseParams] = {};
+        Pose plus, minus;
+        double rp[2 * kMaxPairs], rm[2 * kMaxPairs];
+        p[c] = kStep;
+        moved_pose(pose, p, &plus);
+        p[c] = -kStep;
+        moved_pose(pose, p, &minus);
+        residuals(pairs, rays, use, free, mount_height, plus, rp);
+        residuals(pairs, rays, use, free, mount_height, minus, rm);
+        for (int32_t k = 0; k < nr; ++k) jac[c][k] = (rp[k] - rm[k]) / (2 * kStep);
+    }
+    for (int a = 0; a < kPoseParams; ++a) {
+        jtr[a] = 0;
+        for (int32_t k = 0; k < nr; ++k) jtr[a] -= jac[a][k] * r[k];
+        for (int b = 0; b < kPoseParams; ++b) {
+            double s = 0;
+            for (int32_t k = 0; k < nr; ++k) s += jac[a][k] * jac[b][k];
+            jtj[a * kPoseParams + b] = s;
+        }
+    }
+    return nr;
+}
+
 }  // namespace
+
+void moved_pose(const Pose &pose, const double *p, Pose *out) {
+    double dr[9];
+    rotation_from_vector(p, dr);
+    mat_mul3(dr, pose.r, out->r);
+    for (int k = 0; k < 3; ++k) out->base[k] = pose.base[k] + p[3 + k];
+}
+
+bool pose_covariance(const PairSet &pairs, const PoseRays &rays, const Selection &use,
+                     const bool *free, double mount_height, const Pose &pose, double *cov) {
+    double jtj[kPoseParams * kPoseParams], jtr[kPoseParams], cost = 0;
+    normal_equations(pairs, rays, use, free, mount_height, pose, jtj, jtr, &cost);
+    int32_t observed = 0;
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        if (use.use[i]) observed += free[i] ? 1 : 2;
+    }
+    const int32_t spare = observed - kPoseParams;
+    if (spare <= 0 || cost < 0) return false;
+    double s2 = cost / spare;
+    if (!(s2 > 1)) s2 = 1;
+    for (int c = 0; c < kPoseParams; ++c) {
+        double a[kPoseParams * kPoseParams], e[kPoseParams] = {}, x[kPoseParams];
+        for (int k = 0; k < kPoseParams * kPoseParams; ++k) a[k] = jtj[k];
+        e[c] = 1;
+        if (!solve6(a, e, x)) return false;
+        for (int k = 0; k < kPoseParams; ++k) {
+            cov[k * kPoseParams + c] = s2 * x[k];
+            if (!std::isfinite(cov[k * kPoseParams + c])) return false;
+        }
+    }
+    return true;
+}
 
 void pose_of_level(const Model &level, double mount_height, Pose *out) {
     double t[3], n[3], inv_f = 0;
@@ -147,29 +204,8 @@ double fit_pose(const PairSet &pairs, const PoseRays &rays, const Selection &use
     if (cost < 0) return -1;
     double lambda = 1e-3;
     for (int32_t it = 0; it < iterations; ++it) {
-        double jac[kPoseParams][2 * kMaxPairs];
-        for (int c = 0; c < kPoseParams; ++c) {
-            double p[kPoseParams] = {};
-            Pose plus, minus;
-            double rp[2 * kMaxPairs], rm[2 * kMaxPairs];
-            p[c] = kStep;
-            moved_pose(*pose, p, &plus);
-            p[c] = -kStep;
-            moved_pose(*pose, p, &minus);
-            residuals(pairs, rays, use, free, mount_height, plus, rp);
-            residuals(pairs, rays, use, free, mount_height, minus, rm);
-            for (int32_t k = 0; k < nr; ++k) jac[c][k] = (rp[k] - rm[k]) / (2 * kStep);
-        }
-        double jtj[kPoseParams * kPoseParams], jtr[kPoseParams];
-        for (int a = 0; a < kPoseParams; ++a) {
-            jtr[a] = 0;
-            for (int32_t k = 0; k < nr; ++k) jtr[a] -= jac[a][k] * r[k];
-            for (int b = 0; b < kPoseParams; ++b) {
-                double s = 0;
-                for (int32_t k = 0; k < nr; ++k) s += jac[a][k] * jac[b][k];
-                jtj[a * kPoseParams + b] = s;
-            }
-        }
+        double jtj[kPoseParams * kPoseParams], jtr[kPoseParams], at = 0;
+        normal_equations(pairs, rays, use, free, mount_height, *pose, jtj, jtr, &at);
         bool stepped = false;
         for (int tries = 0; tries < 10 && !stepped; ++tries) {
             double a[kPoseParams * kPoseParams];

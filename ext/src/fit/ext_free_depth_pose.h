@@ -36,6 +36,16 @@ void pose_rays_of(const PairSet &pairs, const Model &level, PoseRays *out);
 double fit_pose(const PairSet &pairs, const PoseRays &rays, const Selection &use, const bool *free,
                 double mount_height, int32_t iterations, Pose *pose);
 
+// The covariance (6 x 6, row-major: the rotation's increment, then the
+// base's) of a fitted pose, scaled by the residuals' scatter over the
+// expected one where that is above 1; false where the pairs leave it
+// undetermined.
+bool pose_covariance(const PairSet &pairs, const PoseRays &rays, const Selection &use,
+                     const bool *free, double mount_height, const Pose &pose, double *cov);
+
+// The pose moved by increments p (6: the rotation's, then the base's).
+void moved_pose(const Pose &pose, const double *p, Pose *out);
+
 // A free pair's whitened residual: its dome ray's angle out of the plane
 // of the base and its master ray, over its scatter.
 double free_residual(const PairSet &pairs, const PoseRays &rays, int32_t i, const Pose &pose);

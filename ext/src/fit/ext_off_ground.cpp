@@ -18,6 +18,10 @@ constexpr int32_t kMinGroundPairs = 5;
 // above it, and meet there within this many of one angle's scatter.
 constexpr double kHeightSigmas = 4.0;
 constexpr double kGapSigmas = 3.0;
+// ...and below this share of the master's height: a reading misread along
+// the rays' plane also meets above the ground, mostly near the master (a
+// wall's or a platform's points are clicked well below it).
+constexpr double kHighestShare = 0.6;
 // Heights are shown where the typical pair's height is known to this
 // (a 1 m platform then stands out).
 constexpr double kShownHeightSd = 0.25;
@@ -71,9 +75,6 @@ bool meeting_of(const PairSet &pairs, const PoseRays &rays, int32_t i, const Pos
     return std::isfinite(out->height) && std::isfinite(out->height_sd) && std::isfinite(out->gap);
 }
 
-
-
-
 // The scatter's scale the pairs show: their free residuals' median over a
 // normal one's, never below 1.
 double scatter_scale(const PairSet &pairs, const PoseRays &rays, const Selection &use,
@@ -112,11 +113,39 @@ double off_ground_sigmas(const PairSet &pairs, const PoseRays &rays, int32_t i, 
                          double scale, double mount_height) {
     Meeting at;
     if (!meeting_of(pairs, rays, i, pose, mount_height, scale * rays.sigma[i], &at)) return 0;
-    if (at.height < mount_height && at.height > kHeightSigmas * at.height_sd &&
+    if (at.height < kHighestShare * mount_height && at.height > kHeightSigmas * at.height_sd &&
         at.gap < kGapSigmas * scale * rays.sigma[i]) {
         return at.height / at.height_sd;
     }
     return 0;
+}
+
+// A height's standard error from its own clicks and from the pose's
+// covariance (its gradient in the pose's increments, by central
+// differences).
+double height_sd_with_pose(const PairSet &pairs, const PoseRays &rays, int32_t i, const Pose &pose,
+                           double mount_height, const double *cov, const Meeting &at) {
+    constexpr double kStep = 1e-6;
+    double grad[6];
+    for (int k = 0; k < 6; ++k) {
+        double p[6] = {};
+        Pose plus, minus;
+        Meeting a, b;
+        p[k] = kStep;
+        moved_pose(pose, p, &plus);
+        p[k] = -kStep;
+        moved_pose(pose, p, &minus);
+        if (!meeting_of(pairs, rays, i, plus, mount_height, 0, &a) ||
+            !meeting_of(pairs, rays, i, minus, mount_height, 0, &b)) {
+            return at.height_sd;
+        }
+        grad[k] = (a.height - b.height) / (2 * kStep);
+    }
+    double v = at.height_sd * at.height_sd;
+    for (int a = 0; a < 6; ++a) {
+        for (int b = 0; b < 6; ++b) v += grad[a] * cov[a * 6 + b] * grad[b];
+    }
+    return v >= 0 && std::isfinite(v) ? std::sqrt(v) : at.height_sd;
 }
 
 // A search's state: the pairs the pose is fitted to, those of them with
@@ -222,8 +251,7 @@ void search_by_freeing(const PairSet &pairs, const PoseRays &rays, const Selecti
             continue;
         }
         Meeting at;
-        if (meeting_of(pairs, rays, best, best_pose, mount_height, scale * rays.sigma[best],
-                       &at) &&
+        if (meeting_of(pairs, rays, best, best_pose, mount_height, scale * rays.sigma[best], &at) &&
             at.gap < kGapSigmas * scale * rays.sigma[best]) {
             break;
         }
@@ -264,39 +292,31 @@ Selection find_off_ground(const PairSet &pairs, const Selection &sel, const Mode
     int32_t m = 0;
     for (int32_t i = 0; i < pairs.count; ++i) {
         Meeting at;
-        if (s.meet.use[i] &&
-            meeting_of(pairs, rays, i, s.pose, mount_height, rays.sigma[i], &at)) {
+        if (s.meet.use[i] && meeting_of(pairs, rays, i, s.pose, mount_height, rays.sigma[i], &at)) {
             sd[m++] = at.height_sd;
         }
     }
     found->shown = m > 0 && median_in_place(sd, m) < kShownHeightSd;
     Selection ground = sel;
     if (!found->shown) return ground;
+    double cov[36];
+    const bool spread = pose_covariance(pairs, rays, s.meet, s.free, mount_height, s.pose, cov);
     for (int32_t i = 0; i < pairs.count; ++i) {
-        if (!s.free[i]) continue;
+        Meeting at;
+        if (!s.free[i] || !meeting_of(pairs, rays, i, s.pose, mount_height, rays.sigma[i], &at)) {
+            continue;
+        }
         found->off[i] = true;
+        found->height[i] = at.height;
+        found->height_sd[i] =
+            spread ? height_sd_with_pose(pairs, rays, i, s.pose, mount_height, cov, at)
+                   : at.height_sd;
         ground = select_without(ground, i);
     }
-    found->count = s.count;
+    for (int32_t i = 0; i < pairs.count; ++i) found->count += found->off[i] ? 1 : 0;
+    for (int k = 0; k < 9; ++k) found->rotation[k] = s.pose.r[k];
+    for (int k = 0; k < 3; ++k) found->base[k] = s.pose.base[k];
     return ground;
-}
-
-void measure_off_ground(const PairSet &pairs, const Model &level, double mount_height,
-                        OffGround *found) {
-    PoseRays rays;
-    pose_rays_of(pairs, level, &rays);
-    Pose pose;
-    pose_of_level(level, mount_height, &pose);
-    for (int32_t i = 0; i < pairs.count; ++i) {
-        found->height[i] = 0;
-        found->height_sd[i] = 0;
-        Meeting at;
-        if (found->off[i] &&
-            meeting_of(pairs, rays, i, pose, mount_height, rays.sigma[i], &at)) {
-            found->height[i] = at.height;
-            found->height_sd[i] = at.height_sd;
-        }
-    }
 }
 
 }  // namespace fptz_ext

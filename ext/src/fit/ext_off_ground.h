@@ -22,6 +22,10 @@ struct OffGround {
     bool off[kMaxPairs];
     double height[kMaxPairs];     // metres above the ground, 0 when not off
     double height_sd[kMaxPairs];  // its standard error from the clicks' scatter
+    // The dome's pose fitted with them (their depths free): its rotation
+    // and base (metres), when count > 0.
+    double rotation[9];
+    double base[3];
 };
 
 // Finds the off-ground pairs of sel: the dome's pose fitted to every pair
@@ -33,11 +37,6 @@ struct OffGround {
 // plane fitted to sel. Returns the ground pairs.
 Selection find_off_ground(const PairSet &pairs, const Selection &sel, const Model &level,
                           double mount_height, OffGround *found);
-
-// The heights of the pairs found off the ground, measured again under the
-// level plane fitted to the ground pairs.
-void measure_off_ground(const PairSet &pairs, const Model &level, double mount_height,
-                        OffGround *found);
 
 }  // namespace fptz_ext
 

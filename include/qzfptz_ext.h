@@ -103,7 +103,10 @@
  *   angle's scatter of each other, and freeing its depth lowers the fit's
  *   weighed squares by more than noise explains; a mis-click's rays
  *   mostly do not meet at all. At least five pairs and half of them stay
- *   on the ground. Those pairs are then left out of the ground plane's
+ *   on the ground; a lone pair meeting above the ground is not told from a
+ *   reading misread along that plane and is judged as any other pair, and
+ *   so are all where the pairs scatter about the pose more than 3 times
+ *   what 2 px clicks give. Those pairs are then left out of the ground plane's
  *   models (they do not count in used_count), and a wrong pair is
  *   looked for among the rest while more than five remain. A dome at the
  *   master's place sees every depth along a ray alike: heights are not
@@ -111,7 +114,9 @@
  *   0.25 m (off_ground_shown 0), and a rotation does not need them. An
  *   error that moves a dome reading within that plane (a pan misread on a
  *   point beside the line from the master to the dome) looks like a
- *   height, and can be taken for one.
+ *   height, and among pairs off the ground can be taken for one. The
+ *   ground is taken as level to the dome's pan axis: a dome base tilted by
+ *   degrees can make far ground pairs look off it.
  *
  * Metric geometry of a fixed master
  *   Asked for with QZFPTZ_EXT_FLAG_FIXED_GEOMETRY or a master_hfov_deg,

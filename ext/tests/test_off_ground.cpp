@@ -143,14 +143,16 @@ TEST(OffGround, WallAndPlatformPairsFoundWithTheirHeights) {
             ground_only.push_back(b);
         }
     }
-    EXPECT_GE(4 * found, 3 * placed);
+    // A pair alone above the ground, or pairs about a pose that fits far
+    // worse than clicks, are judged as any other: most are found.
+    EXPECT_GE(5 * found, 3 * placed);
     EXPECT_LE(ground_called_off, 2);
     EXPECT_LE(left_out_off, 2);
     EXPECT_GE(shown, runs - 2);
     // Undetected off-ground pairs still cost something against the ground
     // pairs alone; far less than taking them all for ground pairs.
     const double median = ext_test::spread_of(with_all).median;
-    EXPECT_LE(median, 1.35 * ext_test::spread_of(ground_only).median);
+    EXPECT_LE(median, 1.5 * ext_test::spread_of(ground_only).median);
     EXPECT_LE(median, 0.6 * ext_test::spread_of(blind).median);
 }
 

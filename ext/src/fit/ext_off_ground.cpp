@@ -28,6 +28,9 @@ constexpr double kShownHeightSd = 0.25;
 // A pair whose rays miss each other by this many (scaled) scatters is not
 // used to find the pose: a mis-click, left to the wrong-pair search.
 constexpr double kMissSigmas = 4.0;
+// The scatter's scale beyond which a pose's pairs are not judged (clicks
+// good to about 6 px against the 2 px the scatter assumes).
+constexpr double kMostScale = 3.0;
 // The median |x| of a unit normal variable.
 constexpr double kMedianAbsNormal = 0.6744897501960817;
 // Freeing a pair's depth must lower the whitened cost by more than this
@@ -238,11 +241,10 @@ void search_by_freeing(const PairSet &pairs, const PoseRays &rays, const Selecti
             }
         }
         if (best < 0) break;
-        const int32_t spare = 2 * (s->meet.count - s->count) + s->count - 6 - 1;
-        double scale2 = spare > 0 ? best_cost / spare : 1;
-        if (!(scale2 > 1)) scale2 = 1;
-        if (s->cost - best_cost < kFreedGain * scale2) break;
-        const double scale = std::sqrt(scale2);
+        // The scale from the pairs' median (a mis-click among them would
+        // widen a mean's, and pass itself).
+        const double scale = scatter_scale(pairs, rays, s->meet, best_pose);
+        if (s->cost - best_cost < kFreedGain * scale * scale) break;
         if (off_ground_sigmas(pairs, rays, best, best_pose, scale, mount_height) > 0) {
             s->free[best] = true;
             ++s->count;
@@ -298,7 +300,12 @@ Selection find_off_ground(const PairSet &pairs, const Selection &sel, const Mode
     }
     found->shown = m > 0 && median_in_place(sd, m) < kShownHeightSd;
     Selection ground = sel;
-    if (!found->shown) return ground;
+    // A pose the pairs scatter about far more than clicks do tells nothing;
+    // and one pair alone meeting above the ground is not told from a
+    // reading misread along the rays' plane: it is judged as any other.
+    if (!found->shown || scatter_scale(pairs, rays, s.meet, s.pose) > kMostScale || s.count < 2) {
+        return ground;
+    }
     double cov[36];
     const bool spread = pose_covariance(pairs, rays, s.meet, s.free, mount_height, s.pose, cov);
     for (int32_t i = 0; i < pairs.count; ++i) {

@@ -123,7 +123,6 @@ py::dict report_dict(const QZFPTZ_EXT_REPORT &r) {
     d["candidate_rms_deg"] = std::vector<double>(r.candidate_rms_deg, r.candidate_rms_deg + 4);
     d["candidate_scatter_deg"] =
         std::vector<double>(r.candidate_scatter_deg, r.candidate_scatter_deg + 4);
-    const int32_t n = r.count < 0 ? 0 : (r.count > QZFPTZ_MAX_PAIRS ? QZFPTZ_MAX_PAIRS : r.count);
     d["off_ground_shown"] = r.off_ground_shown;
     d["off_ground_count"] = r.off_ground_count;
     d["off_ground"] = std::vector<int32_t>(r.off_ground, r.off_ground + n);

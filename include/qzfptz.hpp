@@ -491,6 +491,37 @@ inline ChoiceReport choice_of(const QZFPTZ_EXT_REPORT &r) {
     return c;
 }
 
+// The pairs an extension fit found clicked off the ground (on a wall, a
+// platform): not wrong, kept out of the ground's map. shown: the fit could
+// tell (a fisheye with the mounting height, a dome far enough from the
+// master); height_m holds, by pair, each one's height above the ground
+// (empty for a pair on the ground).
+struct OffGroundReport {
+    bool shown = false;
+    std::vector<std::optional<Measured>> height_m;
+    int count() const {
+        int n = 0;
+        for (const auto &h : height_m) n += h ? 1 : 0;
+        return n;
+    }
+};
+
+inline OffGroundReport off_ground_of(const QZFPTZ_EXT_REPORT &r) {
+    OffGroundReport g;
+    // A host record that stops before these fields holds none of them.
+    if (r.size < static_cast<int32_t>(sizeof r)) return g;
+    g.shown = r.off_ground_shown != 0;
+    const int32_t n = r.count < 0 ? 0 : (r.count > QZFPTZ_MAX_PAIRS ? QZFPTZ_MAX_PAIRS : r.count);
+    g.height_m.resize(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        if (r.off_ground[i] != 0) {
+            g.height_m[static_cast<std::size_t>(i)] =
+                Measured{r.off_ground_height_m[i], r.off_ground_height_sd_m[i]};
+        }
+    }
+    return g;
+}
+
 // How an extension locate takes a rectangle: as it is (its centre, or a
 // target of target_height_m standing at its foot), or as the box a
 // detector draws around a standing target, aimed at `fraction` of its

@@ -91,6 +91,33 @@
  *   reading's 0.1 degree step; so pairs where a pixel moves the dome ray
  *   less count for more.
  *
+ * Pairs off the ground
+ *   With a fisheye master and the mounting height the master's rays are
+ *   metric, so a pair's master ray and dome ray meet at a point in space.
+ *   The dome's pose (rotation and offset) is fitted with every pair, each
+ *   pair off the ground with its depth along its master ray free (only its
+ *   dome ray lying in the plane of the offset and its master ray counts),
+ *   the others on the level ground. A pair is off the ground when, so
+ *   fitted, its rays meet more than 4 standard errors (from its clicks'
+ *   scatter) above the ground and below the master, within 3 times one
+ *   angle's scatter of each other, and freeing its depth lowers the fit's
+ *   weighed squares by more than noise explains; a mis-click's rays
+ *   mostly do not meet at all. At least five pairs and half of them stay
+ *   on the ground; a lone pair meeting above the ground is not told from a
+ *   reading misread along that plane and is judged as any other pair, and
+ *   so are all where the pairs scatter about the pose more than 3 times
+ *   what 2 px clicks give. Those pairs are then left out of the ground plane's
+ *   models (they do not count in used_count), and a wrong pair is
+ *   looked for among the rest while more than five remain. A dome at the
+ *   master's place sees every depth along a ray alike: heights are not
+ *   reported where the pairs' typical height is known to worse than
+ *   0.25 m (off_ground_shown 0), and a rotation does not need them. An
+ *   error that moves a dome reading within that plane (a pan misread on a
+ *   point beside the line from the master to the dome) looks like a
+ *   height, and among pairs off the ground can be taken for one. The
+ *   ground is taken as level to the dome's pan axis: a dome base tilted by
+ *   degrees can make far ground pairs look off it.
+ *
  * Metric geometry of a fixed master
  *   Asked for with QZFPTZ_EXT_FLAG_FIXED_GEOMETRY or a master_hfov_deg,
  *   with the mounting height. The level plane's map R (I - t n^T) K^-1
@@ -665,6 +692,29 @@ typedef struct QZFPTZ_EXT_REPORT {
     double candidate_scatter_deg[4]; /**< [out] the scatter of one angle its residuals imply
                                           (their sum of squares over candidate_spare), -1
                                           when it leaves none */
+    /* Appended after those: pairs clicked off the ground (on a wall, a
+     * table, a platform). A core fit's report leaves them 0. */
+    int32_t off_ground_shown;                        /**< [out] 1 when the fit could tell pairs off
+                                                          the ground: a fisheye master with the
+                                                          mounting height, a dome far enough from the
+                                                          master that heights show (a co-located dome
+                                                          sees every depth along a ray alike, and
+                                                          off-ground pairs cost its rotation nothing);
+                                                          else 0 */
+    int32_t off_ground_count;                        /**< [out] pairs found off the ground */
+    int32_t off_ground[QZFPTZ_MAX_PAIRS];            /**< [out] 1 for a pair found off the ground:
+                                                          its rays meet clearly above the ground
+                                                          (further than its clicks' scatter explains)
+                                                          and meet there within that scatter. It is
+                                                          not wrong and not left out as wrong: it
+                                                          helps fix the dome's pose with its depth
+                                                          free, and stays out of the ground plane's
+                                                          map (so not in used_count) */
+    double off_ground_height_m[QZFPTZ_MAX_PAIRS];    /**< [out] its point's height above
+                                                          the ground, metres; 0 when not off
+                                                          the ground */
+    double off_ground_height_sd_m[QZFPTZ_MAX_PAIRS]; /**< [out] that height's standard
+                                                          error from the clicks' scatter */
 } QZFPTZ_EXT_REPORT;
 
 /** What QZFPTZ_EXT_Locate found of its target, where the host asks for it

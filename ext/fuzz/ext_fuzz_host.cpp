@@ -407,6 +407,25 @@ void check_choice(const QZFPTZ_EXT_REPORT &r, bool fisheye) {
     } else {
         FUZZ_CHECK(r.has_base_tilt == 0 && r.base_tilt_deg == 0, "base tilt without its flag");
     }
+    // Off-ground pairs: only where heights show, counted, each with a
+    // finite height between the ground and the master, not also left out.
+    FUZZ_CHECK(r.off_ground_shown == 0 || (r.off_ground_shown == 1 && fisheye), "off-ground shown");
+    int32_t off = 0;
+    for (int32_t i = 0; i < QZFPTZ_MAX_PAIRS; ++i) {
+        FUZZ_CHECK(r.off_ground[i] == 0 || r.off_ground[i] == 1, "off-ground flag");
+        if (r.off_ground[i] == 0) {
+            FUZZ_CHECK(r.off_ground_height_m[i] == 0 && r.off_ground_height_sd_m[i] == 0,
+                       "off-ground height without its flag");
+            continue;
+        }
+        ++off;
+        FUZZ_CHECK(i < r.count && i != r.left_out && r.off_ground_shown == 1, "off-ground pair");
+        FUZZ_CHECK(std::isfinite(r.off_ground_height_m[i]) && r.off_ground_height_m[i] > 0 &&
+                       std::isfinite(r.off_ground_height_sd_m[i]) &&
+                       r.off_ground_height_sd_m[i] >= 0,
+                   "off-ground height");
+    }
+    FUZZ_CHECK(off == r.off_ground_count, "off-ground count");
 }
 
 bool pairs_refused(const ExtCalibration &k) {

@@ -3,6 +3,7 @@
 // the fisheye presets as the C export gives them.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "qzfptz.hpp"
@@ -103,6 +104,31 @@ TEST(WrapperExt, ChoiceOfAReportLeavesEmptyWhatWasNotComputed) {
     const ext::ChoiceReport none = ext::choice_of(core);
     EXPECT_FALSE(none.expected_error_deg || none.base_tilt_deg || none.checkable);
     for (const ext::CandidateReport &k : none.candidates) EXPECT_FALSE(k.fitted);
+}
+
+// The off-ground pairs as the C record holds them: a height (with its
+// standard error) for each flagged pair only, none from a record that stops
+// before the fields.
+TEST(WrapperExt, OffGroundPairsAreTheRecords) {
+    QZFPTZ_EXT_REPORT r = ext::record<QZFPTZ_EXT_REPORT>();
+    r.count = 4;
+    r.off_ground_shown = 1;
+    r.off_ground_count = 1;
+    r.off_ground[2] = 1;
+    r.off_ground_height_m[2] = 1.25;
+    r.off_ground_height_sd_m[2] = 0.05;
+    const ext::OffGroundReport g = ext::off_ground_of(r);
+    EXPECT_TRUE(g.shown);
+    ASSERT_EQ(g.height_m.size(), 4u);
+    EXPECT_EQ(g.count(), 1);
+    ASSERT_TRUE(g.height_m[2]);
+    EXPECT_EQ(g.height_m[2]->value, 1.25);
+    EXPECT_EQ(g.height_m[2]->sd, 0.05);
+    EXPECT_FALSE(g.height_m[0] || g.height_m[1] || g.height_m[3]);
+    r.size = static_cast<int32_t>(offsetof(QZFPTZ_EXT_REPORT, off_ground_shown));
+    const ext::OffGroundReport old = ext::off_ground_of(r);
+    EXPECT_FALSE(old.shown);
+    EXPECT_TRUE(old.height_m.empty());
 }
 
 TEST(WrapperExt, FisheyePresetIsTheCExport) {

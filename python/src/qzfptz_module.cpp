@@ -123,6 +123,13 @@ py::dict report_dict(const QZFPTZ_EXT_REPORT &r) {
     d["candidate_rms_deg"] = std::vector<double>(r.candidate_rms_deg, r.candidate_rms_deg + 4);
     d["candidate_scatter_deg"] =
         std::vector<double>(r.candidate_scatter_deg, r.candidate_scatter_deg + 4);
+    d["off_ground_shown"] = r.off_ground_shown;
+    d["off_ground_count"] = r.off_ground_count;
+    d["off_ground"] = std::vector<int32_t>(r.off_ground, r.off_ground + n);
+    d["off_ground_height_m"] =
+        std::vector<double>(r.off_ground_height_m, r.off_ground_height_m + n);
+    d["off_ground_height_sd_m"] =
+        std::vector<double>(r.off_ground_height_sd_m, r.off_ground_height_sd_m + n);
     return d;
 }
 

@@ -72,7 +72,9 @@ class ExtReport(C.Structure):
                 ("candidate_fitted", i32 * 4), ("candidate_spare", i32 * 4),
                 ("expected_error_deg", dbl), ("base_tilt_deg", dbl),
                 ("candidate_loo_deg", dbl * 4), ("candidate_rms_deg", dbl * 4),
-                ("candidate_scatter_deg", dbl * 4)]
+                ("candidate_scatter_deg", dbl * 4), ("off_ground_shown", i32),
+                ("off_ground_count", i32), ("off_ground", i32 * 100),
+                ("off_ground_height_m", dbl * 100), ("off_ground_height_sd_m", dbl * 100)]
 
 
 class ExtLocateInfo(C.Structure):

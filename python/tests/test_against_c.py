@@ -78,11 +78,15 @@ def test_extension_matches_the_c_interface(kind, seed, c_factory):
         np.testing.assert_array_equal(cal.report["residual_deg"],
                                       np.array(c_report.residual_deg[:len(inst.pairs)]))
         # How the model was chosen, field for field as the C record has it.
-        for name in ("fit_checkable", "has_base_tilt", "expected_error_deg", "base_tilt_deg"):
+        for name in ("fit_checkable", "has_base_tilt", "expected_error_deg", "base_tilt_deg",
+                     "off_ground_shown", "off_ground_count"):
             assert cal.report[name] == getattr(c_report, name), name
         for name in ("candidate_fitted", "candidate_spare", "candidate_loo_deg",
                      "candidate_rms_deg", "candidate_scatter_deg"):
             assert list(cal.report[name]) == list(getattr(c_report, name)), name
+        n = len(inst.pairs)
+        for name in ("off_ground", "off_ground_height_m", "off_ground_height_sd_m"):
+            assert list(cal.report[name]) == list(getattr(c_report, name))[:n], name
         chosen = {1: 0, 5: 1, 2: 2}[cal.report["model"]]
         assert cal.report["candidate_fitted"][chosen] == 1
         got = np.stack(py.ext_locate(cal.block, inst.rects, check=False), axis=1)

@@ -43,6 +43,10 @@ struct PairRow {
     bool loo_clean = false;
     double loo_clean_err = 0;
     bool flagged = false;  // click again
+    // The extension found the pair's point off the ground (on a wall, a
+    // platform): not wrong, kept out of the ground's map; metres up.
+    bool off_ground = false;
+    double off_ground_height = 0;
     bool dropped = false;  // in the set of pairs whose removal makes the fit pass
     double drop_err = 0;   // how far the fit without that set misses this pair
 };

@@ -35,6 +35,7 @@ nlohmann::json pair_json(const Analysis &a, const PairRow &row) {
     if (a.has_report) j["library_fit_error_deg"] = rounded(row.fit_err);
     if (a.has_residual_test) j["residual_share"] = row.share;
     j["flagged"] = row.flagged;
+    if (row.off_ground) j["off_ground_height_m"] = rounded(row.off_ground_height);
     if (!a.accepted()) j["drop"] = row.dropped;
     return j;
 }

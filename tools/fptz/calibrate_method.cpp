@@ -31,7 +31,8 @@ double point_error(Installation &inst, const Block &block, const Pair &p) {
 double planar_loo_median(const ExtRun &run) {
     std::vector<double> errors;
     for (int32_t i = 0; i < run.report.count; ++i) {
-        if (i != run.report.left_out && run.report.loo_deg[i] >= 0) {
+        if (i != run.report.left_out && run.report.off_ground[i] == 0 &&
+            run.report.loo_deg[i] >= 0) {
             errors.push_back(run.report.loo_deg[i]);
         }
     }
@@ -85,6 +86,7 @@ MethodOutcome auto_method(Installation &inst, const std::vector<Pair> &pairs, do
         core_loo = m->loo_core;
     }
     m->planar = planar_fit(inst, pairs, height);
+    m->mount_height_m = height;
     m->loo_planar = m->planar.ok() ? planar_loo_median(m->planar) : -1;
     // Without a leave-one-out error of its own (a model that few pairs fit
     // exactly), the extension's fit is judged by the error it expects.
@@ -188,6 +190,7 @@ MethodOutcome apply_method(const std::string &requested, Installation &inst,
         m.fitted = fisheye_block(inst, pairs, FisheyeMethod::rotation, &m.block);
     } else {
         m.planar = planar_fit(inst, pairs, mount_height_m);
+        m.mount_height_m = mount_height_m;
         m.fitted = m.planar.ok();
         m.block = m.planar.block;
         if (m.fitted) {
@@ -207,6 +210,8 @@ void use_method_block(const MethodOutcome &m, Installation &inst, const std::vec
     a->ext_rc = m.planar.rc;
     for (PairRow &row : a->rows) {
         row.flagged = false;
+        row.off_ground = false;
+        row.off_ground_height = 0;
         row.dropped = false;
         row.loo = false;
         row.loo_rejected = false;
@@ -243,6 +248,13 @@ void use_method_block(const MethodOutcome &m, Installation &inst, const std::vec
         // is judged by the fit without it.
         const QZFPTZ_EXT_REPORT &r = m.planar.report;
         for (size_t i = 0; i < pairs.size(); ++i) {
+            if (r.off_ground[i] != 0) {
+                // Off the ground is not a mis-click: not judged by the
+                // ground's map.
+                a->rows[i].off_ground = true;
+                a->rows[i].off_ground_height = r.off_ground_height_m[i];
+                continue;
+            }
             if (r.loo_deg[i] < 0) continue;
             a->rows[i].loo = true;
             a->rows[i].loo_err = r.loo_deg[i];
@@ -253,8 +265,9 @@ void use_method_block(const MethodOutcome &m, Installation &inst, const std::vec
         const int32_t left_out = r.lens_kind != QZFPTZ_EXT_LENS_NONE ? r.left_out : -1;
         const bool radial = r.lens_kind == QZFPTZ_EXT_LENS_RADIAL;
         const std::vector<double> kept_loo(r.loo_deg, r.loo_deg + pairs.size());
-        predict = [&inst, &pairs, model, left_out, radial, kept_loo](const std::vector<int> &out,
-                                                                     size_t j, double *err) {
+        const double height = m.mount_height_m;
+        predict = [&inst, &pairs, model, left_out, radial, kept_loo, height](
+                      const std::vector<int> &out, size_t j, double *err) {
             // Without the pair the fit left out, the fit's own leave-one-out
             // error is the answer, with its learnt lens (a refit of the named
             // model would fall back to the configured lens).
@@ -264,8 +277,8 @@ void use_method_block(const MethodOutcome &m, Installation &inst, const std::vec
                 *err = kept_loo[j];
                 return true;
             }
-            const ExtRun run =
-                inst.ext_calibrate(without(pairs, out), model, QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS);
+            const ExtRun run = inst.ext_calibrate(without(pairs, out), model,
+                                                  QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS, height);
             if (!run.ok() && !own) return false;
             *err = run.ok() ? point_error(inst, run.block, pairs[j]) : kept_loo[j];
             // A refit with too few pairs for the radial terms drops them and

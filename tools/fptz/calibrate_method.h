@@ -15,7 +15,8 @@ struct MethodOutcome {
     std::string why;   // for auto: the reason it was chosen
     bool fitted = false;
     Block block;
-    ExtRun planar;  // the extension's fit, when it was run
+    ExtRun planar;              // the extension's fit, when it was run
+    double mount_height_m = 0;  // that it was given (its refits are given it too)
     // Median leave-one-out errors that auto compared, degrees; -1 when not
     // measured.
     double loo_core = -1, loo_rotation = -1, loo_planar = -1;

@@ -314,6 +314,8 @@ void print_pair_table(std::ostream &out, const Analysis &a) {
         }
         if (row.flagged) {
             out << (a.suspect_setup ? "  <- off (check the settings first)" : "  <- click again");
+        } else if (row.off_ground) {
+            out << format_text("  <- off the ground, about %.1f m up", row.off_ground_height);
         } else if (row.dropped && !a.accepted() && !a.suspect_setup) {
             // With a likelier cause in the settings or the pan sense, the
             // pairs are not to blame.

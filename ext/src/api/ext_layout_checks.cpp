@@ -112,7 +112,12 @@ EXT_AT(QZFPTZ_EXT_REPORT, base_tilt_deg, 2488, 2488, 2488);
 EXT_AT(QZFPTZ_EXT_REPORT, candidate_loo_deg, 2496, 2496, 2496);
 EXT_AT(QZFPTZ_EXT_REPORT, candidate_rms_deg, 2528, 2528, 2528);
 EXT_AT(QZFPTZ_EXT_REPORT, candidate_scatter_deg, 2560, 2560, 2560);
-static_assert(sizeof(QZFPTZ_EXT_REPORT) == 2592, "ext report");
+EXT_AT(QZFPTZ_EXT_REPORT, off_ground_shown, 2592, 2592, 2592);
+EXT_AT(QZFPTZ_EXT_REPORT, off_ground_count, 2596, 2596, 2596);
+EXT_AT(QZFPTZ_EXT_REPORT, off_ground, 2600, 2600, 2600);
+EXT_AT(QZFPTZ_EXT_REPORT, off_ground_height_m, 3000, 3000, 3000);
+EXT_AT(QZFPTZ_EXT_REPORT, off_ground_height_sd_m, 3800, 3800, 3800);
+static_assert(sizeof(QZFPTZ_EXT_REPORT) == 4600, "ext report");
 
 EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, size, 0, 0, 0);
 EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, block_size, 4, 4, 4);

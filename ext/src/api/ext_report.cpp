@@ -116,6 +116,18 @@ void fill_candidates(const Calibration &c, QZFPTZ_EXT_REPORT *r) {
     r->base_tilt_deg = c.has_base_tilt ? c.base_tilt : 0;
 }
 
+// The pairs found off the ground and their heights.
+void fill_off_ground(const Calibration &c, int32_t count, QZFPTZ_EXT_REPORT *r) {
+    const OffGround &g = c.off_ground;
+    r->off_ground_shown = report_flag(g.shown);
+    r->off_ground_count = g.count;
+    for (int32_t i = 0; i < count; ++i) {
+        r->off_ground[i] = report_flag(g.off[i]);
+        r->off_ground_height_m[i] = g.off[i] ? g.height[i] : 0;
+        r->off_ground_height_sd_m[i] = g.off[i] ? g.height_sd[i] : 0;
+    }
+}
+
 }  // namespace
 
 BlockContents block_contents_of(const Calibration &c, int32_t master_kind) {
@@ -198,6 +210,7 @@ void fill_report(const Calibration &c, const BlockContents &block, int32_t count
     fill_lens(c, block.master_kind, r);
     fill_spread_and_focal(c, block, r);
     fill_candidates(c, r);
+    fill_off_ground(c, count, r);
 }
 
 }  // namespace fptz_ext

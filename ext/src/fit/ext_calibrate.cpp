@@ -7,6 +7,7 @@
 #include "fit/ext_lens_settings.h"
 #include "fit/ext_median.h"
 #include "fit/ext_metric_geometry.h"
+#include "fit/ext_off_ground.h"
 #include "fit/ext_refine.h"
 #include "fit/ext_trust.h"
 #include "geometry/ext_rays.h"
@@ -392,6 +393,7 @@ struct Run {
     int32_t chosen;
     int32_t reason;
     bool checkable;
+    OffGround off_ground;
 };
 
 // The model: asked for, or the one with the smallest leave-one-out error,
@@ -416,15 +418,42 @@ void choose_model(const PairSet &pairs, const CalibrationOptions &options, Run *
     }
 }
 
+// Pairs off the ground show only through a fisheye's metric rays: with the
+// mounting height and a level plane to start from.
+bool looks_for_off_ground(const PairSet &pairs, const CalibrationOptions &options, const Fits &f) {
+    return pairs.master_kind == kMasterFisheye && options.mount_height > 0 &&
+           options.model != QZFPTZ_EXT_MODEL_ROTATION && f.ok[kCandLevel] &&
+           f.model[kCandLevel].kind == kLevelPlane;
+}
+
 // The run from the models fitted to all pairs (run->f, without their
 // leave-one-out errors yet).
 int32_t complete_run(const PairSet &pairs, const CalibrationOptions &options, const LensStart &lens,
                      Arena arena, Run *run) {
     const int32_t n = pairs.count;
     run->sel = select_all(n);
+    run->off_ground = OffGround{};
+    if (looks_for_off_ground(pairs, options, run->f)) {
+        run->sel = find_off_ground(pairs, run->sel, run->f.model[kCandLevel], options.mount_height,
+                                   &run->off_ground);
+        if (run->off_ground.count > 0) {
+            fit_all(pairs, run->sel, arena, lens, false, &run->f);
+            // The level plane takes the pose the off-ground pairs helped
+            // fix (their depths free), which the ground pairs alone fix less
+            // well.
+            if (run->f.ok[kCandLevel]) {
+                Model &m = run->f.model[kCandLevel];
+                for (int k = 0; k < 9; ++k) m.r[k] = run->off_ground.rotation[k];
+                for (int k = 0; k < 3; ++k) m.t[k] = run->off_ground.base[k] / options.mount_height;
+            }
+        }
+    }
     add_leave_one_out(pairs, run->sel, &run->f);
+    const Selection ground = run->sel;
     run->left_out = -1;
-    if (!options.keep_all_pairs && n >= kRobustMinPairs) {
+    // Pairs off the ground are not wrong; of the ground pairs, a wrong one
+    // is looked for while five stay.
+    if (!options.keep_all_pairs && n >= kRobustMinPairs && run->sel.count > 5) {
         run->left_out = find_wrong_pair(pairs, run->sel, run->f);
         if (run->left_out < 0 && fits_poorly(run->f)) {
             run->left_out = find_wrong_pair_afresh(pairs, run->sel, arena, lens);
@@ -456,7 +485,7 @@ int32_t complete_run(const PairSet &pairs, const CalibrationOptions &options, co
         }
         const double median = median_in_place(kept, m);
         if (!(own > kLensOutlierFloorDeg && own > kOutlierOverMedian * median)) {
-            run->sel = select_all(n);
+            run->sel = ground;
             run->left_out = -1;
             fit_all(pairs, run->sel, arena, lens, true, &run->f);
             choose_model(pairs, options, run);
@@ -555,6 +584,7 @@ int32_t fill_calibration(const PairSet &pairs, const CalibrationOptions &options
         out->has_geometry = recover_fixed_geometry(pairs, sel, f, options, out->lens, out);
     }
     if (!out->has_geometry) clear_geometry(out);
+    out->off_ground = run.off_ground;
     return QZFPTZ_EXT_OK;
 }
 
@@ -590,12 +620,12 @@ bool stands_out(const Calibration &c, int32_t n) {
     double kept[kMaxPairs];
     int32_t m = 0;
     for (int32_t i = 0; i < n; ++i) {
-        if (i != c.left_out && c.loo[i] >= 0) kept[m++] = c.loo[i];
+        if (i != c.left_out && !c.off_ground.off[i] && c.loo[i] >= 0) kept[m++] = c.loo[i];
     }
     if (m == 0) return false;
     const double median = median_in_place(kept, m);
     for (int32_t i = 0; i < n; ++i) {
-        if (i == c.left_out) continue;
+        if (i == c.left_out || c.off_ground.off[i]) continue;
         if (c.loo[i] > kOutlierFloorDeg && c.loo[i] > kOutlierOverMedian * median) return true;
     }
     return false;
@@ -719,9 +749,13 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
     Fits scratch;
     Calibration learnt;
     const Selection all = select_all(pairs.count);
-    Selection judged = all;
+    // Pairs off the ground would bend the lens toward their heights: it is
+    // judged on the ground pairs.
+    const bool off_ground = plain.off_ground.count > 0;
+    Selection judged = off_ground ? plain.sel : all;
     LensFindings attempt = findings;
-    LensStart lens = choose_lens(pairs, all, plain_fits_of(first), &attempt);
+    LensStart lens =
+        choose_lens(pairs, judged, plain_fits_of(off_ground ? plain.f : first), &attempt);
     findings.supported = attempt.supported;
     findings.criterion = attempt.criterion;
     for (int k = 0; k <= kLensTermCount; ++k) findings.score[k] = attempt.score[k];

@@ -11,6 +11,7 @@
 
 #include "fit/ext_linear.h"
 #include "fit/ext_model.h"
+#include "fit/ext_off_ground.h"
 #include "fit/ext_pairs.h"
 #include "geometry/ext_lens.h"
 
@@ -81,6 +82,9 @@ struct Calibration {
     double expected_error;        // degrees over the view, -1 when unknown
     bool has_base_tilt;
     double base_tilt;  // degrees, the free plane's
+    // The pairs kept out of the fit as off the ground, with their heights
+    // under the level plane fitted to the ground pairs.
+    OffGround off_ground;
 };
 
 // Pairs each model needs to be fitted at all.

@@ -194,7 +194,31 @@ struct Flagging {
     double found, false_alarm;
 };
 
-Flagging flagging(LensCase c, double offset, int32_t count, uint64_t seed) {
+// The wrong pair planted: its pan read 5 to 15 degrees off, or its master
+// point clicked 300 norm units off in any direction (where an unmodelled
+// lens's misfit is as large as the mis-click's).
+enum class Fault { pan_off, click_off };
+
+void plant(Fault fault, int32_t which, Pairs *p, Rng &rng) {
+    const auto at = static_cast<size_t>(which);
+    if (fault == Fault::pan_off) {
+        // Drawn one at a time: the operands' order is the compiler's.
+        const int32_t size = static_cast<int32_t>(rng.uniform(50, 150));
+        const int32_t off = rng.uniform() < 0.5 ? -size : size;
+        p->pan[at] = (p->pan[at] + off + 3600) % 3600;
+        return;
+    }
+    const double a = rng.uniform(0, 6.283185307179586);
+    const auto moved = [](int32_t v, double d) {
+        const int32_t m = v + static_cast<int32_t>(std::lround(300 * d));
+        return m < 0 ? 0 : (m > 8192 ? 8192 : m);
+    };
+    p->x[at] = moved(p->x[at], std::cos(a));
+    p->y[at] = moved(p->y[at], std::sin(a));
+}
+
+Flagging flagging(LensCase c, double offset, int32_t count, uint64_t seed,
+                  Fault fault = Fault::pan_off) {
     Rng rng(seed);
     int32_t found = 0, alarms = 0;
     for (int32_t k = 0; k < count; ++k) {
@@ -206,12 +230,8 @@ Flagging flagging(LensCase c, double offset, int32_t count, uint64_t seed) {
             !ext_test::flagged_internal(clean.cal, p.count()).empty()) {
             ++alarms;
         }
-        // A pan read 5 to 15 degrees off.
         const int32_t which = static_cast<int32_t>(rng.uniform() * p.count());
-        // Drawn one at a time: the operands' order is the compiler's.
-        const int32_t size = static_cast<int32_t>(rng.uniform(50, 150));
-        const int32_t off = rng.uniform() < 0.5 ? -size : size;
-        p.pan[static_cast<size_t>(which)] = (p.pan[static_cast<size_t>(which)] + off + 3600) % 3600;
+        plant(fault, which, &p, rng);
         const ext_test::LensRun bad = ext_test::calibrate_internal(host, p);
         const std::vector<int32_t> f = ext_test::flagged_internal(bad.cal, p.count());
         if (bad.status == QZFPTZ_EXT_OK && f.size() == 1 && f[0] == which) ++found;
@@ -232,6 +252,31 @@ TEST(LearntLens, AWrongPairIsFoundAndCleanPairsAreNotFlagged) {
             EXPECT_GE(f.found, 0.95) << case_name(c) << " " << offset;
             EXPECT_LE(f.false_alarm, 0.03) << case_name(c) << " " << offset;
         }
+    }
+}
+
+TEST(LearntLens, AMisClickIsFoundThoughTheUnmodelledLensHidesIt) {
+    // Without its lens a wide barrel or moustache lens misses clean pairs
+    // by degrees, and no pair stands out; without the mis-click a lens is
+    // shown and the mis-click stands out of it. The cells hold what is
+    // reached, so that a loss shows (the target is 95 % found, 3 % flagged;
+    // with the lens judged on all pairs only barrel 84 % / 63 %).
+    struct Case {
+        LensCase lens;
+        double offset;
+        double found_min;
+    };
+    const Case cases[] = {{LensCase::barrel, 0, 0.88},
+                          {LensCase::barrel, 1, 0.83},
+                          {LensCase::wave, 0, 0.90},
+                          {LensCase::wave, 1, 0.90}};
+    uint64_t seed = 7600;
+    for (const Case &c : cases) {
+        const Flagging f = flagging(c.lens, c.offset, 200, seed++, Fault::click_off);
+        std::printf("%-8s %.0f m: mis-click found %.1f%%, clean flagged %.1f%%\n",
+                    case_name(c.lens), c.offset, 100 * f.found, 100 * f.false_alarm);
+        EXPECT_GE(f.found, c.found_min) << case_name(c.lens) << " " << c.offset;
+        EXPECT_LE(f.false_alarm, 0.03) << case_name(c.lens) << " " << c.offset;
     }
 }
 

@@ -648,14 +648,40 @@ LensStart judge_lens(const PairSet &pairs, const Selection &sel, const Fits &pla
 
 namespace {
 
+// The pair whose leaving out lets a lens pay off most over the plain fits,
+// or -1: with a wide lens unmodelled a mis-click stands out of no fit, and
+// with it in no lens is shown.
+int32_t pair_hiding_lens(const PairSet &pairs, Arena arena, Fits *scratch) {
+    const Selection all = select_all(pairs.count);
+    int32_t hiding = -1;
+    double most = 0;
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        const Selection without = select_without(all, i);
+        fit_all(pairs, without, arena, no_lens_start(), false, scratch);
+        LensFindings f{};
+        if (choose_lens(pairs, without, plain_fits_of(*scratch), &f).terms.kind == kLensNone) {
+            continue;
+        }
+        const double payoff = lens_payoff(f);
+        if (payoff > most) {
+            most = payoff;
+            hiding = i;
+        }
+    }
+    return hiding;
+}
+
 // The lens's other chances once the plain run is complete: judged on the
 // pairs it kept when it left one out (the lens may hide a mis-click there),
-// and without a pair that stands far out of all (a mis-click the search did
-// not find sets the noise scale and hides the lens in turn). first: the
-// plain models fitted to all pairs. judged: the pairs the lens was shown on.
+// without a pair that stands far out of all (a mis-click the search did
+// not find sets the noise scale and hides the lens in turn), and for a
+// fixed master whose plain fits miss the pairs, without the pair that hides
+// the lens best (must_leave_out: the lens's fit must find it wrong too).
+// first: the plain models fitted to all pairs. judged: the pairs the lens
+// was shown on.
 LensStart search_lens_again(const PairSet &pairs, const CalibrationOptions &options,
                             const Run &plain, const Fits &first, Arena arena, Fits *scratch,
-                            Selection *judged, LensFindings *findings) {
+                            Selection *judged, LensFindings *findings, int32_t *must_leave_out) {
     LensStart lens = no_lens_start();
     if (plain.left_out >= 0) {
         lens = judge_lens(pairs, plain.sel, plain.f, judged, findings);
@@ -663,11 +689,24 @@ LensStart search_lens_again(const PairSet &pairs, const CalibrationOptions &opti
     }
     if (options.keep_all_pairs || pairs.count < kRobustMinPairs) return lens;
     const Selection all = select_all(pairs.count);
-    const int32_t suspect = lens_suspect_pair(pairs, all, plain_fits_of(first));
+    int32_t suspect = lens_suspect_pair(pairs, all, plain_fits_of(first));
+    if (suspect >= 0) {
+        const Selection without = select_without(all, suspect);
+        fit_all(pairs, without, arena, no_lens_start(), false, scratch);
+        lens = judge_lens(pairs, without, *scratch, judged, findings);
+        if (lens.terms.kind != kLensNone) return lens;
+    }
+    if (pairs.master_kind != kMasterFixed ||
+        !plain_fits_miss_pairs(pairs, all, plain_fits_of(first))) {
+        return lens;
+    }
+    suspect = pair_hiding_lens(pairs, arena, scratch);
     if (suspect < 0) return lens;
     const Selection without = select_without(all, suspect);
     fit_all(pairs, without, arena, no_lens_start(), false, scratch);
-    return judge_lens(pairs, without, *scratch, judged, findings);
+    lens = judge_lens(pairs, without, *scratch, judged, findings);
+    if (lens.terms.kind != kLensNone) *must_leave_out = suspect;
+    return lens;
 }
 
 // Every model again with the lens's terms, the wrong pair looked for among
@@ -753,6 +792,7 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
     // judged on the ground pairs.
     const bool off_ground = plain.off_ground.count > 0;
     Selection judged = off_ground ? plain.sel : all;
+    int32_t must_leave_out = -1;
     LensFindings attempt = findings;
     LensStart lens =
         choose_lens(pairs, judged, plain_fits_of(off_ground ? plain.f : first), &attempt);
@@ -763,7 +803,8 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
         if (lens.terms.kind != kLensNone) {
             findings = attempt;
             if (learn_lens(pairs, options, lens, judged, arena, &scratch, &learnt, &attempt) &&
-                !(stands_out(learnt, pairs.count) && !stands_out(*out, pairs.count))) {
+                !(stands_out(learnt, pairs.count) && !stands_out(*out, pairs.count)) &&
+                (must_leave_out < 0 || learnt.left_out == must_leave_out)) {
                 *out = learnt;
                 out->lens_findings = attempt;
                 if (pairs.master_kind == kMasterFisheye) {
@@ -774,7 +815,8 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
         }
         if (chance == 1) break;
         attempt = findings;
-        lens = search_lens_again(pairs, options, plain, first, arena, &scratch, &judged, &attempt);
+        lens = search_lens_again(pairs, options, plain, first, arena, &scratch, &judged, &attempt,
+                                 &must_leave_out);
     }
     out->lens_findings = findings;
     return QZFPTZ_EXT_OK;

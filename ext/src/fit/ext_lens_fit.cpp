@@ -71,6 +71,10 @@ constexpr double kEstimatedFrom = 1.5;
 constexpr double kPairCostMedian = 1.386;
 constexpr double kMaxSuspectSpread = 4.0;
 
+// The plain fits' cost per degree of freedom (in units of the clicks'
+// expected scatter) from which a lens may hide behind a mis-click.
+constexpr double kHidingMisfit = 4.0;
+
 struct Trial {
     Model m;
     double cost;  // whitened
@@ -405,6 +409,29 @@ int32_t lens_suspect_pair(const PairSet &pairs, const Selection &sel, const Plai
     if (spread < 1) spread = 1;
     if (spread > kMaxSuspectSpread) spread = kMaxSuspectSpread;
     return worst_cost > kSuspectCost * spread ? worst : -1;
+}
+
+bool plain_fits_miss_pairs(const PairSet &pairs, const Selection &sel, const PlainFits &plain) {
+    Trial trials[3];
+    plain_trials(pairs, sel, plain, trials);
+    double least = -1;
+    for (const Trial &t : trials) {
+        const int32_t dof = dof_of(sel, t.params);
+        if (!t.ok || dof < kMinDegreesOfFreedom) continue;
+        const double s = t.cost / dof;
+        if (least < 0 || s < least) least = s;
+    }
+    return least > kHidingMisfit;
+}
+
+double lens_payoff(const LensFindings &findings) {
+    if (findings.score[0] < 0) return 0;
+    double best = -1;
+    for (int32_t k = 1; k <= kLensTermCount; ++k) {
+        if (findings.score[k] >= 0 && (best < 0 || findings.score[k] < best))
+            best = findings.score[k];
+    }
+    return best < 0 ? 0 : findings.score[0] - best;
 }
 
 bool lens_still_shown(const PairSet &pairs, const Selection &sel, const Model &with_lens,

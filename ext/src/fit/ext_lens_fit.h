@@ -52,6 +52,15 @@ LensStart choose_lens(const PairSet &pairs, const Selection &sel, const PlainFit
 // scatter, or -1: a mis-click there sets the noise scale and hides a lens.
 int32_t lens_suspect_pair(const PairSet &pairs, const Selection &sel, const PlainFits &plain);
 
+// Whether the best plain fit misses the pairs far beyond the clicks'
+// scatter (a lens, a mis-click, or both): then a mis-click that hides the
+// lens may stand out of no fit until the lens is learnt.
+bool plain_fits_miss_pairs(const PairSet &pairs, const Selection &sel, const PlainFits &plain);
+
+// How far the best lens's criterion beats the plain fits' in findings that
+// choose_lens filled (not above 0: no lens pays off).
+double lens_payoff(const LensFindings &findings);
+
 // Whether a model fitted with a lens beats the plain fits on the same
 // selection by the criterion (a lens kept after the pairs changed).
 bool lens_still_shown(const PairSet &pairs, const Selection &sel, const Model &with_lens,

@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "api/ext_instance.h"
@@ -93,17 +92,6 @@ Installation draw(LensCase c, bool own_fisheye, double offset, Rng &rng) {
             break;
         case LensCase::own:
             break;
-    }
-    if (std::getenv("LENS_NOKB")) inst.lens.kb1 = inst.lens.kb2 = 0;
-    if (std::getenv("LENS_FOV"))
-        inst.lens.half_fov = std::atof(std::getenv("LENS_FOV")) * 3.14159265358979 / 180;
-    if (std::getenv("LENS_NOKB")) inst.lens.kb1 = inst.lens.kb2 = 0;
-    if (std::getenv("LENS_FOV"))
-        inst.lens.half_fov = std::atof(std::getenv("LENS_FOV")) * 3.14159265358979 / 180;
-    if (std::getenv("LENS_CERR") && inst.fisheye) {
-        const double e = std::atof(std::getenv("LENS_CERR"));
-        inst.centre_error_x = rng.uniform(-e, e);
-        inst.centre_error_y = rng.uniform(-e, e);
     }
     return inst;
 }

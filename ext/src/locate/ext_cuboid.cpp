@@ -28,17 +28,18 @@ constexpr int kSmallHeadings = 3;
 // ray, radians) that ends them.
 constexpr int kProjectSteps = 12;
 constexpr double kProjectTolerance = 1e-9;
-// Headings tried from (a cuboid is the same half a turn round), and the
-// Levenberg-Marquardt steps from each.
+// Headings tried from (a cuboid is the same half a turn round).
 constexpr int kHeadings = 6;
 // Fits this close (radians, metres) are one placement.
 constexpr double kSameTurn = 0.1;
 constexpr double kSamePlace = 0.1;
-// How far a box's side lies from a car's picture (pixels): a detector's
-// jitter.
+// How far a box's side lies from the target's picture (pixels): a
+// detector's jitter.
 constexpr double kSidePx = 2;
 // A footprint's length is the usual one give or take this part of it.
 constexpr double kStretchShare = 0.045;
+// The box's four sides and the length's prior; Levenberg-Marquardt steps
+// from each heading, and the damping's tries in each.
 constexpr int kResiduals = 5;
 constexpr int kFitSteps = 10;
 constexpr int kDampingTries = 6;
@@ -59,7 +60,7 @@ Frame level_frame(const double *n) {
 
 // The footprint's middle moved (p, q) along the frame from the start, its
 // length turned psi from e1 and its half-length stretched by `stretch`
-// (metres) from a usual car's.
+// (metres) from the usual one.
 constexpr int kUnknowns = 4;
 struct Pose {
     double p, q, psi, stretch;
@@ -154,8 +155,8 @@ bool picture_of(const Shape &s, const Pose &pose, double (*pix)[2], Picture *out
     return true;
 }
 
-// The box's sides against the picture's, and the car's length against a
-// usual car's; their sum of squares.
+// The box's sides against the picture's, and the length against the usual
+// one; their sum of squares.
 double misfit(const Shape &s, const Picture &p, const Pose &pose, const double *target,
               double *res) {
     double cost = 0;

@@ -858,9 +858,22 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateCore(void *memory,
  *    fills the dome's view, as the rectangle does otherwise. A host-given
  *    target_height_m is used instead of the measured height: the point aimed
  *    at stays on the ray the box shows it on, as far along it as that height
- *    places it. Where the box shows no slender upright solid (a vehicle or a
- *    wide object seen from above fits one over 1 m wide, or one reaching to
- *    within 30 % of the master's height), where the point below the master
+ *    places it. A box that shows no slender upright solid, or one taller
+ *    than 2.2 m, is first tried as a car: a cuboid of a car's footprint
+ *    (4.5 x 1.8 m, its length free by a few per cent) standing on the
+ *    ground, 1.5 m tall, placed and turned until its picture through the
+ *    block's rays fills the box less the margin; where its sides meet the
+ *    box's to within 4 pixels plus 3 % of the box's size, the point aimed at
+ *    lies at aim_fraction of its height above its footprint's middle (a
+ *    given height places it along that point's ray) and the zoom frames the
+ *    cuboid's corners. A target nearer the point below the master than the
+ *    master's height (seen from above, its height and width hard to tell
+ *    apart), or one whose solid cannot be fitted, is tried likewise as a
+ *    person: a 0.48 x 0.27 m footprint as tall as measured within 1.45-1.95 m
+ *    (1.7 m unmeasured). Otherwise, where the box shows no
+ *    slender upright solid (a vehicle or a wide object seen from above fits
+ *    one over 1 m wide, or one reaching to within 30 % of the master's
+ *    height), where the point below the master
  *    lies between the box's centre and its foot (the target seen from above),
  *    or where the foot's ray never meets the ground, the box's centre is
  *    aimed at: as far along its ray as the given height, or else the measured
@@ -882,7 +895,8 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_CalibrateCore(void *memory,
  *    the flag is refused with it; a target_height_m needs metric geometry
  *    either way.
  *  The measure is a small fit of the solid to the box: a standing target's
- *  locate with metric geometry takes about 20 times a plain one's time.
+ *  locate with metric geometry takes about 20 times a plain one's time, a
+ *  box tried as a car or a person up to several hundred times.
  *  Without aim_flags the rectangle is located as before those flags
  *  existed: its centre, or with target_height_m the middle of a target of
  *  that height standing where the line from the box's centre to the

@@ -131,12 +131,12 @@ TEST(StandingExact, PeopleAtEveryFraction) {
         double margin;
         double median_max, p95_max;
     };
-    // The figures reached (0.08 / 0.57 at the middle, 0.16 / 1.1 at the
-    // foot, 0.12 / 1.2 for a face, 0.16 / 1.8 at the top) with room to
+    // The figures reached (0.07 / 0.44 at the middle, 0.15 / 0.87 at the
+    // foot, 0.10 / 0.86 for a face, 0.15 / 1.4 at the top) with room to
     // spare; a point taken at the wrong end or height is degrees off.
     const Cell cells[] = {
-        {0.5, 0, 0.12, 0.8}, {0.5, 4, 0.12, 0.8}, {0, 4, 0.25, 1.5},
-        {0.8, 4, 0.2, 1.6},  {1, 4, 0.25, 2.5},
+        {0.5, 0, 0.12, 0.65}, {0.5, 4, 0.12, 0.6}, {0, 4, 0.2, 1.1},
+        {0.8, 4, 0.15, 1.1},  {1, 4, 0.2, 1.7},
     };
     const auto person = [](const Installation &inst, Rng &rng) {
         return ext_test::random_standing_target(inst, {1, 0}, rng);
@@ -284,7 +284,8 @@ TEST(StandingFindings, HeightWidthAndDistanceAsTheSolidHasThem) {
 // Vehicles (boxes 3.6-5 m long, 1.4-1.8 m tall, turned any way) seen by a fixed master
 // looking down at 25-50 degrees, through its exact geometry: the box runs
 // from the near bottom edge to the far top edge, and the point aimed at is
-// the solid's middle, not where the box's centre's ray meets it.
+// the solid's middle, not where the box's centre's ray meets it: a car's
+// cuboid placed on the ground to fill the box.
 TEST(StandingVehicles, AFixedMasterAimsAtTheMiddleOfTheSolid) {
     const auto vehicle = [](const Installation &inst, Rng &rng) {
         return ext_test::random_standing_target(inst, {0, 1}, rng);
@@ -317,11 +318,65 @@ TEST(StandingVehicles, AFixedMasterAimsAtTheMiddleOfTheSolid) {
             "vehicles, fixed master, %.0f m: %.3f / %.3f deg (box centre %.3f / %.3f, %zu)\n",
             offset, a.median, a.p95, c.median, c.p95, aimed.size());
         ASSERT_GT(aimed.size(), 150u);
-        // Reached 1.03 / 4.5 and 1.03 / 4.6 against the centre's 1.6 / 5.1 and
+        // Reached 0.47 / 2.4 and 0.45 / 2.8 against the centre's 1.6 / 5.1 and
         // 1.8 / 5.9 (186 boxes in view each).
-        EXPECT_LT(a.median, 1.25) << offset;
-        EXPECT_LT(a.median, 0.7 * c.median) << offset;
-        EXPECT_LT(a.p95, c.p95) << offset;
+        EXPECT_LT(a.median, 0.6) << offset;
+        EXPECT_LT(a.median, 0.4 * c.median) << offset;
+        EXPECT_LT(a.p95, 0.6 * c.p95) << offset;
+    }
+}
+
+// Cars (boxes 3.6-5 m long, 1.6-1.9 m wide, 1.4-1.8 m tall, turned any way)
+// under a ceiling fisheye, through a calibration with the mount height: the
+// box is the picture of the car's bottom and top outlines, so the footprint's
+// middle lies well inside the box's centre (toward the lens axis), not along
+// its ray. Through the library's own lens and through lenses it learns.
+TEST(StandingVehicles, ACeilingFisheyeAimsAtTheMiddleOfTheCar) {
+    struct Cell {
+        int lens_family;  // 0: the configured lens; else the lens learnt
+        double offset;
+        double median_max;
+    };
+    // Reached 0.41, 0.47, 0.53 and 0.43 (95th 2.9, 2.7, 3.4, 2.7) against the
+    // box centre's 1.5, 2.2, 2.1 and 1.1 (4.2, 4.7, 4.9, 3.3): cars far from a
+    // usual car's 4.5 m seen end on leave the tail.
+    const Cell cells[] = {{0, 0, 0.5}, {0, 2, 0.55}, {2, 1, 0.65}, {3, 1, 0.55}};
+    const auto vehicle = [](const Installation &inst, Rng &rng) {
+        return ext_test::random_standing_target(inst, {0, 1}, rng);
+    };
+    uint64_t seed = 120;
+    for (const Cell &c : cells) {
+        Rng rng(seed++);
+        std::vector<double> aimed, centre;
+        for (int k = 0; k < 30; ++k) {
+            Installation inst = ext_test::random_installation(rng, true, offset_of(rng, c.offset));
+            if (c.lens_family != 0) inst.lens = ext_test::fisheye_lens(rng, c.lens_family);
+            Host host(inst);
+            const ext_test::Pairs pairs = ext_test::spread_pairs(inst, 12, 1.0, rng);
+            const ext_test::CalibrationRun run =
+                host.calibrate(pairs, QZFPTZ_EXT_MODEL_AUTO, inst.mount_height);
+            ASSERT_EQ(run.status, QZFPTZ_EXT_OK);
+            for (int j = 0; j < 20; ++j) {
+                const StandingTarget t = vehicle(inst, rng);
+                PixelBox box{};
+                if (!ext_test::detector_box(inst, t, {4, 4, 1.5}, rng, &box)) continue;
+                QZFPTZ_LOCATE_RESULT r{}, plain{};
+                ASSERT_EQ(ext_test::locate_box(host, run.block, box, at_fraction(0.5), &r),
+                          QZFPTZ_EXT_OK);
+                ASSERT_EQ(ext_test::locate_box(host, run.block, box, {0, 0, 0}, &plain),
+                          QZFPTZ_EXT_OK);
+                aimed.push_back(ext_test::reading_error_deg(inst, r, t.at(0.5)));
+                centre.push_back(ext_test::reading_error_deg(inst, plain, t.at(0.5)));
+            }
+        }
+        const ext_test::Spread a = ext_test::spread_of(aimed), m = ext_test::spread_of(centre);
+        std::printf(
+            "cars, fisheye, lens %d, %.0f m: %.3f / %.3f deg (box centre %.3f / %.3f, %zu)\n",
+            c.lens_family, c.offset, a.median, a.p95, m.median, m.p95, aimed.size());
+        ASSERT_GT(aimed.size(), 300u);
+        EXPECT_LE(a.median, c.median_max) << c.lens_family << " " << c.offset;
+        EXPECT_LT(a.median, 0.45 * m.median) << c.lens_family << " " << c.offset;
+        EXPECT_LT(a.p95, 0.9 * m.p95) << c.lens_family << " " << c.offset;
     }
 }
 
@@ -400,7 +455,7 @@ TEST(StandingZoom, FramesTheTargetsRealHeight) {
 // dome co-located, 1 m and 2 m away: posts 0.1-1.9 m in boxes with a 4 px
 // margin meet the targets asked for (median 0.20, 95th 0.45 degrees);
 // people in boxes with a 0-6 px margin and 1.5 px of jitter hold what they
-// reach (0.19 / 0.45, 0.22 / 0.82, 0.27 / 1.2). Both stay well below the
+// reach (0.20 / 0.47, 0.22 / 0.66, 0.26 / 0.88). Both stay well below the
 // rectangle's centre's 95th percentile.
 TEST(StandingAccuracy, CalibratedDomesCoLocatedAndOffset) {
     struct Cell {
@@ -410,7 +465,7 @@ TEST(StandingAccuracy, CalibratedDomesCoLocatedAndOffset) {
     };
     const Cell cells[] = {
         {false, 0, 0.2, 0.45}, {false, 1, 0.2, 0.45}, {false, 2, 0.2, 0.45},
-        {true, 0, 0.24, 0.55}, {true, 1, 0.27, 0.9},  {true, 2, 0.3, 1.35},
+        {true, 0, 0.24, 0.55}, {true, 1, 0.27, 0.75}, {true, 2, 0.3, 1.0},
     };
     const auto person = [](const Installation &inst, Rng &rng) {
         return ext_test::random_standing_target(inst, {1, 0}, rng);

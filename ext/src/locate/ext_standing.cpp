@@ -5,6 +5,8 @@
 #include "geometry/ext_lens.h"
 #include "geometry/ext_vec.h"
 #include "locate/ext_block_ray.h"
+#include "locate/ext_cuboid.h"
+#include "locate/ext_locate_limits.h"
 #include "locate/ext_upright.h"
 #include "qzfptz_ext.h"
 
@@ -12,9 +14,6 @@ namespace fptz_ext {
 
 namespace {
 
-// Below this the foot's ray runs along the horizon (cosine to the ground's
-// normal): it meets the ground too far off to place the foot.
-constexpr double kHorizon = 1e-9;
 // The widest half-width, metres, and the highest top, as a part of the
 // master's height, of a target aimed at through its solid.
 constexpr double kSlenderRadius = 0.5;
@@ -25,9 +24,23 @@ constexpr double kWideHeight = 1.5;
 // A solid fitted this wide (half-width, metres) is taken for a vehicle,
 // as tall as a car.
 constexpr double kVehicleRadius = 1.0;
-// A detector's margin, pixels, taken off a wide target's box along its
-// vertical.
-constexpr double kWideMarginPx = 3;
+// A car's footprint (metres), and a person's with a person's height.
+constexpr Footprint kCar{4.5, 1.8};
+constexpr Footprint kPerson{0.48, 0.27};
+constexpr double kPersonHeight = 1.7;
+// People are this tall, from the shortest to the tall (metres).
+constexpr double kShortestPerson = 1.45;
+constexpr double kTallPerson = 1.95;
+// A target nearer the point below the master than this part of the
+// master's height is seen from above.
+constexpr double kAboveShare = 1.0;
+// A box whose sides a cuboid meets to this much (root mean square:
+// pixels and a part of the box's mean side) is taken for a car.
+constexpr double kCuboidMisfitPx = 4;
+constexpr double kCuboidMisfitShare = 0.03;
+// A slender solid measured taller than this (metres) is no person: a car
+// seen end on, when a car explains its box.
+constexpr double kTallestPerson = 2.2;
 
 // Where the line through the box's centre along (dx, dy) leaves the box.
 double reach_along(const Rect &r, double dx, double dy) {
@@ -154,7 +167,7 @@ bool aim_through_extent(const Optics &o, const BlockContents &b, const Rect &r,
                         int32_t height_source, double *ray, double *zoom, LocateFindings *found) {
     const double cx = 0.5 * (r.left + r.right), cy = 0.5 * (r.top + r.bottom);
     double reach = reach_along(r, dx, dy);
-    const double margin = kWideMarginPx < reach ? kWideMarginPx : 0;
+    const double margin = kBoxMarginPx < reach ? kBoxMarginPx : 0;
     reach -= margin;
     if (!(reach > 0) || !(height > 0)) return false;
     LocateFindings f{};
@@ -182,6 +195,63 @@ bool aim_through_extent(const Optics &o, const BlockContents &b, const Rect &r,
     f.foot_on_ground = true;
     f.height = height;
     *zoom = wanted_zoom(o, b, r, ray);
+    *found = f;
+    return true;
+}
+
+// A cuboid of a usual footprint and height fitted to the box: the point at
+// the asked fraction of its height above its footprint's middle (with a
+// host-given height, on that point's ray as far as the given height places
+// it), and the zoom that frames its corners; false when no such target
+// explains the box.
+bool aim_through_cuboid(const Optics &o, const BlockContents &b, const Rect &r,
+                        const StandingAsk &ask, const Footprint &usual, double height, double *ray,
+                        double *zoom, LocateFindings *found) {
+    const bool given = ask.given_height > 0;
+    Cuboid c{};
+    const double side = 0.5 * (std::fabs(r.right - r.left) + std::fabs(r.bottom - r.top));
+    if (!cuboid_from_box(o, b, r, usual, height, &c) ||
+        !(c.misfit_px <= kCuboidMisfitPx + kCuboidMisfitShare * side)) {
+        return false;
+    }
+    const double *n = b.normal;
+    double point[3];
+    for (int k = 0; k < 3; ++k) point[k] = c.centre[k] - ask.fraction * height * n[k];
+    if (given) {
+        const double along = dot3(n, point);
+        const double drop = b.height - ask.fraction * ask.given_height;
+        if (along > kHorizon * norm3(point) && drop > 0) {
+            const double scale = drop / along;
+            for (int k = 0; k < 3; ++k) point[k] *= scale;
+        }
+    }
+    dome_of_point(b, point, ray);
+    LocateFindings f{};
+    f.distance = norm3(ray);
+    double across[3];
+    cross3(n, c.along, across);
+    double fill[8][3];
+    for (int i = 0; i < 8; ++i) {
+        const double a = (i & 1 ? 0.5 : -0.5) * c.length;
+        const double w = (i & 2 ? 0.5 : -0.5) * c.width;
+        const double up = i & 4 ? height : 0;
+        double p[3];
+        for (int k = 0; k < 3; ++k) p[k] = c.centre[k] + a * c.along[k] + w * across[k] - up * n[k];
+        dome_of_point(b, p, fill[i]);
+    }
+    const double lengths[2] = {f.distance, c.misfit_px};
+    if (!all_finite(ray, 3) || !all_finite(&fill[0][0], 24) || !all_finite(lengths, 2))
+        return false;
+    f.aim = QZFPTZ_EXT_AIMED_ON_GROUND;
+    f.height_source = given ? QZFPTZ_EXT_HEIGHT_GIVEN : QZFPTZ_EXT_HEIGHT_MEASURED;
+    f.foot_on_ground = true;
+    f.height = given ? ask.given_height : height;
+    f.width = c.width;
+    f.foot_x = c.foot_x;
+    f.foot_y = c.foot_y;
+    f.top_x = c.top_x;
+    f.top_y = c.top_y;
+    *zoom = zoom_to_fill(fill, 8, ray);
     *found = f;
     return true;
 }
@@ -268,6 +338,24 @@ void aim_at_standing(const Optics &o, const BlockContents &b, const Rect &r, con
     // better aimed at through the solid than through its centre.
     const bool slender =
         fitted && up.radius <= kSlenderRadius && up.height <= kSlenderTop * b.height;
+    const bool tall = slender && up.height > kTallestPerson;
+    if ((!slender || tall) && aim_through_cuboid(o, b, r, ask, kCar, kWideHeight, ray, zoom, found))
+        return;
+    // Seen from nearly straight above, a box cannot tell a target's height
+    // from its width: a person's cuboid, as tall as measured within
+    // people's heights, where a person explains the box.
+    const double along_ground = fitted ? dot3(up.foot, up.foot) - b.height * b.height : 0;
+    const bool from_above =
+        !fitted || along_ground < kAboveShare * kAboveShare * b.height * b.height;
+    const double person_height = !fitted                       ? kPersonHeight
+                                 : up.height < kShortestPerson ? kShortestPerson
+                                 : up.height > kTallPerson     ? kTallPerson
+                                                               : up.height;
+    if (from_above && aim_through_cuboid(o, b, r, ask, kPerson, person_height, ray, zoom, found)) {
+        // The solid's width, where measured, rather than the usual one.
+        if (fitted) found->width = 2 * up.radius;
+        return;
+    }
     if (slender && aim_through_solid(b, ask, up, ray, zoom, found)) return;
     // The target seen from straight above, a foot that never meets the
     // ground, or no slender solid: the box's centre, as far along its ray as

@@ -5,17 +5,13 @@
 #include "geometry/ext_lens.h"
 #include "geometry/ext_vec.h"
 #include "locate/ext_block_ray.h"
+#include "locate/ext_locate_limits.h"
+#include "locate/ext_ray_steps.h"
 
 namespace fptz_ext {
 
 namespace {
 
-// Below this the foot's ray runs along the horizon (cosine to the ground's
-// normal): it meets the ground too far off to place the foot.
-constexpr double kHorizon = 1e-9;
-// A detector draws its box a few pixels outside the target; so much of the
-// box's half-width is taken for margin (never more than the half-width).
-constexpr double kMarginPx = 3;
 // Near a diagonal a box cannot tell a target's length from its width: the
 // half-width then leans toward this part of the box's smaller half-extent,
 // with a spread of the same part.
@@ -26,37 +22,6 @@ constexpr double kWidthPriorSpread = 0.2;
 constexpr double kRadiusSpread = 0.1;
 // Levenberg-Marquardt steps fitting the cylinder's picture to the box.
 constexpr int kFitSteps = 12;
-
-// The ray at (x, y) and how it moves per pixel in x and in y.
-struct RayAt {
-    double u[3], jx[3], jy[3];
-};
-
-RayAt ray_at(const Optics &o, const BlockContents &block, double x, double y) {
-    constexpr double h = 0.5;
-    RayAt r{};
-    double a[3], b[3];
-    block_ray(o, block, x, y, r.u);
-    block_ray(o, block, x + h, y, a);
-    block_ray(o, block, x - h, y, b);
-    for (int k = 0; k < 3; ++k) r.jx[k] = (a[k] - b[k]) / (2 * h);
-    block_ray(o, block, x, y + h, a);
-    block_ray(o, block, x, y - h, b);
-    for (int k = 0; k < 3; ++k) r.jy[k] = (a[k] - b[k]) / (2 * h);
-    return r;
-}
-
-// The pixel step (least squares through the ray's 3x2 derivative) that
-// moves the ray by v; false where the derivative is degenerate.
-bool pixel_step(const RayAt &r, const double *v, double *sx, double *sy) {
-    const double axx = dot3(r.jx, r.jx), axy = dot3(r.jx, r.jy), ayy = dot3(r.jy, r.jy);
-    const double bx = dot3(r.jx, v), by = dot3(r.jy, v);
-    const double det = axx * ayy - axy * axy;
-    if (!(det > 0)) return false;
-    *sx = (ayy * bx - axy * by) / det;
-    *sy = (axx * by - axy * bx) / det;
-    return true;
-}
 
 bool vertical_of(const RayAt &r, const double *n, double *dx, double *dy) {
     const double along = dot3(n, r.u);
@@ -316,7 +281,7 @@ bool upright_from_box(const Optics &o, const BlockContents &b, const Rect &r, do
     const double cx = 0.5 * (r.left + r.right), cy = 0.5 * (r.top + r.bottom);
     double reach = 0, across = 0;
     stadium_of(r, dx, dy, &reach, &across);
-    const double margin = across < kMarginPx ? across : kMarginPx;
+    const double margin = across < kBoxMarginPx ? across : kBoxMarginPx;
     const double left = r.left < r.right ? r.left : r.right;
     const double right = r.left < r.right ? r.right : r.left;
     const double upper = r.top < r.bottom ? r.top : r.bottom;

@@ -472,7 +472,7 @@ struct ChoiceReport {
 inline ChoiceReport choice_of(const QZFPTZ_EXT_REPORT &r) {
     ChoiceReport c;
     // A host record that stops before these fields holds none of them.
-    if (r.size < static_cast<int32_t>(sizeof r)) return c;
+    if (r.size < static_cast<int32_t>(offsetof(QZFPTZ_EXT_REPORT, noise_source))) return c;
     for (std::size_t k = 0; k < c.candidates.size(); ++k) {
         CandidateReport &d = c.candidates[k];
         d.fitted = r.candidate_fitted[k] != 0;
@@ -509,7 +509,7 @@ struct OffGroundReport {
 inline OffGroundReport off_ground_of(const QZFPTZ_EXT_REPORT &r) {
     OffGroundReport g;
     // A host record that stops before these fields holds none of them.
-    if (r.size < static_cast<int32_t>(sizeof r)) return g;
+    if (r.size < static_cast<int32_t>(offsetof(QZFPTZ_EXT_REPORT, noise_source))) return g;
     g.shown = r.off_ground_shown != 0;
     const int32_t n = r.count < 0 ? 0 : (r.count > QZFPTZ_MAX_PAIRS ? QZFPTZ_MAX_PAIRS : r.count);
     g.height_m.resize(static_cast<std::size_t>(n));
@@ -520,6 +520,35 @@ inline OffGroundReport off_ground_of(const QZFPTZ_EXT_REPORT &r) {
         }
     }
     return g;
+}
+
+// Where the clicks' scatter an extension fit scaled its flags with came
+// from (QZFPTZ_EXT_NOISE_*).
+enum class NoiseSource : int32_t {
+    assumed = QZFPTZ_EXT_NOISE_ASSUMED,  // 2 px: too few pairs to read it off
+    host = QZFPTZ_EXT_NOISE_HOST,        // the host's click_accuracy_px
+    pairs = QZFPTZ_EXT_NOISE_PAIRS,      // read off the pairs
+};
+
+// The clicks' scatter (master picture pixels) and the floor a pair's
+// leave-one-out error must exceed to be flagged ("Flagging pairs to click
+// again" in qzfptz_ext.h).
+struct NoiseReport {
+    NoiseSource source = NoiseSource::assumed;
+    double px = 0;
+    int32_t pairs = 0;  // pairs it was read off, with NoiseSource::pairs
+    double flag_floor_deg = 0;
+};
+
+// Empty for a core fit's report or a host record that stops before it.
+inline std::optional<NoiseReport> noise_of(const QZFPTZ_EXT_REPORT &r) {
+    if (r.size < static_cast<int32_t>(sizeof r) || !(r.flag_floor_deg > 0)) return std::nullopt;
+    NoiseReport n;
+    n.source = static_cast<NoiseSource>(r.noise_source);
+    n.px = r.noise_px;
+    n.pairs = r.noise_pairs;
+    n.flag_floor_deg = r.flag_floor_deg;
+    return n;
 }
 
 // How an extension locate takes a rectangle: as it is (its centre, or a

@@ -302,9 +302,9 @@ extern "C" {
 /** A null pointer, a record size out of range ("Records that grow") or a
  *  record's unknown tail not zero, a pair count outside 1..100, an image
  *  size below 1, an unknown model or flag, a height that is not finite
- *  or below 0, an aim fraction outside 0..1 or given without
- *  QZFPTZ_EXT_AIM_FRACTION, or QZFPTZ_EXT_AIM_FRACTION without
- *  QZFPTZ_EXT_AIM_STANDING. */
+ *  or below 0, a click accuracy outside 0..QZFPTZ_EXT_CLICK_MAX_PX, an
+ *  aim fraction outside 0..1 or given without QZFPTZ_EXT_AIM_FRACTION, or
+ *  QZFPTZ_EXT_AIM_FRACTION without QZFPTZ_EXT_AIM_STANDING. */
 #define QZFPTZ_EXT_ERR_PARAM (-10401)
 /** The instance's configuration would divide by zero: video width 0; for a
  *  fisheye a lens radius of 0 or less; for a fixed master an image size of
@@ -402,15 +402,27 @@ extern "C" {
 
 /** Flagging pairs to click again from a QZFPTZ_EXT_Calibrate report (the
  *  rule this library's wrong-pair search follows, for tools to show): flag
- *  the pair left_out, and every other pair whose loo_deg exceeds both
- *  QZFPTZ_EXT_FLAG_MIN_DEG and QZFPTZ_EXT_FLAG_OVER_MEDIAN times the median
- *  loo_deg of the pairs the block was fitted to (left_out excluded). With
- *  one wrong pair among 8 or more it is left out and is then the only pair
- *  flagged; on clean pairs, whose leave-one-out errors are a few tenths of
- *  a degree, nothing is. Use the report of the model the block was made
- *  with (loo_deg is the chosen model's). */
+ *  the pair left_out, and every other pair whose loo_deg exceeds both the
+ *  report's flag_floor_deg and QZFPTZ_EXT_FLAG_OVER_MEDIAN times the median
+ *  loo_deg of the pairs the block was fitted to (left_out excluded). The
+ *  floor scales with the clicks: QZFPTZ_EXT_FLAG_MIN_DEG for clicks good to
+ *  2 px (the scatter the fit weighs the pairs by) or better, in proportion
+ *  for sloppier ones (noise_px, from the host's click_accuracy_px or read
+ *  off the pairs: noise_source). With one wrong pair among 8 or more it is
+ *  left out and is then the only pair flagged; on clean pairs, whose
+ *  leave-one-out errors are a few tenths of a degree at 2 px and grow with
+ *  the clicks' scatter, nothing is. Use the report of the model the block
+ *  was made with (loo_deg is the chosen model's). */
 #define QZFPTZ_EXT_FLAG_MIN_DEG 1.0
 #define QZFPTZ_EXT_FLAG_OVER_MEDIAN 6.0
+
+/** The largest click accuracy a host may give (QZFPTZ_EXT_CALI_PARAM.click_accuracy_px). */
+#define QZFPTZ_EXT_CLICK_MAX_PX 100.0
+
+/** Where the clicks' scatter came from (QZFPTZ_EXT_REPORT.noise_source). */
+#define QZFPTZ_EXT_NOISE_ASSUMED 0 /**< 2 px: too few pairs to read it off */
+#define QZFPTZ_EXT_NOISE_HOST 1    /**< the host's click_accuracy_px */
+#define QZFPTZ_EXT_NOISE_PAIRS 2   /**< read off the pairs' residuals */
 
 /** QZFPTZ_EXT_CALI_PARAM.flags */
 /** Never leave a pair out, even with 8 or more pairs. */
@@ -500,13 +512,23 @@ typedef struct QZFPTZ_EXT_CALI_PARAM {
     double mount_height_m;    /**< [in] master's height above the ground,
                                    metres; 0 when unknown */
     /* Appended after the record's first release: a host whose size stops
-     * before them gets them as 0, which calibrates as before they existed. */
-    double master_hfov_deg; /**< [in] a fixed master's horizontal field of view across
-                                 the reference frame, degrees, above 0 and below 180;
-                                 0 when unknown. With the mounting height it asks
-                                 for the metric geometry as QZFPTZ_EXT_FLAG_FIXED_GEOMETRY
-                                 does, and gives the focal length where the pairs do
-                                 not. Ignored for a fisheye */
+     * before them gets them as 0, which calibrates as before they existed
+     * (click_accuracy_px 0 reads the clicks' scatter off the pairs, which
+     * leaves 2 px clicks as they were). */
+    double master_hfov_deg;   /**< [in] a fixed master's horizontal field of view across
+                                   the reference frame, degrees, above 0 and below 180;
+                                   0 when unknown. With the mounting height it asks
+                                   for the metric geometry as QZFPTZ_EXT_FLAG_FIXED_GEOMETRY
+                                   does, and gives the focal length where the pairs do
+                                   not. Ignored for a fisheye */
+    double click_accuracy_px; /**< [in] how far the host's clicks scatter from the point
+                                   the dome looks at, in pixels of the master picture as
+                                   image_width and image_height scale it (one standard
+                                   deviation along x or y), 0..QZFPTZ_EXT_CLICK_MAX_PX;
+                                   0 when unknown: read off the pairs. It sets the
+                                   wrong-pair floor ("Flagging pairs to click again");
+                                   the fit's weights stay those of 2 px clicks.
+                                   Ignored by QZFPTZ_EXT_CalibrateCore */
 } QZFPTZ_EXT_CALI_PARAM;
 
 /** Where a calibration writes its block. */
@@ -715,6 +737,35 @@ typedef struct QZFPTZ_EXT_REPORT {
                                                           the ground */
     double off_ground_height_sd_m[QZFPTZ_MAX_PAIRS]; /**< [out] that height's standard
                                                           error from the clicks' scatter */
+    /* Appended after those: the clicks' scatter the wrong-pair search and
+     * the flag rule scaled with (from the fit to all the pairs given). A
+     * core fit's report leaves them 0. */
+    int32_t noise_source;  /**< [out] QZFPTZ_EXT_NOISE_*: where noise_px came from */
+    int32_t noise_pairs;   /**< [out] with QZFPTZ_EXT_NOISE_PAIRS: the pairs it was read
+                                off; else 0 */
+    double noise_px;       /**< [out] the clicks' scatter, pixels of the master picture
+                                (one standard deviation along x or y): the host's, 2
+                                (QZFPTZ_EXT_NOISE_ASSUMED), or read off the pairs: the
+                                median of the best-predicting model's leave-one-out
+                                errors against what 2 px clicks give each pair, counting
+                                the model's parameters against the pairs; where a fit
+                                afresh without the pair the wrong-pair search looks at
+                                first (the one without which the others fit best) reads
+                                less than 0.3 of it, that fit's (a wrong pair drags every
+                                fit it is in). It scatters by about a fifth with 8 pairs */
+    double flag_floor_deg; /**< [out] the floor a pair's leave-one-out error must exceed
+                                to be flagged: QZFPTZ_EXT_FLAG_MIN_DEG times noise_px / 2
+                                (a host's noise_px taken down to 1 px). For a figure read
+                                off the pairs: QZFPTZ_EXT_FLAG_MIN_DEG times noise_px /
+                                2.5, no higher than the fit without the suspect pair
+                                shows (its figure / 2) and not below
+                                QZFPTZ_EXT_FLAG_MIN_DEG (2 px clicks keep their floor
+                                however the figure scatters); with a learnt lens or a
+                                fixed master QZFPTZ_EXT_FLAG_MIN_DEG (lens terms bend
+                                toward a wrong pair and leave few residuals to read the
+                                clicks by; a fixed master's mis-click is only 1.5-2.5
+                                degrees off, about where the figure of 2 px clicks
+                                scatters high: there only the host's figure raises it) */
 } QZFPTZ_EXT_REPORT;
 
 /** What QZFPTZ_EXT_Locate found of its target, where the host asks for it
@@ -781,10 +832,13 @@ typedef struct QZFPTZ_EXT_LOCATE_PARAM {
  *  residuals, as "Geometry" above says), and reports every candidate's
  *  figures, whether the fit can be checked and the error to expect.
  *  With 8 or more pairs (and no QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS) a pair whose
- *  leave-one-out error stands far out from the others' is found, left out
- *  and the model refitted; report->left_out names it (when even the best
- *  model misses the pairs by over a degree, the search refits every model
- *  afresh without each pair). With a mounting
+ *  leave-one-out error stands far out from the others' and above the
+ *  clicks' floor (flag_floor_deg: 1 degree for 2 px clicks, wider for
+ *  sloppier ones, given by click_accuracy_px or read off the pairs) is
+ *  found, left out and the model refitted; report->left_out names it (when
+ *  even the best model misses the pairs by over that floor, the search
+ *  refits every model afresh without each pair, judged by the host's floor
+ *  or the 2 px one). With a mounting
  *  height and a fisheye master the dome's offset, its height and the ground
  *  plane are recovered in metres (report and block), with their standard
  *  errors (report); for a fixed master likewise where its focal length is

@@ -250,6 +250,16 @@ ExtCalibration decode_ext_calibration(FuzzInput &in, Host *host) {
     } else if (v == 7) {
         k.master_hfov_deg = 179 + in.byte() / 64.0;
     }
+    // The host's click accuracy: mostly none, a plausible one, one past the
+    // limit, or a special value.
+    const uint32_t c = in.pick(8);
+    if (c == 4 || c == 5) {
+        k.click_accuracy_px = in.byte() / 16.0;
+    } else if (c == 6) {
+        k.click_accuracy_px = special_double(in);
+    } else if (c == 7) {
+        k.click_accuracy_px = QZFPTZ_EXT_CLICK_MAX_PX + (in.byte() - 128) / 64.0;
+    }
     return k;
 }
 
@@ -267,6 +277,7 @@ QZFPTZ_EXT_CALI_PARAM *param_slot(const ExtCalibration &k) {
     p->flags = k.flags;
     p->mount_height_m = k.mount_height_m;
     p->master_hfov_deg = k.master_hfov_deg;
+    p->click_accuracy_px = k.click_accuracy_px;
     return record_slot(record, k.param_size, "ext cali record", false);
 }
 
@@ -307,8 +318,16 @@ bool records_accepted(const ExtCalibration &k) {
 
 // The field of view the library reads: 0 past the host's record.
 double hfov_read(const ExtCalibration &k) {
-    return k.param_size.declared >= static_cast<int32_t>(sizeof(QZFPTZ_EXT_CALI_PARAM))
+    return k.param_size.declared >=
+                   static_cast<int32_t>(offsetof(QZFPTZ_EXT_CALI_PARAM, click_accuracy_px))
                ? k.master_hfov_deg
+               : 0;
+}
+
+// The click accuracy the library reads: 0 past the host's record.
+double click_read(const ExtCalibration &k) {
+    return k.param_size.declared >= static_cast<int32_t>(sizeof(QZFPTZ_EXT_CALI_PARAM))
+               ? k.click_accuracy_px
                : 0;
 }
 
@@ -363,6 +382,34 @@ bool appended_reached(const QZFPTZ_EXT_REPORT &r) {
 }
 
 // The appended fields of how AUTO judged its candidates.
+// The clicks' scatter the wrong-pair search took: the host's where it gave
+// one, and a floor in proportion to it.
+void check_noise(const ExtCalibration &k, const QZFPTZ_EXT_REPORT &r) {
+    const double given = click_read(k);
+    if (given > 0) {
+        FUZZ_CHECK(
+            r.noise_source == QZFPTZ_EXT_NOISE_HOST && r.noise_px == given && r.noise_pairs == 0,
+            "the host's click accuracy not the one taken");
+    } else {
+        FUZZ_CHECK(r.noise_source == QZFPTZ_EXT_NOISE_ASSUMED ||
+                       r.noise_source == QZFPTZ_EXT_NOISE_PAIRS ||
+                       r.noise_source == QZFPTZ_EXT_NOISE_HOST,
+                   "unknown noise source");
+        FUZZ_CHECK(r.noise_source != QZFPTZ_EXT_NOISE_ASSUMED || r.noise_px == 2,
+                   "assumed clicks other than 2 px");
+        FUZZ_CHECK(r.noise_source == QZFPTZ_EXT_NOISE_PAIRS ||
+                       (r.noise_source == QZFPTZ_EXT_NOISE_HOST) || r.noise_pairs == 0,
+                   "noise pairs without the pairs' estimate");
+    }
+    FUZZ_CHECK(r.noise_source != QZFPTZ_EXT_NOISE_PAIRS ||
+                   (r.noise_pairs >= 4 && r.noise_pairs <= r.count),
+               "the pairs' estimate from too few or too many errors");
+    FUZZ_CHECK(std::isfinite(r.noise_px) && r.noise_px >= 0, "noise not finite");
+    FUZZ_CHECK(std::isfinite(r.flag_floor_deg) && r.flag_floor_deg > 0 &&
+                   (r.noise_source == QZFPTZ_EXT_NOISE_HOST || r.flag_floor_deg >= 1),
+               "flag floor");
+}
+
 void check_choice(const QZFPTZ_EXT_REPORT &r, bool fisheye) {
     for (int c = 0; c < 4; ++c) {
         if (r.candidate_fitted[c] == 0) {
@@ -456,6 +503,7 @@ void check_calibrated(const ExtCalibration &k, const QZFPTZ_CONFIG &config,
     FUZZ_CHECK(r.master_kind == kind_of(config), "report's master kind");
     if (appended_reached(r)) {
         check_choice(r, fisheye);
+        check_noise(k, r);
     } else {
         FUZZ_CHECK(all_pattern(reinterpret_cast<const unsigned char *>(&r) + r.size,
                                sizeof r - static_cast<size_t>(r.size)),
@@ -582,7 +630,8 @@ int32_t calibrate_checked(const Host &host, const ExtCalibration &k, CaliNull nu
         !(m == QZFPTZ_EXT_MODEL_AUTO || is_model(m)) ||
         (k.flags & ~(QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS | QZFPTZ_EXT_FLAG_FIXED_GEOMETRY)) != 0 ||
         !std::isfinite(k.mount_height_m) || k.mount_height_m < 0 ||
-        !(hfov_read(k) >= 0 && hfov_read(k) < 180);
+        !(hfov_read(k) >= 0 && hfov_read(k) < 180) ||
+        !(click_read(k) >= 0 && click_read(k) <= QZFPTZ_EXT_CLICK_MAX_PX);
     int32_t expected = 0;  // 0: a fit or QZFPTZ_EXT_ERR_NO_FIT
     if (param_refused) {
         expected = QZFPTZ_EXT_ERR_PARAM;

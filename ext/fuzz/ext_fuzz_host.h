@@ -56,6 +56,7 @@ struct ExtCalibration {
     double mount_height_m = 0;
     RecordSize param_size, report_size;
     double master_hfov_deg = 0;
+    double click_accuracy_px = 0;
 };
 ExtCalibration decode_ext_calibration(FuzzInput &in, Host *host);
 

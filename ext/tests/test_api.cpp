@@ -99,6 +99,13 @@ TEST(Calibrate, RefusalsWriteNothing) {
     with("field of view nan", QZFPTZ_EXT_ERR_PARAM,
          [](auto &p) { p.master_hfov_deg = std::nan(""); });
     with("field of view inf", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.master_hfov_deg = HUGE_VAL; });
+    with("click accuracy -1", QZFPTZ_EXT_ERR_PARAM, [](auto &p) { p.click_accuracy_px = -1; });
+    with("click accuracy nan", QZFPTZ_EXT_ERR_PARAM,
+         [](auto &p) { p.click_accuracy_px = std::nan(""); });
+    with("click accuracy inf", QZFPTZ_EXT_ERR_PARAM,
+         [](auto &p) { p.click_accuracy_px = HUGE_VAL; });
+    with("click accuracy past its limit", QZFPTZ_EXT_ERR_PARAM,
+         [](auto &p) { p.click_accuracy_px = QZFPTZ_EXT_CLICK_MAX_PX + 0.5; });
     with("plane of 3", QZFPTZ_EXT_ERR_TOO_FEW_PAIRS, [](auto &p) {
         p.count = 3;
         p.model = QZFPTZ_EXT_MODEL_PLANE;
@@ -372,7 +379,7 @@ TEST(LeaveOneOut, EqualsAnExplicitRefitWithoutThePair) {
         const QZFPTZ_EXT_CALI_PARAM p = host.param(pairs);
         fptz_ext::PairSet set;
         fptz_ext::pairs_as_rays(host.memory(), &p, &set);
-        const fptz_ext::CalibrationOptions all{QZFPTZ_EXT_MODEL_PLANE, true, 0, false, 0};
+        const fptz_ext::CalibrationOptions all{QZFPTZ_EXT_MODEL_PLANE, true, 0, false, 0, 0};
         fptz_ext::Calibration full;
         ASSERT_EQ(fptz_ext::calibrate(set, all, fptz_ext::solver_arena(host.memory()), &full), 1);
         for (int32_t i = 0; i < set.count; ++i) {

@@ -418,7 +418,7 @@ TEST(LocateV2, MetricMapAimsAsVersion1sGeometry) {
         fptz_ext::PairSet set;
         fptz_ext::pairs_as_rays(host.memory(), &p, &set);
         fptz_ext::Calibration cal;
-        ASSERT_EQ(fptz_ext::calibrate(set, {QZFPTZ_EXT_MODEL_AUTO, true, 5, false, 0},
+        ASSERT_EQ(fptz_ext::calibrate(set, {QZFPTZ_EXT_MODEL_AUTO, true, 5, false, 0, 0},
                                       fptz_ext::solver_arena(host.memory()), &cal),
                   QZFPTZ_EXT_OK);
         ASSERT_TRUE(cal.has_geometry);

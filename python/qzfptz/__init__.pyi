@@ -106,7 +106,8 @@ class Instance:
     def ext_calibrate(self, pairs: Pairs, model: Union[str, int] = ..., keep_all_pairs: bool = ...,
                       mount_height_m: float = ..., image_width: Optional[int] = ...,
                       image_height: Optional[int] = ..., fixed_geometry: bool = ...,
-                      master_hfov_deg: float = ...) -> ExtCalibration: ...
+                      master_hfov_deg: float = ...,
+                      click_accuracy_px: float = ...) -> ExtCalibration: ...
     def ext_locate(self, block: BlockLike, rects: Rects, target_height_m: float = ...,
                    image_width: Optional[int] = ..., image_height: Optional[int] = ...,
                    check: bool = ..., standing: bool = ...,

@@ -14,6 +14,7 @@ CAMERA_FISHEYE: int
 EXT_BLOCK_SIZE: int
 EXT_BLOCK_SIZE_V2: int
 EXT_BLOCK_MAX: int
+EXT_CLICK_MAX_PX: float
 EXT_VERSION: str
 VERSION: str
 
@@ -35,8 +36,8 @@ class Handle:
     def locate(self, block: bytes, rects: _I16, width: int,
                height: int) -> Tuple[_I32, _I32, _I32, _I32]: ...
     def ext_calibrate(self, x: _I32, y: _I32, pan: _I32, tilt: _I32, width: int, height: int,
-                      model: int, flags: int, mount_height_m: float,
-                      master_hfov_deg: float) -> Tuple[int, Optional[bytes], Optional[dict]]: ...
+                      model: int, flags: int, mount_height_m: float, master_hfov_deg: float,
+                      click_accuracy_px: float) -> Tuple[int, Optional[bytes], Optional[dict]]: ...
     def ext_locate(self, block: bytes, rects: _I16, width: int, height: int,
                    target_height_m: float, aim_flags: int,
                    aim_fraction: float) -> Tuple[_I32, _I32, _I32, _I32]: ...

@@ -280,7 +280,8 @@ class Instance:
                       keep_all_pairs: bool = False, mount_height_m: float = 0.0,
                       image_width: Optional[int] = None,
                       image_height: Optional[int] = None, fixed_geometry: bool = False,
-                      master_hfov_deg: float = 0.0) -> ExtCalibration:
+                      master_hfov_deg: float = 0.0,
+                      click_accuracy_px: float = 0.0) -> ExtCalibration:
         """The extension's calibration (qzfptz_ext.h): fits the rotation and
         plane models (and the level plane for a fisheye) to the (N, 4) pairs
         and keeps ``model`` ("auto", "rotation", "plane", "level_plane").
@@ -293,7 +294,11 @@ class Instance:
         standard error below 5 %), or with ``master_hfov_deg`` (its
         horizontal field of view, degrees) otherwise; the report's
         ``focal_source`` says which (1 the pairs, 2 the field of view).
-        Raises ExtError with the code.
+        ``click_accuracy_px`` is how far the clicks scatter (pixels of the
+        master picture, one standard deviation; 0 reads it off the pairs):
+        a pair is flagged only beyond what that scatter explains (report
+        ``noise_px``, ``noise_source`` 1 the host, 2 the pairs, and
+        ``flag_floor_deg``). Raises ExtError with the code.
         """
         x, y, pan, tilt = self._pairs(pairs)
         if isinstance(model, str):
@@ -310,11 +315,15 @@ class Instance:
         if not math.isfinite(hfov) or not 0 <= hfov < 180:
             raise ValueError(f"master_hfov_deg must be a field of view in degrees, 0 (unknown) "
                              f"up to 180; got {master_hfov_deg}")
+        clicks = float(click_accuracy_px)
+        if not math.isfinite(clicks) or not 0 <= clicks <= _core.EXT_CLICK_MAX_PX:
+            raise ValueError(f"click_accuracy_px must be a number of pixels, 0 (unknown) up to "
+                             f"{_core.EXT_CLICK_MAX_PX:g}; got {click_accuracy_px}")
         flags = (1 if keep_all_pairs else 0) | \
             (_core.EXT_FLAG_FIXED_GEOMETRY if fixed_geometry else 0)
         _, w, h = self._size(image_width, image_height)
         status, data, report = self._handle.ext_calibrate(
-            x, y, pan, tilt, w, h, model_code, flags, height, hfov)
+            x, y, pan, tilt, w, h, model_code, flags, height, hfov, clicks)
         if status != EXT_OK:
             raise ext_error(status, "extension calibration refused")
         return ExtCalibration(data, status, report)

@@ -130,6 +130,10 @@ py::dict report_dict(const QZFPTZ_EXT_REPORT &r) {
         std::vector<double>(r.off_ground_height_m, r.off_ground_height_m + n);
     d["off_ground_height_sd_m"] =
         std::vector<double>(r.off_ground_height_sd_m, r.off_ground_height_sd_m + n);
+    d["noise_source"] = r.noise_source;
+    d["noise_pairs"] = r.noise_pairs;
+    d["noise_px"] = r.noise_px;
+    d["flag_floor_deg"] = r.flag_floor_deg;
     return d;
 }
 
@@ -249,12 +253,10 @@ public:
     }
 
     // (status, block or None, report or None)
-    std::tuple<int32_t, py::object, py::object> ext_calibrate(const I32Array &x, const I32Array &y,
-                                                              const I32Array &pan,
-                                                              const I32Array &tilt, int32_t width,
-                                                              int32_t height, int32_t model,
-                                                              int32_t flags, double mount_height_m,
-                                                              double master_hfov_deg) {
+    std::tuple<int32_t, py::object, py::object> ext_calibrate(
+        const I32Array &x, const I32Array &y, const I32Array &pan, const I32Array &tilt,
+        int32_t width, int32_t height, int32_t model, int32_t flags, double mount_height_m,
+        double master_hfov_deg, double click_accuracy_px) {
         const int32_t n = pair_count(x, y, pan, tilt);
         QZFPTZ_EXT_CALI_PARAM param{};
         param.size = static_cast<int32_t>(sizeof param);
@@ -269,6 +271,7 @@ public:
         param.flags = flags;
         param.mount_height_m = mount_height_m;
         param.master_hfov_deg = master_hfov_deg;
+        param.click_accuracy_px = click_accuracy_px;
         auto block = std::make_unique<QZFPTZ_EXT_BLOCK>();
         auto report = std::make_unique<QZFPTZ_EXT_REPORT>();
         report->size = static_cast<int32_t>(sizeof *report);
@@ -440,5 +443,6 @@ PYBIND11_MODULE(_core, m) {
     m.attr("EXT_AIM_STANDING") = QZFPTZ_EXT_AIM_STANDING;
     m.attr("EXT_FLAG_FIXED_GEOMETRY") = QZFPTZ_EXT_FLAG_FIXED_GEOMETRY;
     m.attr("EXT_AIM_FRACTION") = QZFPTZ_EXT_AIM_FRACTION;
+    m.attr("EXT_CLICK_MAX_PX") = QZFPTZ_EXT_CLICK_MAX_PX;
     m.attr("VERSION") = QZFPTZ_VERSION_STRING;
 }

@@ -41,7 +41,7 @@ class ExtCaliParam(C.Structure):
     _fields_ = [("size", i32), ("count", i32), ("master_x", C.POINTER(i32)), ("master_y", C.POINTER(i32)),
                 ("dome_pan", C.POINTER(i32)), ("dome_tilt", C.POINTER(i32)),
                 ("image_width", i32), ("image_height", i32), ("model", i32), ("flags", i32),
-                ("mount_height_m", dbl), ("master_hfov_deg", dbl)]
+                ("mount_height_m", dbl), ("master_hfov_deg", dbl), ("click_accuracy_px", dbl)]
 
 
 class ExtBlock(C.Structure):
@@ -74,7 +74,9 @@ class ExtReport(C.Structure):
                 ("candidate_loo_deg", dbl * 4), ("candidate_rms_deg", dbl * 4),
                 ("candidate_scatter_deg", dbl * 4), ("off_ground_shown", i32),
                 ("off_ground_count", i32), ("off_ground", i32 * 100),
-                ("off_ground_height_m", dbl * 100), ("off_ground_height_sd_m", dbl * 100)]
+                ("off_ground_height_m", dbl * 100), ("off_ground_height_sd_m", dbl * 100),
+                ("noise_source", i32), ("noise_pairs", i32), ("noise_px", dbl),
+                ("flag_floor_deg", dbl)]
 
 
 class ExtLocateInfo(C.Structure):
@@ -139,11 +141,11 @@ class CInstance:
         return r.pan, r.tilt, r.zoom, status
 
     def ext_calibrate(self, pairs, width, height, model, flags, mount_height_m,
-                      master_hfov_deg=0.0):
+                      master_hfov_deg=0.0, click_accuracy_px=0.0):
         cols = [_array(pairs[:, k]) for k in range(4)]
         p = ExtCaliParam(C.sizeof(ExtCaliParam), len(pairs), cols[0][1], cols[1][1], cols[2][1],
                          cols[3][1], width, height, model, flags, mount_height_m,
-                         master_hfov_deg)
+                         master_hfov_deg, click_accuracy_px)
         b, rep = ExtBlock(), ExtReport()
         rep.size = C.sizeof(ExtReport)
         status = self.ext.QZFPTZ_EXT_Calibrate(self.memory, C.byref(p), C.byref(b), C.byref(rep))

@@ -79,7 +79,8 @@ def test_extension_matches_the_c_interface(kind, seed, c_factory):
                                       np.array(c_report.residual_deg[:len(inst.pairs)]))
         # How the model was chosen, field for field as the C record has it.
         for name in ("fit_checkable", "has_base_tilt", "expected_error_deg", "base_tilt_deg",
-                     "off_ground_shown", "off_ground_count"):
+                     "off_ground_shown", "off_ground_count", "noise_source", "noise_pairs",
+                     "noise_px", "flag_floor_deg"):
             assert cal.report[name] == getattr(c_report, name), name
         for name in ("candidate_fitted", "candidate_spare", "candidate_loo_deg",
                      "candidate_rms_deg", "candidate_scatter_deg"):
@@ -150,3 +151,20 @@ def test_threads_sharing_one_instance_get_what_one_thread_gets(c_factory):
     for key in ("a", "b"):
         for got in results[key]:
             np.testing.assert_array_equal(got, alone[key])
+
+
+@pytest.mark.parametrize("kind", KINDS)
+def test_a_hosts_click_accuracy_reaches_the_library(kind, c_factory):
+    # The host's figure is the one the fit takes, as the C record passes it.
+    inst = installations.make(kind, SEEDS[0], c_factory)
+    py, c = both(inst, c_factory)
+    status, c_block, c_report = c.ext_calibrate(inst.pairs, inst.width, inst.height, 0, 0, 0.0,
+                                                click_accuracy_px=6.0)
+    assert status == 1
+    cal = py.ext_calibrate(inst.pairs, click_accuracy_px=6.0)
+    assert cal.block == c_block
+    assert cal.report["noise_source"] == c_report.noise_source == 1
+    assert cal.report["noise_px"] == c_report.noise_px == 6.0
+    assert cal.report["flag_floor_deg"] == c_report.flag_floor_deg == 3.0
+    # Without it the fit reads the clicks off the pairs.
+    assert py.ext_calibrate(inst.pairs).report["noise_source"] in (0, 2)

@@ -161,6 +161,9 @@ def test_extension_refusals_carry_their_code(dome, good_pairs):
     for hfov in (-1.0, 180.0, math.nan, math.inf):
         with pytest.raises(ValueError, match="master_hfov_deg"):
             dome.ext_calibrate(good_pairs, mount_height_m=5, master_hfov_deg=hfov)
+    for clicks in (-1.0, 100.5, math.nan, math.inf):
+        with pytest.raises(ValueError, match="click_accuracy_px"):
+            dome.ext_calibrate(good_pairs, click_accuracy_px=clicks)
 
 
 def test_standing_targets_ask_for_a_fraction_of_the_height(dome, good_pairs):

@@ -146,8 +146,8 @@ void summarise(Analysis *a) {
     a->median_loo = median(loos.data(), static_cast<int>(loos.size()));
 }
 
-bool stands_out(double err, double median_err) {
-    return err > kFlagRatio * median_err && err > kFlagMinDegrees;
+bool stands_out(double err, double median_err, double floor_deg) {
+    return err > kFlagRatio * median_err && err > floor_deg;
 }
 
 namespace {
@@ -156,12 +156,50 @@ void flag_rejected(Analysis *a) {
     // Without it (or without the drop set) the library accepts the fit, and
     // that fit misses it.
     for (PairRow &row : a->rows) {
-        row.flagged = (row.loo && row.loo_err > kFlagMinDegrees) ||
-                      (row.dropped && a->drop_set_passes && row.drop_err > kFlagMinDegrees);
+        row.flagged = (row.loo && row.loo_err > a->flag_floor_deg) ||
+                      (row.dropped && a->drop_set_passes && row.drop_err > a->flag_floor_deg);
     }
 }
 
+// The library's own flags: by its leave-one-out errors, or for a rejected
+// fit by what the fit without the pair does.
+void flag_core(Installation &inst, const std::vector<Pair> &pairs, Analysis *a) {
+    if (!a->accepted()) {
+        flag_rejected(a);
+        return;
+    }
+    flag_by_leave_one_out(
+        pairs,
+        [&](const std::vector<int> &out, size_t j, double *err) {
+            Block block;
+            if (cali(inst, without(pairs, out), &block) != QZFPTZ_OK) return false;
+            *err = prediction_error(inst, block, pairs[j]);
+            return true;
+        },
+        a);
+}
+
 }  // namespace
+
+void set_host_floor(const Installation &inst, Analysis *a) {
+    const double px = inst.click_accuracy();
+    a->noise_px = px > 0 ? px : 2;
+    a->noise_source = px > 0 ? QZFPTZ_EXT_NOISE_HOST : QZFPTZ_EXT_NOISE_ASSUMED;
+    // As the extension takes a host's figure: in proportion, down to 1 px.
+    a->flag_floor_deg = px > 0 ? kFlagMinDegrees * std::max(px, 1.0) / 2 : kFlagMinDegrees;
+}
+
+void take_extension_floor(Installation &inst, const std::vector<Pair> &pairs,
+                          const QZFPTZ_EXT_REPORT &r, Analysis *a) {
+    if (!(r.flag_floor_deg > 0)) return;
+    const bool moved = r.flag_floor_deg != a->flag_floor_deg;
+    a->flag_floor_deg = r.flag_floor_deg;
+    a->noise_px = r.noise_px;
+    a->noise_source = r.noise_source;
+    if (moved && a->fit == "core") {
+        flag_core(inst, pairs, a);
+    }
+}
 
 void flag_by_leave_one_out(const std::vector<Pair> &pairs, const PredictWithout &predict,
                            Analysis *a) {
@@ -183,7 +221,9 @@ void flag_by_leave_one_out(const std::vector<Pair> &pairs, const PredictWithout 
         const double m = median(kept.data(), static_cast<int>(kept.size()));
         int worst = -1;
         for (size_t i = 0; i < n; ++i) {
-            if (!has[i] || a->rows[i].flagged || !stands_out(err[i], m)) continue;
+            if (!has[i] || a->rows[i].flagged || !stands_out(err[i], m, a->flag_floor_deg)) {
+                continue;
+            }
             if (worst < 0 || err[i] > err[static_cast<size_t>(worst)]) worst = static_cast<int>(i);
         }
         if (worst < 0) break;
@@ -252,19 +292,8 @@ Analysis analyse(Installation &inst, const std::vector<Pair> &pairs) {
         }
     }
     summarise(&a);
-    if (a.accepted()) {
-        flag_by_leave_one_out(
-            pairs,
-            [&](const std::vector<int> &out, size_t j, double *err) {
-                Block block;
-                if (cali(inst, without(pairs, out), &block) != QZFPTZ_OK) return false;
-                *err = prediction_error(inst, block, pairs[j]);
-                return true;
-            },
-            &a);
-    } else {
-        flag_rejected(&a);
-    }
+    set_host_floor(inst, &a);
+    flag_core(inst, pairs, &a);
     a.warnings = weak_spots(inst, pairs, a);
     return a;
 }

@@ -15,9 +15,11 @@
 namespace fptz_tool {
 
 // A pair is flagged when its leave-one-out error is this many times the
-// median and above kFlagMinDegrees. Pairs are flagged one at a time, worst
-// first, each round judged again without the pairs flagged so far: one
-// wrong pair pulls its neighbours' predictions off too.
+// median and above the floor: kFlagMinDegrees for clicks good to 2 px, more
+// for sloppier ones (the extension's flag_floor_deg, which scales with the
+// clicks' scatter). Pairs are flagged one at a time, worst first, each round
+// judged again without the pairs flagged so far: one wrong pair pulls its
+// neighbours' predictions off too.
 constexpr double kFlagRatio = 3;
 constexpr double kFlagMinDegrees = 1;
 // The library rejects a fixed-camera fit whose residual sum exceeds this.
@@ -70,6 +72,11 @@ struct Analysis {
     Block drop_block;  // the library's block without the drop set, when it passes
     double median_err = 0, median_loo = 0;
     int worst_err = -1, worst_loo = -1;  // 0-based rows
+    // The floor a flagged pair's error is above, degrees, and the clicks'
+    // scatter it scales with (pixels; where that came from: QZFPTZ_EXT_NOISE_*).
+    double flag_floor_deg = kFlagMinDegrees;
+    double noise_px = 2;
+    int32_t noise_source = QZFPTZ_EXT_NOISE_ASSUMED;
     std::vector<std::string> warnings;
     // The settings or the pan convention are the likelier cause of what goes
     // wrong: pairs are not told to be clicked again.
@@ -103,7 +110,15 @@ void flag_by_leave_one_out(const std::vector<Pair> &pairs, const PredictWithout 
 void locate_pairs(Installation &inst, Analysis *a);
 // Medians and worst rows of the errors and leave-one-out errors.
 void summarise(Analysis *a);
-bool stands_out(double err, double median_err);
+bool stands_out(double err, double median_err, double floor_deg);
+
+// The flag floor of the installation's host-given click accuracy (or of
+// 2 px), before an extension fit reads the clicks off the pairs.
+void set_host_floor(const Installation &inst, Analysis *a);
+// The floor and scatter an extension fit's report took; the core's own
+// flags judged again with them.
+void take_extension_floor(Installation &inst, const std::vector<Pair> &pairs,
+                          const QZFPTZ_EXT_REPORT &r, Analysis *a);
 
 }  // namespace fptz_tool
 

@@ -203,7 +203,12 @@ MethodOutcome apply_method(const std::string &requested, Installation &inst,
 
 void use_method_block(const MethodOutcome &m, Installation &inst, const std::vector<Pair> &pairs,
                       Analysis *a) {
-    if (m.name == "core") return;
+    // The extension's fit read the clicks' scatter off the pairs (or took
+    // the host's): every method's flags scale with it, as its own do.
+    if (m.name == "core") {
+        if (m.planar.ok()) take_extension_floor(inst, pairs, m.planar.report, a);
+        return;
+    }
     a->fit = m.name;
     a->block = m.fitted ? m.block : Block{};
     a->rc = m.fitted ? QZFPTZ_OK : QZFPTZ_ERR_CALIBRATION;
@@ -222,6 +227,11 @@ void use_method_block(const MethodOutcome &m, Installation &inst, const std::vec
     if (!m.fitted) {
         summarise(a);
         return;
+    }
+    if (m.planar.ok()) {
+        a->flag_floor_deg = m.planar.report.flag_floor_deg;
+        a->noise_px = m.planar.report.noise_px;
+        a->noise_source = m.planar.report.noise_source;
     }
     locate_pairs(inst, a);
     PredictWithout predict;
@@ -266,7 +276,8 @@ void use_method_block(const MethodOutcome &m, Installation &inst, const std::vec
         const bool radial = r.lens_kind == QZFPTZ_EXT_LENS_RADIAL;
         const std::vector<double> kept_loo(r.loo_deg, r.loo_deg + pairs.size());
         const double height = m.mount_height_m;
-        predict = [&inst, &pairs, model, left_out, radial, kept_loo, height](
+        const double floor_deg = a->flag_floor_deg;
+        predict = [&inst, &pairs, model, left_out, radial, kept_loo, height, floor_deg](
                       const std::vector<int> &out, size_t j, double *err) {
             // Without the pair the fit left out, the fit's own leave-one-out
             // error is the answer, with its learnt lens (a refit of the named
@@ -285,7 +296,7 @@ void use_method_block(const MethodOutcome &m, Installation &inst, const std::vec
             // misses a clean pair by the whole distortion: a kept pair is
             // accused only when the fit's own error says so too (errors below
             // the flag's floor stay, so the median the rule scales with does).
-            if (own && *err > kFlagMinDegrees) *err = std::min(*err, kept_loo[j]);
+            if (own && *err > floor_deg) *err = std::min(*err, kept_loo[j]);
             return true;
         };
     }

@@ -64,6 +64,13 @@ int run_cli(int argc, char **argv) {
                      "a fixed master's horizontal field of view across its reference "
                      "frame, degrees: its focal length where the pairs do not pin it down")
         ->check(CLI::Range(0.0, 179.999));
+    calibrate
+        ->add_option("--click-accuracy", cal.click_accuracy,
+                     "how far the clicks scatter from the point the dome looks at, pixels of "
+                     "the master picture (one standard deviation): a pair is flagged only "
+                     "beyond what that scatter explains; without it the fit reads the scatter "
+                     "off the pairs")
+        ->check(CLI::Range(0.0, QZFPTZ_EXT_CLICK_MAX_PX));
     std::string names;
     for (const std::string &n : config_field_names()) names += (names.empty() ? "" : ", ") + n;
     calibrate->footer("Configuration fields: " + names +
@@ -114,6 +121,10 @@ int run_cli(int argc, char **argv) {
         ->add_option("--hfov", rep.hfov,
                      "a fixed master's horizontal field of view, degrees (as for calibrate)")
         ->check(CLI::Range(0.0, 179.999));
+    report
+        ->add_option("--click-accuracy", rep.click_accuracy,
+                     "how far the clicks scatter, master picture pixels (as for calibrate)")
+        ->check(CLI::Range(0.0, QZFPTZ_EXT_CLICK_MAX_PX));
 
     DemoOptions demo;
     CLI::App *demo_cmd =

@@ -159,7 +159,7 @@ CLI::App *add_simulate_command(CLI::App &app, SimulateOptions &o, SimulateWords 
     sim->add_option("--flagging", o.flag_installations,
                     "also measure the pairs `fptz calibrate` flags, on this many calibrations a "
                     "cell (clean and with one planted wrong pair; 8, 12, 20 pairs, the offsets, "
-                    "every lens)");
+                    "every lens; 2 px clicks, or the one --noise given)");
     return sim;
 }
 

@@ -47,6 +47,7 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
     const PairFile pairs = read_pairs(o.pairs, o.reading);
     Installation inst(config.image_width, config.image_height, config.zoom_table, config.config);
     inst.set_master_hfov(o.hfov);
+    inst.set_click_accuracy(o.click_accuracy);
     Analysis a = analyse(inst, pairs.pairs);
     const std::vector<std::string> missing = missing_settings(config);
     const MirrorCheck mirror = check_mirrored_pans(inst, pairs.pairs, a);
@@ -85,6 +86,12 @@ int run_calibrate(const CalibrateOptions &o, std::ostream &out) {
         doc["extension"]["geometry"] = geometry_json(r);
         doc["extension"]["lens"] = lens_json(r);
         doc["extension"]["choice"] = choice_json(r);
+        const char *noise_from = r.noise_source == QZFPTZ_EXT_NOISE_HOST    ? "host"
+                                 : r.noise_source == QZFPTZ_EXT_NOISE_PAIRS ? "pairs"
+                                                                            : "assumed";
+        doc["extension"]["clicks"] = {{"scatter_px", r.noise_px},
+                                      {"source", noise_from},
+                                      {"flag_floor_deg", r.flag_floor_deg}};
     }
 
     const bool dependable = degenerate.empty() && !a.any_flagged();

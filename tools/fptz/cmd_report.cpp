@@ -20,6 +20,7 @@ int run_report(const ReportOptions &o, std::ostream &out) {
     const PairFile pairs = read_pairs(o.pairs, o.reading);
     Installation inst(config.image_width, config.image_height, config.zoom_table, config.config);
     inst.set_master_hfov(o.hfov);
+    inst.set_click_accuracy(o.click_accuracy);
     Analysis a = analyse(inst, pairs.pairs);
     const MirrorCheck mirror = check_mirrored_pans(inst, pairs.pairs, a);
     a.suspect_setup = mirror.suggested || !missing_settings(config).empty();

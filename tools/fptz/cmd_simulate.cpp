@@ -46,6 +46,8 @@ int run_simulate(const SimulateOptions &o, std::ostream &out) {
         flag_plan.edge_min_deg = plan.edge_min_deg;
         flag_plan.edge_max_deg = plan.edge_max_deg;
         flag_plan.offsets = plan.offsets;
+        // One click noise asked for: the flagging clicks with it too.
+        if (plan.noise.size() == 1) flag_plan.noise_px = plan.noise[0];
         flag_plan.installations = o.flag_installations;
         flag_plan.seed = plan.seed;
         ProgressBar bar("fptz simulate: flagging");

@@ -13,9 +13,10 @@ namespace fptz_tool {
 struct CalibrateOptions {
     std::string config, pairs, out;
     bool out_given = false;
-    std::string method;       // empty: the default (auto)
-    double mount_height = 0;  // master above the ground, metres; 0 unknown
-    double hfov = 0;          // fixed master's horizontal field of view, degrees; 0 unknown
+    std::string method;         // empty: the default (auto)
+    double mount_height = 0;    // master above the ground, metres; 0 unknown
+    double hfov = 0;            // fixed master's horizontal field of view, degrees; 0 unknown
+    double click_accuracy = 0;  // how far the clicks scatter, master pixels; 0: from the pairs
     bool json = false;
     bool accept = false;  // store a degenerate or flagged fit all the same
     PairReading reading;
@@ -37,6 +38,7 @@ struct ReportOptions {
     std::string method;
     double mount_height = 0;
     double hfov = 0;
+    double click_accuracy = 0;
 };
 
 struct DemoOptions {

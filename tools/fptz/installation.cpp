@@ -107,6 +107,7 @@ ExtRun Installation::ext_calibrate(const std::vector<Pair> &pairs, int32_t model
     param.flags = mount_height_m > 0 ? (flags | QZFPTZ_EXT_FLAG_FIXED_GEOMETRY) : flags;
     param.mount_height_m = mount_height_m;
     if (!fisheye()) param.master_hfov_deg = master_hfov_deg_;
+    param.click_accuracy_px = click_accuracy_px_;
     ExtRun run;
     QZFPTZ_EXT_BLOCK block{};
     run.rc = QZFPTZ_EXT_Calibrate(ext_memory_.get(), &param, &block, &run.report);

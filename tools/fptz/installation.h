@@ -60,6 +60,10 @@ public:
     // A fixed master's horizontal field of view (degrees, 0 unknown) that
     // every later ext_calibrate gives the library.
     void set_master_hfov(double hfov_deg) { master_hfov_deg_ = hfov_deg; }
+    // The host's click accuracy, master picture pixels (0: the extension
+    // reads it off the pairs), for every later ext_calibrate.
+    void set_click_accuracy(double px) { click_accuracy_px_ = px; }
+    double click_accuracy() const { return click_accuracy_px_; }
     // QZFPTZ_Locate for a core block, QZFPTZ_EXT_Locate for an extension one
     // (its status is then the extension's return code). Extension blocks
     // only: the aim (a target height, a standing target's box) and info
@@ -77,6 +81,7 @@ private:
     int32_t height_;
     QZFPTZ_CONFIG effective_{};
     double master_hfov_deg_ = 0;
+    double click_accuracy_px_ = 0;
 };
 
 }  // namespace fptz_tool

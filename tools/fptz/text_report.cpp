@@ -48,6 +48,29 @@ std::string largest_shares(const Analysis &a, size_t n) {
     return s;
 }
 
+// The flag floor's decimals: none at 2 px clicks' 1 degree, two above.
+int floor_decimals(const Analysis &a) {
+    return a.flag_floor_deg == kFlagMinDegrees ? 0 : 2;
+}
+
+std::string floor_text(const Analysis &a) {
+    return format_text("%.*f degree", floor_decimals(a), a.flag_floor_deg);
+}
+
+// Where the floor came from, when it is not the 2 px one.
+std::string noise_text(const Analysis &a) {
+    if (a.noise_source == QZFPTZ_EXT_NOISE_HOST) {
+        return format_text(
+            "clicks good to %.1f px (--click-accuracy): pairs are flagged above %s\n", a.noise_px,
+            floor_text(a).c_str());
+    }
+    if (a.flag_floor_deg <= kFlagMinDegrees) return "";
+    return format_text(
+        "the pairs show clicks scattering by about %.1f px, more than the 2 px the fit assumes: "
+        "pairs are flagged above %s (--click-accuracy PX gives the figure)\n",
+        a.noise_px, floor_text(a).c_str());
+}
+
 void print_accepted_verdict(std::ostream &out, const Analysis &a) {
     if (a.worst_err >= 0) {
         out << "error of the block on its own pairs: median " << degrees(a.median_err) << ", worst "
@@ -69,7 +92,7 @@ void print_accepted_verdict(std::ostream &out, const Analysis &a) {
     }
     for (const PairRow &row : a.rows) {
         if (row.flagged || !row.loo_clean || !(row.loo_err > kFlagRatio * a.median_loo) ||
-            !(row.loo_err > kFlagMinDegrees)) {
+            !(row.loo_err > a.flag_floor_deg)) {
             continue;
         }
         out << pair_label(row) << ": leave-one-out error " << degrees(row.loo_err)
@@ -79,9 +102,10 @@ void print_accepted_verdict(std::ostream &out, const Analysis &a) {
     if (!any && a.worst_loo >= 0) {
         out << format_text(
             "no pair stands out (none above %.0fx the median leave-one-out error and "
-            "%.0f degree)\n",
-            kFlagRatio, kFlagMinDegrees);
+            "%s)\n",
+            kFlagRatio, floor_text(a).c_str());
     }
+    out << noise_text(a);
 }
 
 void print_rejected_verdict(std::ostream &out, const Analysis &a) {
@@ -162,7 +186,8 @@ void print_rejected_verdict(std::ostream &out, const Analysis &a) {
                                     : "; click this pair again (or drop it)\n");
         }
         if (!any) {
-            out << "That fit misses each of them by less than " << degrees(kFlagMinDegrees, 0)
+            out << "That fit misses each of them by less than "
+                << degrees(a.flag_floor_deg, floor_decimals(a))
                 << ", an ordinary click error: drop them, or use fewer pairs.\n";
         }
     } else if (!a.drop_set.empty()) {

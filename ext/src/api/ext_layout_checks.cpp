@@ -39,7 +39,8 @@ EXT_AT(QZFPTZ_EXT_CALI_PARAM, flags, 52, 36, 36);
 EXT_AT(QZFPTZ_EXT_CALI_PARAM, mount_height_m, 56, 40, 40);
 // Appended fields: the record as it first came ends where they begin.
 EXT_AT(QZFPTZ_EXT_CALI_PARAM, master_hfov_deg, 64, 48, 48);
-static_assert(sizeof(QZFPTZ_EXT_CALI_PARAM) == pick(72, 56, 56), "ext cali record");
+EXT_AT(QZFPTZ_EXT_CALI_PARAM, click_accuracy_px, 72, 56, 56);
+static_assert(sizeof(QZFPTZ_EXT_CALI_PARAM) == pick(80, 64, 64), "ext cali record");
 
 EXT_AT(QZFPTZ_EXT_BLOCK, bytes, 0, 0, 0);
 EXT_AT(QZFPTZ_EXT_BLOCK, size, 256, 256, 256);
@@ -117,7 +118,11 @@ EXT_AT(QZFPTZ_EXT_REPORT, off_ground_count, 2596, 2596, 2596);
 EXT_AT(QZFPTZ_EXT_REPORT, off_ground, 2600, 2600, 2600);
 EXT_AT(QZFPTZ_EXT_REPORT, off_ground_height_m, 3000, 3000, 3000);
 EXT_AT(QZFPTZ_EXT_REPORT, off_ground_height_sd_m, 3800, 3800, 3800);
-static_assert(sizeof(QZFPTZ_EXT_REPORT) == 4600, "ext report");
+EXT_AT(QZFPTZ_EXT_REPORT, noise_source, 4600, 4600, 4600);
+EXT_AT(QZFPTZ_EXT_REPORT, noise_pairs, 4604, 4604, 4604);
+EXT_AT(QZFPTZ_EXT_REPORT, noise_px, 4608, 4608, 4608);
+EXT_AT(QZFPTZ_EXT_REPORT, flag_floor_deg, 4616, 4616, 4616);
+static_assert(sizeof(QZFPTZ_EXT_REPORT) == 4624, "ext report");
 
 EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, size, 0, 0, 0);
 EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, block_size, 4, 4, 4);

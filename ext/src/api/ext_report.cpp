@@ -9,6 +9,10 @@
 
 namespace fptz_ext {
 
+static_assert(kNoiseAssumed == QZFPTZ_EXT_NOISE_ASSUMED && kNoiseHost == QZFPTZ_EXT_NOISE_HOST &&
+                  kNoisePairs == QZFPTZ_EXT_NOISE_PAIRS,
+              "noise sources as the header numbers them");
+
 namespace {
 
 // The multiple s of the fitted map nearest (least squares) the metric map
@@ -114,6 +118,10 @@ void fill_candidates(const Calibration &c, QZFPTZ_EXT_REPORT *r) {
     r->expected_error_deg = c.expected_error;
     r->has_base_tilt = report_flag(c.has_base_tilt);
     r->base_tilt_deg = c.has_base_tilt ? c.base_tilt : 0;
+    r->noise_source = c.noise.source;
+    r->noise_pairs = c.noise.pairs;
+    r->noise_px = c.noise.px;
+    r->flag_floor_deg = c.noise.floor_deg;
 }
 
 // The pairs found off the ground and their heights.

@@ -44,14 +44,20 @@ QZFPTZ_EXT_API int32_t QZFPTZ_CALL QZFPTZ_EXT_Calibrate(void *memory,
         return QZFPTZ_EXT_ERR_PARAM;
     }
     if (!(param->master_hfov_deg >= 0 && param->master_hfov_deg < 180)) return QZFPTZ_EXT_ERR_PARAM;
+    if (!(param->click_accuracy_px >= 0 && param->click_accuracy_px <= QZFPTZ_EXT_CLICK_MAX_PX)) {
+        return QZFPTZ_EXT_ERR_PARAM;
+    }
     if (fptz_ext::check_config(memory) != QZFPTZ_EXT_OK) return QZFPTZ_EXT_ERR_CONFIG;
 
     fptz_ext::PairSet pairs;
     fptz_ext::pairs_as_rays(memory, param, &pairs);
     fptz_ext::CalibrationOptions options{
-        param->model, (param->flags & QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS) != 0, param->mount_height_m,
+        param->model,
+        (param->flags & QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS) != 0,
+        param->mount_height_m,
         (param->flags & QZFPTZ_EXT_FLAG_FIXED_GEOMETRY) != 0 || param->master_hfov_deg > 0,
-        param->master_hfov_deg};
+        param->master_hfov_deg,
+        param->click_accuracy_px};
     Calibration c;
     const int32_t status = fptz_ext::calibrate(pairs, options, fptz_ext::solver_arena(memory), &c);
     if (status != QZFPTZ_EXT_OK) return status;

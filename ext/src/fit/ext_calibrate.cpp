@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fit/ext_choice.h"
+#include "fit/ext_click_noise.h"
 #include "fit/ext_lens_fit.h"
 #include "fit/ext_lens_settings.h"
 #include "fit/ext_median.h"
@@ -22,11 +23,15 @@ constexpr int32_t kFullIterations = 100;
 constexpr int32_t kLooIterations = 30;
 // A wrong pair is looked for among this many pairs or more.
 constexpr int32_t kRobustMinPairs = 8;
-// ...and found when its leave-one-out error exceeds both of these.
-constexpr double kOutlierFloorDeg = 1.0;
+// ...and found when its leave-one-out error exceeds the clicks' floor
+// (ClickNoise) and this many times the others' error.
 constexpr double kOutlierOverMedian = 6.0;
-// With a lens, a pair left out must still be this far off without it.
-constexpr double kLensOutlierFloorDeg = 1.5;
+// A wrong pair's drag shows as the clicks' scatter without it below this
+// share of the scatter with it.
+constexpr double kDraggedBelow = 0.3;
+// With a lens, a pair left out must still be this far off without it, in
+// the clicks' floors.
+constexpr double kLensOutlierOverFloor = 1.5;
 
 int32_t model_min_pairs(ModelKind kind) {
     return kind == kRotationFisheye ? 2 : 4;
@@ -170,7 +175,8 @@ void add_leave_one_out(const PairSet &pairs, const Selection &sel, Fits *f,
 
 // The pair whose leave-one-out error stands out, or -1: the pair without
 // which the others fit best, when its own error is far beyond theirs.
-int32_t find_wrong_pair(const PairSet &pairs, const Selection &sel, const Fits &f) {
+int32_t find_wrong_pair(const PairSet &pairs, const Selection &sel, const Fits &f,
+                        double floor_deg) {
     int32_t best = -1;
     int32_t best_model = -1;
     for (int c = 0; c < kCandidates; ++c) {
@@ -186,7 +192,7 @@ int32_t find_wrong_pair(const PairSet &pairs, const Selection &sel, const Fits &
     if (best < 0) return -1;
     const double own = f.loo[best_model][best];
     const double others = f.rest[best_model][best];
-    if (own > kOutlierFloorDeg && own > kOutlierOverMedian * others) return best;
+    if (own > floor_deg && own > kOutlierOverMedian * others) return best;
     return -1;
 }
 
@@ -194,7 +200,7 @@ int32_t find_wrong_pair(const PairSet &pairs, const Selection &sel, const Fits &
 // fit that one far-off pair has dragged so far that refits started from it
 // stay near it (a swapped pan and tilt can turn a dome ray around).
 int32_t find_wrong_pair_afresh(const PairSet &pairs, const Selection &sel, Arena arena,
-                               const LensStart &lens) {
+                               const LensStart &lens, double floor_deg) {
     int32_t best = -1;
     double best_rest = 0, best_own = 0;
     for (int32_t i = 0; i < pairs.count; ++i) {
@@ -224,7 +230,7 @@ int32_t find_wrong_pair_afresh(const PairSet &pairs, const Selection &sel, Arena
             }
         }
     }
-    if (best >= 0 && best_own > kOutlierFloorDeg && best_own > kOutlierOverMedian * best_rest) {
+    if (best >= 0 && best_own > floor_deg && best_own > kOutlierOverMedian * best_rest) {
         return best;
     }
     return -1;
@@ -232,11 +238,66 @@ int32_t find_wrong_pair_afresh(const PairSet &pairs, const Selection &sel, Arena
 
 // Whether even the best model misses the pairs by more than a wrong pair's
 // floor: then the refits of the leave-one-out started from it prove little.
-bool fits_poorly(const Fits &f) {
+bool fits_poorly(const Fits &f, double floor_deg) {
     for (int c = 0; c < kCandidates; ++c) {
-        if (f.rms[c] >= 0 && f.rms[c] <= kOutlierFloorDeg) return false;
+        if (f.rms[c] >= 0 && f.rms[c] <= floor_deg) return false;
     }
     return true;
+}
+
+// The clicks' scatter the pairs show: read off the leave-one-out errors of
+// the model that predicts them best, unless a fit afresh without the pair
+// the wrong-pair search looks at first (the pair without which the others
+// fit best) shows far less: a wrong pair drags every fit it is in, and so
+// every other pair's leave-one-out error. (Without a wrong pair that fit
+// reads the clicks low, its pairs the better ones.)
+ClickNoise noise_of(const PairSet &pairs, const Selection &sel, const Fits &f, Arena arena,
+                    const LensStart &lens, double host_px) {
+    int32_t best = -1;
+    int32_t best_model = -1;
+    int32_t best_rms = -1;
+    for (int c = 0; c < kCandidates; ++c) {
+        if (f.rms[c] < 0 || host_px > 0) continue;
+        if (best_rms < 0 || f.rms[c] < f.rms[best_rms]) best_rms = c;
+        for (int32_t i = 0; i < pairs.count; ++i) {
+            if (!sel.use[i] || f.rest[c][i] < 0) continue;
+            if (best < 0 || f.rest[c][i] < f.rest[best_model][best]) {
+                best = i;
+                best_model = c;
+            }
+        }
+    }
+    if (best < 0) return click_noise(host_px, pairs, sel, Model{}, nullptr, false);
+    const ClickNoise all = click_noise(0, pairs, sel, f.model[best_rms], f.loo[best_rms], false);
+    const Selection without = select_without(sel, best);
+    Model m;
+    bool ok = false;
+    if (best_model == kCandPlane) {
+        ok = fit_plane(pairs, without, arena, lens, &m);
+    } else {
+        ok = fit_rotation(pairs, without, arena, lens, &m);
+        if (ok && best_model == kCandLevel) {
+            const Model rotation = m;
+            ok = fit_level(pairs, without, rotation, &m);
+        }
+    }
+    double loo[kMaxPairs];
+    if (!ok || leave_one_out(pairs, without, m, loo_min_pairs(m.kind), loo, nullptr) < 0) {
+        return all;
+    }
+    const ClickNoise others = click_noise(0, pairs, without, m, loo, true);
+    if (others.source == kNoisePairs &&
+        (all.source != kNoisePairs || others.px < kDraggedBelow * all.px)) {
+        return others;
+    }
+    // The floor is raised no further than the pairs without the suspect
+    // show clicks worse than 2 px.
+    ClickNoise n = all;
+    if (others.source == kNoisePairs) {
+        const double most = wrong_pair_floor_deg(others.px > kFitClickPx ? others.px : kFitClickPx);
+        if (most < n.floor_deg) n.floor_deg = most;
+    }
+    return n;
 }
 
 // The candidate for QZFPTZ_EXT_MODEL_AUTO (chosen -1 when none was fitted).
@@ -394,6 +455,7 @@ struct Run {
     int32_t reason;
     bool checkable;
     OffGround off_ground;
+    ClickNoise noise;  // read off the fits to all pairs
 };
 
 // The model: asked for, or the one with the smallest leave-one-out error,
@@ -451,12 +513,27 @@ int32_t complete_run(const PairSet &pairs, const CalibrationOptions &options, co
     add_leave_one_out(pairs, run->sel, &run->f);
     const Selection ground = run->sel;
     run->left_out = -1;
+    run->noise = noise_of(pairs, run->sel, run->f, arena, lens, options.click_px);
+    // Lens terms bend toward a wrong pair and leave few residuals to read
+    // the clicks by: with them the pairs' figure does not raise the floor.
+    // Nor for a fixed master: its mis-click is 1.5-2.5 degrees off its leave-one-out
+    // prediction, about what the pairs' figure of 2 px clicks raises the floor
+    // to where it scatters high: there only the host's figure raises it.
+    if ((lens.terms.kind != kLensNone || pairs.master_kind == kMasterFixed) &&
+        run->noise.source == kNoisePairs) {
+        run->noise.floor_deg = wrong_pair_floor_deg(kFitClickPx);
+    }
     // Pairs off the ground are not wrong; of the ground pairs, a wrong one
     // is looked for while five stay.
     if (!options.keep_all_pairs && n >= kRobustMinPairs && run->sel.count > 5) {
-        run->left_out = find_wrong_pair(pairs, run->sel, run->f);
-        if (run->left_out < 0 && fits_poorly(run->f)) {
-            run->left_out = find_wrong_pair_afresh(pairs, run->sel, arena, lens);
+        const double floor_deg = run->noise.floor_deg;
+        run->left_out = find_wrong_pair(pairs, run->sel, run->f, floor_deg);
+        // A fit one far-off pair drags is no measure of the clicks: the
+        // search afresh keeps the host's floor or the fit's own.
+        const double afresh_floor =
+            run->noise.source == kNoisePairs ? wrong_pair_floor_deg(kFitClickPx) : floor_deg;
+        if (run->left_out < 0 && fits_poorly(run->f, afresh_floor)) {
+            run->left_out = find_wrong_pair_afresh(pairs, run->sel, arena, lens, afresh_floor);
         }
         if (run->left_out >= 0) {
             // Without the wrong pair a fisheye's lens is held in the refits:
@@ -484,7 +561,8 @@ int32_t complete_run(const PairSet &pairs, const CalibrationOptions &options, co
             if (run->sel.use[i] && loo[i] >= 0) kept[m++] = loo[i];
         }
         const double median = median_in_place(kept, m);
-        if (!(own > kLensOutlierFloorDeg && own > kOutlierOverMedian * median)) {
+        if (!(own > kLensOutlierOverFloor * run->noise.floor_deg &&
+              own > kOutlierOverMedian * median)) {
             run->sel = ground;
             run->left_out = -1;
             fit_all(pairs, run->sel, arena, lens, true, &run->f);
@@ -539,6 +617,7 @@ int32_t fill_calibration(const PairSet &pairs, const CalibrationOptions &options
     }
     out->used_count = sel.count;
     out->left_out = run.left_out;
+    out->noise = run.noise;
     out->rotation_loo_rms = f.rms[kCandRotation];
     out->level_loo_rms = f.rms[kCandLevel];
     out->plane_loo_rms = f.rms[kCandPlane];
@@ -626,7 +705,7 @@ bool stands_out(const Calibration &c, int32_t n) {
     const double median = median_in_place(kept, m);
     for (int32_t i = 0; i < n; ++i) {
         if (i == c.left_out || c.off_ground.off[i]) continue;
-        if (c.loo[i] > kOutlierFloorDeg && c.loo[i] > kOutlierOverMedian * median) return true;
+        if (c.loo[i] > c.noise.floor_deg && c.loo[i] > kOutlierOverMedian * median) return true;
     }
     return false;
 }
@@ -772,6 +851,19 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
     if (status != QZFPTZ_EXT_OK) return status;
     status = fill_calibration(pairs, options, plain, out);
     if (status != QZFPTZ_EXT_OK) return status;
+    // The lens search judges the pairs as 2 px clicks: a lens the
+    // configuration does not model reads as sloppy clicks, and the floor it
+    // would raise could hide a wrong pair from the search.
+    Run search = plain;
+    if (plain.noise.source == kNoisePairs &&
+        plain.noise.floor_deg > wrong_pair_floor_deg(kFitClickPx)) {
+        CalibrationOptions at_fit_clicks = options;
+        at_fit_clicks.click_px = kFitClickPx;
+        search.f = first;
+        if (complete_run(pairs, at_fit_clicks, no_lens_start(), arena, &search) != QZFPTZ_EXT_OK) {
+            search = plain;
+        }
+    }
     LensFindings findings{};
     for (double &v : findings.score) v = -1;
     describe_configured_lens(pairs.optics, &findings);
@@ -787,6 +879,11 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
     // kept pair stands out with it unless one did without it.
     Fits scratch;
     Calibration learnt;
+    // Without the lens, judged by the floor the lens runs take.
+    Calibration plain_judged = *out;
+    if (plain_judged.noise.source == kNoisePairs) {
+        plain_judged.noise.floor_deg = wrong_pair_floor_deg(kFitClickPx);
+    }
     const Selection all = select_all(pairs.count);
     // Pairs off the ground would bend the lens toward their heights: it is
     // judged on the ground pairs.
@@ -799,11 +896,13 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
     findings.supported = attempt.supported;
     findings.criterion = attempt.criterion;
     for (int k = 0; k <= kLensTermCount; ++k) findings.score[k] = attempt.score[k];
+    bool lens_shown = false;
     for (int chance = 0; chance < 2; ++chance) {
         if (lens.terms.kind != kLensNone) {
+            lens_shown = true;
             findings = attempt;
             if (learn_lens(pairs, options, lens, judged, arena, &scratch, &learnt, &attempt) &&
-                !(stands_out(learnt, pairs.count) && !stands_out(*out, pairs.count)) &&
+                !(stands_out(learnt, pairs.count) && !stands_out(plain_judged, pairs.count)) &&
                 (must_leave_out < 0 || learnt.left_out == must_leave_out)) {
                 *out = learnt;
                 out->lens_findings = attempt;
@@ -815,8 +914,18 @@ int32_t calibrate(const PairSet &pairs, const CalibrationOptions &options, Arena
         }
         if (chance == 1) break;
         attempt = findings;
-        lens = search_lens_again(pairs, options, plain, first, arena, &scratch, &judged, &attempt,
+        lens = search_lens_again(pairs, options, search, first, arena, &scratch, &judged, &attempt,
                                  &must_leave_out);
+    }
+    // A lens the pairs show but that was not kept: the scatter they show is
+    // the lens's as much as the clicks', and judged as 2 px clicks.
+    if (lens_shown && search.noise.source == kNoiseHost && plain.noise.source == kNoisePairs) {
+        Calibration at_fit_clicks;
+        if (fill_calibration(pairs, options, search, &at_fit_clicks) == QZFPTZ_EXT_OK) {
+            *out = at_fit_clicks;
+            out->noise = plain.noise;
+            out->noise.floor_deg = wrong_pair_floor_deg(kFitClickPx);
+        }
     }
     out->lens_findings = findings;
     return QZFPTZ_EXT_OK;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "fit/ext_click_noise.h"
 #include "fit/ext_linear.h"
 #include "fit/ext_model.h"
 #include "fit/ext_off_ground.h"
@@ -25,6 +26,9 @@ struct CalibrationOptions {
     // its focal length from the pairs, else from hfov_deg (0: none given).
     bool fixed_geometry;
     double hfov_deg;
+    // The host's click accuracy, pixels of the master picture (0: read it
+    // off the pairs).
+    double click_px;
 };
 
 struct Calibration {
@@ -85,6 +89,7 @@ struct Calibration {
     // The pairs kept out of the fit as off the ground, with their heights
     // under the level plane fitted to the ground pairs.
     OffGround off_ground;
+    ClickNoise noise;  // the clicks' scatter the wrong-pair search took
 };
 
 // Pairs each model needs to be fitted at all.

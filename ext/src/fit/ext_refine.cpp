@@ -13,9 +13,9 @@ constexpr int32_t kMaxResiduals = 2 * kMaxPairs + 2 + kLensTermCount;
 constexpr double kStep = 1e-7;  // central-difference step of every increment
 
 // What a pair's two angular residuals are expected to scatter by: an
-// installer's click good to about 2 picture pixels, seen through the map at
-// the dome, and the dome's reading rounded to 0.1 degree.
-constexpr double kClickSigmaPx = 2.0;
+// installer's click good to about kFitClickPx picture pixels, seen through
+// the map at the dome, and the dome's reading rounded to 0.1 degree.
+constexpr double kClickSigmaPx = kFitClickPx;
 constexpr double kReadingSigmaRad = 0.1 * kPi / 180 / 3.4641016151377544;  // step / sqrt(12)
 
 // Per pair, the Cholesky factor (l00, l10, l11) of its residuals' expected
@@ -311,6 +311,22 @@ double expected_scatter_deg(const PairSet &pairs, const Selection &sel, const Mo
         sum += (l[0] * l[0] + l[1] * l[1] + l[2] * l[2]) / 2;
     }
     return std::sqrt(sum / sel.count) * 180 / kPi;
+}
+
+void expected_pair_scatter_deg(const PairSet &pairs, const Selection &sel, const Model &model,
+                               double *out) {
+    Whitening white;
+    double map[9];
+    model_matrix(model, nullptr, map);
+    LensTerms lens;
+    model_lens(model, nullptr, &lens);
+    whitening_of(pairs, sel, map, lens, &white);
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        out[i] = -1;
+        if (!sel.use[i]) continue;
+        const double *l = white.l[i];
+        out[i] = std::sqrt((l[0] * l[0] + l[1] * l[1] + l[2] * l[2]) / 2) * 180 / kPi;
+    }
 }
 
 double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t iterations) {

@@ -10,6 +10,9 @@
 
 namespace fptz_ext {
 
+// The click scatter the fit weighs the pairs by, picture pixels.
+constexpr double kFitClickPx = 2.0;
+
 // The two angular residuals (radians, along the read ray's pan and tilt
 // tangents) of the ray predicted by map for pair i.
 void pair_residuals(const PairSet &pairs, int32_t i, const double *map, double *out);
@@ -47,6 +50,9 @@ bool increment_covariance(const PairSet &pairs, const Selection &sel, const Mode
 // model (a click good to about 2 px through its map, the reading's step),
 // root mean square over the selected pairs.
 double expected_scatter_deg(const PairSet &pairs, const Selection &sel, const Model &model);
+// The same for each selected pair i in out[i] (-1 for the others).
+void expected_pair_scatter_deg(const PairSet &pairs, const Selection &sel, const Model &model,
+                               double *out);
 
 // Levenberg-Marquardt over the selected pairs, at most `iterations` steps;
 // deterministic. Returns the final sum of squared residuals, or a negative

@@ -17,9 +17,10 @@ LensRun calibrate_internal(Host &host, const Pairs &p, int32_t model, double hei
     const QZFPTZ_EXT_CALI_PARAM param = host.param(p, model, height, flags);
     const std::unique_ptr<fptz_ext::PairSet> pairs(new fptz_ext::PairSet);
     fptz_ext::pairs_as_rays(host.memory(), &param, pairs.get());
-    const fptz_ext::CalibrationOptions options{model, (flags & QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS) != 0,
-                                               height,
-                                               (flags & QZFPTZ_EXT_FLAG_FIXED_GEOMETRY) != 0, 0};
+    const fptz_ext::CalibrationOptions options{
+        model,  (flags & QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS) != 0,
+        height, (flags & QZFPTZ_EXT_FLAG_FIXED_GEOMETRY) != 0,
+        0,      0};
     run.status =
         fptz_ext::calibrate(*pairs, options, fptz_ext::solver_arena(host.memory()), &run.cal);
     return run;

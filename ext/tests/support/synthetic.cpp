@@ -270,6 +270,17 @@ void random_picture_position(const Installation &inst, Rng &rng, double *a, doub
 }
 
 Pairs spread_pairs(const Installation &inst, int32_t count, double noise_px, Rng &rng) {
+    return spread_pairs(
+        inst, count,
+        [noise_px](Rng &r, double *dx, double *dy) {
+            *dx = noise_px * r.gauss();
+            *dy = noise_px * r.gauss();
+        },
+        rng);
+}
+
+Pairs spread_pairs(const Installation &inst, int32_t count, const ClickError &click_error,
+                   Rng &rng) {
     Pairs out;
     std::vector<double> px, py;
     for (int32_t k = 0; out.count() < count && k < 1000 * count; ++k) {
@@ -295,8 +306,10 @@ Pairs spread_pairs(const Installation &inst, int32_t count, double noise_px, Rng
         if (best_d < 0) continue;
         px.push_back(best_x);
         py.push_back(best_y);
-        const double x = std::round(best_x + noise_px * rng.gauss());
-        const double y = std::round(best_y + noise_px * rng.gauss());
+        double dx = 0, dy = 0;
+        click_error(rng, &dx, &dy);
+        const double x = std::round(best_x + dx);
+        const double y = std::round(best_y + dy);
         int32_t pan = 0, tilt = 0;
         dome_reading(inst, best, &pan, &tilt);
         out.x.push_back(to_norm(x, inst.width));

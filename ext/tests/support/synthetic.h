@@ -8,6 +8,7 @@
 #define QZFPTZ_EXT_TEST_SYNTHETIC_H
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "qzfptz.h"
@@ -108,6 +109,11 @@ void random_picture_position(const Installation &inst, Rng &rng, double *a, doub
 // farthest in the picture from the ones before of 12 random candidates),
 // clicks with noise_px Gaussian noise rounded to whole pixels.
 Pairs spread_pairs(const Installation &inst, int32_t count, double noise_px, Rng &rng);
+// The same with each click moved by what click_error draws (pixels, x and
+// y), for click errors of other distributions than the fit assumes.
+using ClickError = std::function<void(Rng &rng, double *dx, double *dy)>;
+Pairs spread_pairs(const Installation &inst, int32_t count, const ClickError &click_error,
+                   Rng &rng);
 
 // Norm units of a pixel position, rounded.
 int32_t to_norm(double px, int32_t size);

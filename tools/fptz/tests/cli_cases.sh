@@ -176,6 +176,17 @@ bundled_calibrate)
   expect_in fixed_json.out '"flagged": []'
   sum=$(sed -n 's/.*"sum": \([0-9]*\).*/\1/p' fixed_json.out)
   [[ -n $sum && $sum -le 60 ]] || fail "fixed example residual sum '$sum' is not well under 100"
+  # A host that clicks to 6 px: the extension takes its figure, the flags scale with it.
+  run clicks_json calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" --json \
+    --click-accuracy 6
+  expect_status 0 "calibrate --click-accuracy"
+  expect_in clicks_json.out '"source": "host"'
+  expect_in clicks_json.out '"flag_floor_deg": 3.0'
+  run clicks calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" --click-accuracy 6
+  expect_in clicks.out "clicks good to 6.0 px (--click-accuracy): pairs are flagged above 3.00 degree"
+  run clicks_bad calibrate --config "$fish/config.json" --pairs "$fish/pairs.csv" \
+    --click-accuracy -1
+  expect_status 2 "calibrate --click-accuracy -1"
   ;;
 block_round_trip)
   run cal_bin calibrate --config "$fixed/config.json" --pairs "$fixed/pairs.csv" --out block.bin \

@@ -31,7 +31,9 @@ struct CalibrationOptions {
     double click_px;
 };
 
-struct Calibration {
+// Grouped by what the fields tell, not packed: a few bytes of padding in a
+// record of kilobytes that lives once per call.
+struct Calibration {  // NOLINT(clang-analyzer-optin.performance.Padding)
     int32_t model;   // QZFPTZ_EXT_MODEL_ROTATION, _PLANE or _LEVEL_PLANE
     int32_t reason;  // QZFPTZ_EXT_REASON_*
     double map[9];

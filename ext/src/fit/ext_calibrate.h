@@ -33,7 +33,8 @@ struct CalibrationOptions {
 
 // Grouped by what the fields tell, not packed: a few bytes of padding in a
 // record of kilobytes that lives once per call.
-struct Calibration {  // NOLINT(clang-analyzer-optin.performance.Padding)
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding)
+struct Calibration {
     int32_t model;   // QZFPTZ_EXT_MODEL_ROTATION, _PLANE or _LEVEL_PLANE
     int32_t reason;  // QZFPTZ_EXT_REASON_*
     double map[9];

@@ -547,10 +547,13 @@ void check_calibrated(const ExtCalibration &k, const QZFPTZ_CONFIG &config,
                    "automatic choice without its reason");
     }
     FUZZ_CHECK(r.count == n, "report count");
+    // Pairs off the ground fix the pose but not the ground's map: they are
+    // neither used nor left out.
+    const int32_t on_ground = n - r.off_ground_count;
     if (r.left_out == -1) {
-        FUZZ_CHECK(r.used_count == n, "all pairs kept but used_count differs");
+        FUZZ_CHECK(r.used_count == on_ground, "all pairs kept but used_count differs");
     } else {
-        FUZZ_CHECK(r.left_out >= 0 && r.left_out < n && r.used_count == n - 1,
+        FUZZ_CHECK(r.left_out >= 0 && r.left_out < n && r.used_count == on_ground - 1,
                    "left-out pair out of range");
         FUZZ_CHECK(n >= 8 && (k.flags & QZFPTZ_EXT_FLAG_KEEP_ALL_PAIRS) == 0,
                    "a pair left out with fewer than 8 or when all were to be kept");

@@ -21,14 +21,18 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$dir/artifacts"
 # The core's targets under tests/fuzz, the extension's under ext/fuzz; the
 # extension's run twice the base time (about a minute each by default).
+# A single input may run up to a minute (the extension's: two, since a
+# hundred scattered pairs cost it seconds of leave-one-out refits, which
+# the sanitizers stretch tenfold).
 fuzz() {
-  local target=$1 folder=$2 time=$3
+  local target=$1 folder=$2 time=$3 per_input=60
+  if [[ $target == ext_* ]]; then per_input=120; fi
   # New inputs go to a scratch corpus; the committed ones are only read.
   local work="$dir/corpus/$target"
   mkdir -p "$work"
   echo "== fuzz $target for ${time}s"
   local log="$dir/$target.log"
-  if ! "$dir/$folder/qzfptz_fuzz_$target" -max_total_time="$time" -timeout=60 \
+  if ! "$dir/$folder/qzfptz_fuzz_$target" -max_total_time="$time" -timeout="$per_input" \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" \
       "$work" "$here/$folder/corpus/$target" "$here/$folder/regressions/$target" \
       >"$log" 2>&1; then

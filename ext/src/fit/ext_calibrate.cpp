@@ -10,6 +10,7 @@
 #include "fit/ext_metric_geometry.h"
 #include "fit/ext_off_ground.h"
 #include "fit/ext_refine.h"
+#include "fit/ext_search_limits.h"
 #include "fit/ext_trust.h"
 #include "geometry/ext_rays.h"
 #include "geometry/ext_vec.h"
@@ -532,7 +533,7 @@ int32_t complete_run(const PairSet &pairs, const CalibrationOptions &options, co
         // search afresh keeps the host's floor or the fit's own.
         const double afresh_floor =
             run->noise.source == kNoisePairs ? wrong_pair_floor_deg(kFitClickPx) : floor_deg;
-        if (run->left_out < 0 && fits_poorly(run->f, afresh_floor)) {
+        if (run->left_out < 0 && n <= kMostSearchedPairs && fits_poorly(run->f, afresh_floor)) {
             run->left_out = find_wrong_pair_afresh(pairs, run->sel, arena, lens, afresh_floor);
         }
         if (run->left_out >= 0) {
@@ -775,7 +776,7 @@ LensStart search_lens_again(const PairSet &pairs, const CalibrationOptions &opti
         lens = judge_lens(pairs, without, *scratch, judged, findings);
         if (lens.terms.kind != kLensNone) return lens;
     }
-    if (pairs.master_kind != kMasterFixed ||
+    if (pairs.master_kind != kMasterFixed || pairs.count > kMostSearchedPairs ||
         !plain_fits_miss_pairs(pairs, all, plain_fits_of(first))) {
         return lens;
     }

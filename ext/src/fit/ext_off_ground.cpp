@@ -4,6 +4,7 @@
 
 #include "fit/ext_free_depth_pose.h"
 #include "fit/ext_median.h"
+#include "fit/ext_search_limits.h"
 #include "geometry/ext_vec.h"
 
 namespace fptz_ext {
@@ -283,12 +284,15 @@ Selection find_off_ground(const PairSet &pairs, const Selection &sel, const Mode
     a.meet = sel;
     pose_of_level(level, mount_height, &a.pose);
     search_from_free_pose(pairs, rays, sel, mount_height, &a);
-    search_by_freeing(pairs, rays, sel, mount_height, &a);
     Search b{};
-    b.meet = sel;
-    pose_of_level(level, mount_height, &b.pose);
-    b.cost = fit_pose(pairs, rays, b.meet, b.free, mount_height, kPoseIterations, &b.pose);
-    search_by_freeing(pairs, rays, sel, mount_height, &b);
+    b.cost = -1;
+    if (sel.count <= kMostSearchedPairs) {
+        search_by_freeing(pairs, rays, sel, mount_height, &a);
+        b.meet = sel;
+        pose_of_level(level, mount_height, &b.pose);
+        b.cost = fit_pose(pairs, rays, b.meet, b.free, mount_height, kPoseIterations, &b.pose);
+        search_by_freeing(pairs, rays, sel, mount_height, &b);
+    }
     const Search &s = a.cost >= 0 && (b.cost < 0 || charged(a, sel) <= charged(b, sel)) ? a : b;
     double sd[kMaxPairs];
     int32_t m = 0;

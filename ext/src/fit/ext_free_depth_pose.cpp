@@ -62,34 +62,6 @@ double sum_of_squares(const double *r, int32_t n) {
     return std::isfinite(s) ? s : -1;
 }
 
-bool solve6(double *a, const double *b, double *x) {
-    const int p = kPoseParams;
-    for (int j = 0; j < p; ++j) {
-        double d = a[j * p + j];
-        for (int k = 0; k < j; ++k) d -= a[j * p + k] * a[j * p + k];
-        if (!(d > 0)) return false;
-        const double l = std::sqrt(d);
-        a[j * p + j] = l;
-        for (int i = j + 1; i < p; ++i) {
-            double s = a[i * p + j];
-            for (int k = 0; k < j; ++k) s -= a[i * p + k] * a[j * p + k];
-            a[i * p + j] = s / l;
-        }
-    }
-    double y[kPoseParams];
-    for (int i = 0; i < p; ++i) {
-        double s = b[i];
-        for (int k = 0; k < i; ++k) s -= a[i * p + k] * y[k];
-        y[i] = s / a[i * p + i];
-    }
-    for (int i = p - 1; i >= 0; --i) {
-        double s = y[i];
-        for (int k = i + 1; k < p; ++k) s -= a[k * p + i] * x[k];
-        x[i] = s / a[i * p + i];
-    }
-    return true;
-}
-
 void hold_length(double length, Pose *pose) {
     const double now = norm3(pose->base);
     if (!(now > 0)) return;
@@ -153,7 +125,7 @@ bool pose_covariance(const PairSet &pairs, const PoseRays &rays, const Selection
         double a[kPoseParams * kPoseParams], e[kPoseParams] = {}, x[kPoseParams];
         for (int k = 0; k < kPoseParams * kPoseParams; ++k) a[k] = jtj[k];
         e[c] = 1;
-        if (!solve6(a, e, x)) return false;
+        if (!solve_spd(a, e, kPoseParams, x)) return false;
         for (int k = 0; k < kPoseParams; ++k) {
             cov[k * kPoseParams + c] = s2 * x[k];
             if (!std::isfinite(cov[k * kPoseParams + c])) return false;
@@ -214,7 +186,7 @@ double fit_pose(const PairSet &pairs, const PoseRays &rays, const Selection &use
                 a[k * kPoseParams + k] += lambda * (jtj[k * kPoseParams + k] + 1e-12);
             }
             double x[kPoseParams];
-            if (solve6(a, jtr, x)) {
+            if (solve_spd(a, jtr, kPoseParams, x)) {
                 Pose next;
                 moved_pose(*pose, x, &next);
                 if (all_free) hold_length(length, &next);

@@ -147,6 +147,8 @@ double residuals_of(const PairSet &pairs, const Selection &sel, const Whitening 
     return sum;
 }
 
+}  // namespace
+
 // Solves (a) x = b for a symmetric positive definite p x p matrix by
 // Cholesky; false when it is not positive definite.
 bool solve_spd(double *a, const double *b, int32_t p, double *x) {
@@ -176,6 +178,8 @@ bool solve_spd(double *a, const double *b, int32_t p, double *x) {
     }
     return true;
 }
+
+namespace {
 
 // J^T J and -J^T r of the whitened residuals r (nr of them) of a model at
 // its state, J by central differences of every increment.

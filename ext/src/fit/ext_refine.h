@@ -54,6 +54,11 @@ double expected_scatter_deg(const PairSet &pairs, const Selection &sel, const Mo
 void expected_pair_scatter_deg(const PairSet &pairs, const Selection &sel, const Model &model,
                                double *out);
 
+// Solves (a) x = b for a symmetric positive definite p x p matrix (p at
+// most kMaxParams, a overwritten by its Cholesky factor); false when it is
+// not positive definite.
+bool solve_spd(double *a, const double *b, int32_t p, double *x);
+
 // Levenberg-Marquardt over the selected pairs, at most `iterations` steps;
 // deterministic. Returns the final sum of squared residuals, or a negative
 // value when it is not finite.

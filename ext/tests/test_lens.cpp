@@ -132,6 +132,8 @@ struct Cell {
     LensCase lens;
     double offset;
     double median_max, p95_max;
+    // Of the 100 installations, at least this many learn a lens.
+    int32_t with_lens_min;
 };
 
 void check_cells(const Cell *cells, size_t count, uint64_t seed) {
@@ -144,6 +146,7 @@ void check_cells(const Cell *cells, size_t count, uint64_t seed) {
         EXPECT_EQ(o.refused, 0) << case_name(cell.lens);
         EXPECT_LE(o.spread.median, cell.median_max) << case_name(cell.lens) << " " << cell.offset;
         EXPECT_LE(o.spread.p95, cell.p95_max) << case_name(cell.lens) << " " << cell.offset;
+        EXPECT_GE(o.with_lens, cell.with_lens_min) << case_name(cell.lens) << " " << cell.offset;
     }
 }
 
@@ -152,11 +155,13 @@ TEST(LearntLens, FixedMastersWithRealLenses) {
     // pixel: without distortion these installations point at about 0.075 /
     // 0.14. The targets are 0.09 / 0.20 co-located, 0.10 / 0.22 at 1 m and
     // 0.12 / 0.30 for wave lenses; the cells hold what the learnt lens
-    // reaches, so that a loss shows.
+    // reaches, so that a loss shows. A moustache lens's two terms barely
+    // clear the clicks' noise with 8 pairs, yet bend the picture's corners
+    // well beyond it: about half of these must still learn them.
     const Cell cells[] = {
-        {LensCase::barrel, 0, 0.10, 0.25},     {LensCase::barrel, 1, 0.115, 0.29},
-        {LensCase::division, 0, 0.095, 0.215}, {LensCase::division, 1, 0.11, 0.25},
-        {LensCase::wave, 0, 0.12, 0.32},       {LensCase::wave, 1, 0.13, 0.37},
+        {LensCase::barrel, 0, 0.10, 0.25, 90},     {LensCase::barrel, 1, 0.115, 0.29, 90},
+        {LensCase::division, 0, 0.095, 0.215, 90}, {LensCase::division, 1, 0.11, 0.25, 90},
+        {LensCase::wave, 0, 0.115, 0.30, 50},      {LensCase::wave, 1, 0.125, 0.355, 48},
     };
     check_cells(cells, sizeof cells / sizeof cells[0], 7100);
 }
@@ -168,9 +173,9 @@ TEST(LearntLens, FisheyesOfOtherProjections) {
     // from the master cannot tell the curve's scale from its own height
     // well. The higher terms cost the rest. The cells hold what is reached.
     const Cell cells[] = {
-        {LensCase::equidistant, 0, 0.15, 0.37},    {LensCase::equidistant, 1, 0.185, 0.60},
-        {LensCase::equisolid, 0, 0.145, 0.35},     {LensCase::equisolid, 1, 0.18, 0.54},
-        {LensCase::stereographic, 0, 0.155, 0.42}, {LensCase::stereographic, 1, 0.20, 0.51},
+        {LensCase::equidistant, 0, 0.15, 0.37, 0},    {LensCase::equidistant, 1, 0.185, 0.60, 0},
+        {LensCase::equisolid, 0, 0.145, 0.35, 0},     {LensCase::equisolid, 1, 0.18, 0.54, 0},
+        {LensCase::stereographic, 0, 0.155, 0.42, 0}, {LensCase::stereographic, 1, 0.20, 0.51, 0},
     };
     check_cells(cells, sizeof cells / sizeof cells[0], 7200);
 }

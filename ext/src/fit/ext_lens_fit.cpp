@@ -29,6 +29,14 @@ constexpr double kFurtherTermPenalty = 3.0;
 // Noise draws the shape too, so the lens must still be shown (12 over the
 // plain fit, as one term).
 constexpr double kMoustachePenalty = 0.0;
+// Two terms shaped as published wide lenses are must earn only this much
+// over the plain fit where the clicks scatter as assumed: the lens's prior
+// puts real lenses in that small part of the terms' plane, noise draws
+// shapes of every sign and size. The shape at the corner: k1 r^2 from
+// kMostBarrel to 0, k2 r^4 bending it back by at most kMostBendBack times.
+constexpr double kRealShapePenalty = 6.0;
+constexpr double kMostBarrel = -0.45;
+constexpr double kMostBendBack = 2.0;
 // A fit must keep this many degrees of freedom.
 constexpr int32_t kMinDegreesOfFreedom = 3;
 constexpr int32_t kLadderIterations = 40;
@@ -87,8 +95,20 @@ bool moustache_shaped(const Model &m) {
            m.lens.term[kTermK2] > 0;
 }
 
+// Whether a fixed master's two terms have a real wide lens's shape at the
+// picture's corner (barrel through moustache, see kRealShapePenalty).
+bool real_lens_shaped(const Model &m) {
+    if (!moustache_shaped(m)) return false;
+    const double r2 = m.prior_corner_r2;
+    const double a1 = m.lens.term[kTermK1] * r2, a2 = m.lens.term[kTermK2] * r2 * r2;
+    return a1 < 0 && a1 >= kMostBarrel && a2 <= -kMostBendBack * a1;
+}
+
 double trial_criterion(const Trial &t, double noise_scale) {
     const double c = lens_criterion(t.cost, t.params, t.m.lens.count, noise_scale);
+    if (noise_scale < kEstimatedFrom && real_lens_shaped(t.m)) {
+        return c + kRealShapePenalty - kLensPenalty - kFurtherTermPenalty;
+    }
     if (moustache_shaped(t.m)) {
         return c + kMoustachePenalty - kFurtherTermPenalty;
     }

@@ -77,6 +77,22 @@ struct Search {
     double cost;
 };
 
+// The search's pairs as a fit takes them: the freed ones by their depth.
+Selection fitted_pairs(const PairSet &pairs, const Selection &meet, const bool *free) {
+    Selection s = meet;
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        if (!free[i] || !s.use[i]) continue;
+        s = select_without(s, i);
+        s.free_depth[i] = true;
+        ++s.free_count;
+    }
+    return s;
+}
+
+double refit(const PairSet &pairs, const Selection &meet, const bool *free, Model *m) {
+    return refine(pairs, fitted_pairs(pairs, meet, free), m, kIterations);
+}
+
 bool room_for_one_more(const Search &s, int32_t total) {
     return s.cost >= 0 && s.meet.count - s.count > kMinGroundPairs && 2 * (s.count + 1) <= total;
 }
@@ -94,7 +110,7 @@ void search_by_freeing(const PairSet &pairs, const Selection &sel, double mount_
             if (!s->meet.use[i] || s->free[i]) continue;
             Model tried = s->model;
             s->free[i] = true;
-            const double c = refine_free_depth(pairs, s->meet, s->free, &tried, kIterations);
+            const double c = refit(pairs, s->meet, s->free, &tried);
             s->free[i] = false;
             if (c >= 0 && c < best_cost) {
                 best = i;
@@ -123,7 +139,7 @@ void search_by_freeing(const PairSet &pairs, const Selection &sel, double mount_
             break;  // it meets, but not above the ground
         }
         s->meet = select_without(s->meet, best);
-        s->cost = refine_free_depth(pairs, s->meet, s->free, &s->model, kIterations);
+        s->cost = refit(pairs, s->meet, s->free, &s->model);
     }
 }
 
@@ -162,7 +178,7 @@ void search_sets(const PairSet &pairs, const Selection &sel, double mount_height
             Search t = *s;
             for (int32_t k = 0; k < size; ++k) t.free[index[pick[k]]] = true;
             t.count = size;
-            t.cost = refine_free_depth(pairs, t.meet, t.free, &t.model, kIterations);
+            t.cost = refit(pairs, t.meet, t.free, &t.model);
             const double scale = t.cost >= 0 ? scatter_scale(pairs, t.meet, t.free, t.model) : 1;
             const double charged = t.cost + kSetGain * size * scale * scale;
             if (t.cost >= 0 && charged < best_charged && all_freed_above(pairs, t, mount_height)) {
@@ -192,7 +208,7 @@ Selection find_fixed_off_ground(const PairSet &pairs, const Selection &sel, cons
     Search s{};
     s.meet = sel;
     s.model = level;
-    s.cost = refine_free_depth(pairs, s.meet, s.free, &s.model, kIterations);
+    s.cost = refit(pairs, s.meet, s.free, &s.model);
     search_sets(pairs, sel, mount_height, &s);
     search_by_freeing(pairs, sel, mount_height, &s);
     PoseRays rays;
@@ -220,6 +236,8 @@ Selection find_fixed_off_ground(const PairSet &pairs, const Selection &sel, cons
         found->height[i] = at.height;
         found->height_sd[i] = at.height_sd;
         ground = select_without(ground, i);
+        ground.free_depth[i] = true;
+        ++ground.free_count;
         ++found->count;
     }
     for (int k = 0; k < 9; ++k) found->rotation[k] = pose.r[k];

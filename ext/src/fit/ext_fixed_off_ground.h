@@ -23,8 +23,8 @@ namespace fptz_ext {
 // pair's rays then meet above the ground; at least five ground pairs and
 // half the pairs stay on the ground, and one pair alone is not taken (a
 // reading misread along its epipolar line looks the same). Returns the
-// ground pairs; with pairs found, *fitted is the level plane fitted with
-// their depths free.
+// ground pairs with those found as free-depth pairs; with pairs found,
+// *fitted is the level plane fitted so.
 Selection find_fixed_off_ground(const PairSet &pairs, const Selection &sel, const Model &level,
                                 double mount_height, OffGround *found, Model *fitted);
 

@@ -443,14 +443,17 @@ double refine_with(const PairSet &pairs, const Selection &sel, const bool *free_
 }  // namespace
 
 double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t iterations) {
-    return refine_with(pairs, sel, nullptr, model, iterations);
-}
-
-double refine_free_depth(const PairSet &pairs, const Selection &sel, const bool *free_depth,
-                         Model *model, int32_t iterations) {
     double epipole[3];
-    if (!model_epipole(*model, nullptr, epipole)) return -1;
-    return refine_with(pairs, sel, free_depth, model, iterations);
+    if (sel.free_count > 0 && model_epipole(*model, nullptr, epipole)) {
+        Selection fitted = sel;
+        for (int32_t i = 0; i < pairs.count; ++i) {
+            if (!sel.free_depth[i] || fitted.use[i]) continue;
+            fitted.use[i] = true;
+            ++fitted.count;
+        }
+        return refine_with(pairs, fitted, sel.free_depth, model, iterations);
+    }
+    return refine_with(pairs, sel, nullptr, model, iterations);
 }
 
 }  // namespace fptz_ext

@@ -52,8 +52,7 @@ Pose pose_of(const Model &m, double mount_height) {
 
 // The clicks' scale the ground pairs show under a model: their errors'
 // median over a 2-d normal one's, never below 1.
-double scatter_scale(const PairSet &pairs, const Selection &use, const bool *free,
-                     const Model &m) {
+double scatter_scale(const PairSet &pairs, const Selection &use, const bool *free, const Model &m) {
     double scatter[kMaxPairs], r[kMaxPairs];
     expected_pair_scatter_deg(pairs, use, m, scatter);
     Prediction pred;
@@ -100,8 +99,7 @@ bool room_for_one_more(const Search &s, int32_t total) {
 // Frees the pair that lowers the cost most while its rays then meet above
 // the ground; one whose rays miss even then is set aside (a mis-click,
 // left to the wrong-pair search).
-void search_by_freeing(const PairSet &pairs, const Selection &sel, double mount_height,
-                       Search *s) {
+void search_by_freeing(const PairSet &pairs, const Selection &sel, double mount_height, Search *s) {
     while (room_for_one_more(*s, sel.count)) {
         int32_t best = -1;
         double best_cost = s->cost;

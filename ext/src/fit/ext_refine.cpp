@@ -374,8 +374,8 @@ void expected_pair_scatter_deg(const PairSet &pairs, const Selection &sel, const
 
 namespace {
 
-double refine_with(const PairSet &pairs, const Selection &sel, const bool *free_depth,
-                   Model *model, int32_t iterations) {
+double refine_with(const PairSet &pairs, const Selection &sel, const bool *free_depth, Model *model,
+                   int32_t iterations) {
     const int32_t np = model_param_count(*model);
     const int32_t nr = 2 * sel.count + prior_count(model->kind) + lens_free_count(*model);
     // The work arrays below are sized for the largest model and pair count.

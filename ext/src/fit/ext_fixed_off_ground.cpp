@@ -25,6 +25,8 @@ constexpr double kMostScale = 3.0;
 // A set's pairs are each charged this (a 3 sigma drop of one residual):
 // their heights must stand out too.
 constexpr double kSetGain = 9.0;
+// A ground pair misses by this many of its (scaled) scatters at most.
+constexpr double kMissSigmas = 4.0;
 // Sets of pairs are searched among at most this many pairs.
 constexpr int32_t kMostSetPairs = 12;
 
@@ -141,9 +143,25 @@ void search_by_freeing(const PairSet &pairs, const Selection &sel, double mount_
     }
 }
 
-// Whether every freed pair of a fitted search meets above the ground.
+// Whether every pair held to the ground fits within its clicks' scatter
+// (times scale): a mis-click left among them is no ground for freeing others.
+bool ground_fits(const PairSet &pairs, const Search &s, double scale) {
+    double scatter[kMaxPairs];
+    expected_pair_scatter_deg(pairs, s.meet, s.model, scatter);
+    Prediction pred;
+    prediction_of(s.model, &pred);
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        if (!s.meet.use[i] || s.free[i] || !(scatter[i] > 0)) continue;
+        if (!(predicted_error_deg(pairs, i, pred) < kMissSigmas * scale * scatter[i])) return false;
+    }
+    return true;
+}
+
+// Whether every freed pair of a fitted search meets above the ground, and
+// the pairs held to it fit.
 bool all_freed_above(const PairSet &pairs, const Search &s, double mount_height) {
     const double scale = scatter_scale(pairs, s.meet, s.free, s.model);
+    if (!ground_fits(pairs, s, scale)) return false;
     PoseRays rays;
     metric_rays(pairs, s.meet, s.model, &rays);
     const Pose pose = pose_of(s.model, mount_height);
@@ -153,6 +171,21 @@ bool all_freed_above(const PairSet &pairs, const Search &s, double mount_height)
         }
     }
     return s.cost >= 0;
+}
+
+// Whether each freed pair of a fitted set earns its charge: held to the
+// ground again (the others still free) the cost rises by more than that.
+// A mis-click whose error runs along its epipolar line looks off the
+// ground; a ground pair freed beside it gains nothing.
+bool each_freed_earns(const PairSet &pairs, const Search &s, double charge) {
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        if (!s.free[i]) continue;
+        Search t = s;
+        t.free[i] = false;
+        const double c = refit(pairs, t.meet, t.free, &t.model);
+        if (!(c - s.cost >= charge)) return false;
+    }
+    return true;
 }
 
 // Every set of two and of three pairs freed at once, for few pairs: pairs
@@ -179,7 +212,8 @@ void search_sets(const PairSet &pairs, const Selection &sel, double mount_height
             t.cost = refit(pairs, t.meet, t.free, &t.model);
             const double scale = t.cost >= 0 ? scatter_scale(pairs, t.meet, t.free, t.model) : 1;
             const double charged = t.cost + kSetGain * size * scale * scale;
-            if (t.cost >= 0 && charged < best_charged && all_freed_above(pairs, t, mount_height)) {
+            if (t.cost >= 0 && charged < best_charged && all_freed_above(pairs, t, mount_height) &&
+                each_freed_earns(pairs, t, kSetGain * scale * scale)) {
                 best = t;
                 best_charged = charged;
             }
@@ -192,6 +226,20 @@ void search_sets(const PairSet &pairs, const Selection &sel, double mount_height
         }
     }
     *s = best;
+}
+
+// The cost of the level plane without the one pair whose leaving out
+// lowers it most (a mis-click's explanation of the pairs), or -1.
+double cost_without_worst(const PairSet &pairs, const Selection &sel, const Model &level) {
+    double best = -1;
+    bool none[kMaxPairs] = {};
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        if (!sel.use[i]) continue;
+        Model m = level;
+        const double c = refit(pairs, select_without(sel, i), none, &m);
+        if (c >= 0 && (best < 0 || c < best)) best = c;
+    }
+    return best;
 }
 
 }  // namespace
@@ -221,8 +269,17 @@ Selection find_fixed_off_ground(const PairSet &pairs, const Selection &sel, cons
         }
     }
     found->shown = m > 0 && median_in_place(sd, m) < kShownHeightSd;
-    if (!found->shown || s.count < 2 ||
-        scatter_scale(pairs, s.meet, s.free, s.model) > kMostScale) {
+    // One pair alone is not told from a reading misread along its
+    // epipolar line, nor are pairs freed beside a mis-click that the
+    // ground pairs still show.
+    const double scale = scatter_scale(pairs, s.meet, s.free, s.model);
+    if (!found->shown || s.count < 2 || scale > kMostScale || !ground_fits(pairs, s, scale)) {
+        return ground;
+    }
+    // A mis-click's two angles left out explain the pairs as well: it is
+    // left to the wrong-pair search.
+    const double without_one = cost_without_worst(pairs, sel, level);
+    if (without_one >= 0 && without_one + 2 * kSetGain <= s.cost + kSetGain * s.count) {
         return ground;
     }
     for (int32_t i = 0; i < pairs.count; ++i) {

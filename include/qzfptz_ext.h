@@ -117,6 +117,25 @@
  *   height, and among pairs off the ground can be taken for one. The
  *   ground is taken as level to the dome's pan axis: a dome base tilted by
  *   degrees can make far ground pairs look off it.
+ *   A fixed master's rays are metric only through the focal length its
+ *   level plane model fits, with or without the metric geometry asked for
+ *   (below): with the mounting height and at least 8 pairs, a pair off the
+ *   ground moves its dome ray from the ground plane's prediction along its
+ *   epipolar line only (toward the master's image in the dome when it
+ *   stands above the ground), where a mis-click errs in any direction. The
+ *   level plane is fitted with the depths of sets of two and three pairs
+ *   free (up to 12 pairs; more are freed one at a time), each charged a
+ *   3 standard error drop of one residual; a set is kept where each of its
+ *   pairs earns that charge, meets above the ground as above, the pairs
+ *   held to the ground then fit within 4 times their scatter, and leaving
+ *   a single pair out does not explain the pairs as well (that is a
+ *   mis-click's, left to the wrong-pair search). What a fixed master
+ *   cannot tell: a lone pair off the ground from a mis-click along its
+ *   epipolar line (judged as any other pair), nor, with five or six pairs
+ *   left on the ground, always which of two sets is off it; the heights
+ *   rest on the fitted focal length, and their standard errors count the
+ *   clicks' scatter only. The pairs found stay in the level plane's fit by
+ *   their epipolar lines and out of the other models.
  *
  * Metric geometry of a fixed master
  *   Asked for with QZFPTZ_EXT_FLAG_FIXED_GEOMETRY or a master_hfov_deg,
@@ -718,7 +737,8 @@ typedef struct QZFPTZ_EXT_REPORT {
      * table, a platform). A core fit's report leaves them 0. */
     int32_t off_ground_shown;                        /**< [out] 1 when the fit could tell pairs off
                                                           the ground: a fisheye master with the
-                                                          mounting height, a dome far enough from the
+                                                          mounting height (a fixed one with it and
+                                                          8 pairs or more), a dome far enough from the
                                                           master that heights show (a co-located dome
                                                           sees every depth along a ray alike, and
                                                           off-ground pairs cost its rotation nothing);

@@ -4,6 +4,7 @@
 
 #include "fit/ext_choice.h"
 #include "fit/ext_click_noise.h"
+#include "fit/ext_fixed_off_ground.h"
 #include "fit/ext_lens_fit.h"
 #include "fit/ext_lens_settings.h"
 #include "fit/ext_median.h"
@@ -489,6 +490,16 @@ bool looks_for_off_ground(const PairSet &pairs, const CalibrationOptions &option
            f.model[kCandLevel].kind == kLevelPlane;
 }
 
+// A fixed master's pairs off the ground show along their epipolar lines
+// under its level plane: with the mounting height, and the dome away from
+// the master.
+bool looks_for_fixed_off_ground(const PairSet &pairs, const CalibrationOptions &options,
+                                const Fits &f) {
+    return pairs.master_kind == kMasterFixed && options.mount_height > 0 &&
+           options.model != QZFPTZ_EXT_MODEL_ROTATION && pairs.count >= kRobustMinPairs &&
+           f.ok[kCandLevel] && f.model[kCandLevel].kind == kLevelPlaneFixed;
+}
+
 // The run from the models fitted to all pairs (run->f, without their
 // leave-one-out errors yet).
 int32_t complete_run(const PairSet &pairs, const CalibrationOptions &options, const LensStart &lens,
@@ -509,6 +520,17 @@ int32_t complete_run(const PairSet &pairs, const CalibrationOptions &options, co
                 for (int k = 0; k < 9; ++k) m.r[k] = run->off_ground.rotation[k];
                 for (int k = 0; k < 3; ++k) m.t[k] = run->off_ground.base[k] / options.mount_height;
             }
+        }
+    }
+    if (looks_for_fixed_off_ground(pairs, options, run->f)) {
+        Model level;
+        run->sel = find_fixed_off_ground(pairs, run->sel, run->f.model[kCandLevel],
+                                         options.mount_height, &run->off_ground, &level);
+        if (run->off_ground.count > 0) {
+            fit_all(pairs, run->sel, arena, lens, false, &run->f);
+            // The level plane as fitted with their depths free: they pin its
+            // epipole, which the ground pairs alone pin less well.
+            if (run->f.ok[kCandLevel]) run->f.model[kCandLevel] = level;
         }
     }
     add_leave_one_out(pairs, run->sel, &run->f);

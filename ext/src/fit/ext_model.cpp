@@ -226,6 +226,16 @@ void model_geometry(const Model &m, const double *p, double *t, double *n, doubl
     }
 }
 
+bool model_epipole(const Model &m, const double *p, double *out) {
+    if (m.kind == kRotationFisheye || m.kind == kRotationFixed || m.kind == kPlane) return false;
+    double t[3], n[3], inv_f = 0, r[9];
+    model_geometry(m, p, t, n, &inv_f);
+    const double zero[kMaxParams] = {};
+    moved_rotation(m.r, p == nullptr ? zero : p, r);
+    mat_vec3(r, t, out);
+    return norm3(out) > 0;
+}
+
 void model_apply(Model *m, const double *p) {
     double r[9];
     switch (m->kind) {

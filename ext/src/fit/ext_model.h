@@ -80,6 +80,13 @@ void model_matrix(const Model &m, const double *p, double *out);
 // the dome's vertical.
 void model_geometry(const Model &m, const double *p, double *t, double *n, double *inv_focal);
 
+// The epipole of a plane model with a rotation moved by increments p
+// (null: none): the direction, in the dome's frame, along which a point
+// off the plane moves its dome ray away from the plane's prediction (the
+// dome's ray to the master, up to sign). False for models without one (the
+// rotations, whose rays show no depth, and the free plane H).
+bool model_epipole(const Model &m, const double *p, double *out);
+
 // Folds increments into the state (rotations composed, H rescaled, the
 // normal renormalised).
 void model_apply(Model *m, const double *p);

@@ -38,47 +38,6 @@ constexpr double kMedianAbsNormal = 0.6744897501960817;
 // (a 4 sigma drop of one residual).
 constexpr double kFreedGain = 16.0;
 
-// Where pair i's rays meet under a pose: the point's height above the
-// ground and its standard error (one angle's scatter sigma at the dome,
-// radians), and the rays' gap there in radians.
-struct Meeting {
-    double height;
-    double height_sd;
-    double gap;
-};
-
-bool meeting_of(const PairSet &pairs, const PoseRays &rays, int32_t i, const Pose &pose,
-                double mount_height, double sigma, Meeting *out) {
-    const double *d = rays.ray[i];
-    double e[3];
-    mat_t_vec3(pose.r, pairs.dome[i], e);
-    if (!normalize3(e)) return false;
-    const double *base = pose.base;
-    // Closest points of the master's line s d and the dome's base + u e.
-    const double b = dot3(d, e);
-    const double denom = 1 - b * b;
-    if (!(denom > 1e-12)) return false;
-    const double dw = -dot3(d, base);
-    const double ew = -dot3(e, base);
-    const double s = (b * ew - dw) / denom;
-    const double u = (ew - b * dw) / denom;
-    if (!(s > 0) || !(u > 0)) return false;
-    double mid[3], gap[3];
-    for (int k = 0; k < 3; ++k) {
-        const double p = s * d[k];
-        const double q = base[k] + u * e[k];
-        mid[k] = (p + q) / 2;
-        gap[k] = p - q;
-    }
-    const double *n = pose.r + 6;
-    // An angle's error at the dome moves the meeting along the master's
-    // ray by the dome's distance over the sine of the rays' angle.
-    out->height = mount_height - dot3(n, mid);
-    out->height_sd = u * sigma / std::sqrt(denom) * std::fabs(dot3(n, d));
-    out->gap = norm3(gap) / u;
-    return std::isfinite(out->height) && std::isfinite(out->height_sd) && std::isfinite(out->gap);
-}
-
 // The scatter's scale the pairs show: their free residuals' median over a
 // normal one's, never below 1.
 double scatter_scale(const PairSet &pairs, const PoseRays &rays, const Selection &use,
@@ -109,19 +68,6 @@ void scale_to_ground(const PairSet &pairs, const PoseRays &rays, const Selection
     const double k = median_in_place(f, m);
     if (!(k > 0) || !std::isfinite(k)) return;
     for (double &v : pose->base) v *= k;
-}
-
-// Whether pair i's rays meet clearly above the ground under pose and meet
-// there within its scatter (times scale); its height's significance.
-double off_ground_sigmas(const PairSet &pairs, const PoseRays &rays, int32_t i, const Pose &pose,
-                         double scale, double mount_height) {
-    Meeting at;
-    if (!meeting_of(pairs, rays, i, pose, mount_height, scale * rays.sigma[i], &at)) return 0;
-    if (at.height < kHighestShare * mount_height && at.height > kHeightSigmas * at.height_sd &&
-        at.gap < kGapSigmas * scale * rays.sigma[i]) {
-        return at.height / at.height_sd;
-    }
-    return 0;
 }
 
 // A height's standard error from its own clicks and from the pose's
@@ -270,6 +216,49 @@ double charged(const Search &s, const Selection &sel) {
 }
 
 }  // namespace
+
+bool meeting_of(const PairSet &pairs, const PoseRays &rays, int32_t i, const Pose &pose,
+                double mount_height, double sigma, Meeting *out) {
+    const double *d = rays.ray[i];
+    double e[3];
+    mat_t_vec3(pose.r, pairs.dome[i], e);
+    if (!normalize3(e)) return false;
+    const double *base = pose.base;
+    // Closest points of the master's line s d and the dome's base + u e.
+    const double b = dot3(d, e);
+    const double denom = 1 - b * b;
+    if (!(denom > 1e-12)) return false;
+    const double dw = -dot3(d, base);
+    const double ew = -dot3(e, base);
+    const double s = (b * ew - dw) / denom;
+    const double u = (ew - b * dw) / denom;
+    if (!(s > 0) || !(u > 0)) return false;
+    double mid[3], gap[3];
+    for (int k = 0; k < 3; ++k) {
+        const double p = s * d[k];
+        const double q = base[k] + u * e[k];
+        mid[k] = (p + q) / 2;
+        gap[k] = p - q;
+    }
+    const double *n = pose.r + 6;
+    // An angle's error at the dome moves the meeting along the master's
+    // ray by the dome's distance over the sine of the rays' angle.
+    out->height = mount_height - dot3(n, mid);
+    out->height_sd = u * sigma / std::sqrt(denom) * std::fabs(dot3(n, d));
+    out->gap = norm3(gap) / u;
+    return std::isfinite(out->height) && std::isfinite(out->height_sd) && std::isfinite(out->gap);
+}
+
+double off_ground_sigmas(const PairSet &pairs, const PoseRays &rays, int32_t i, const Pose &pose,
+                         double scale, double mount_height) {
+    Meeting at;
+    if (!meeting_of(pairs, rays, i, pose, mount_height, scale * rays.sigma[i], &at)) return 0;
+    if (at.height < kHighestShare * mount_height && at.height > kHeightSigmas * at.height_sd &&
+        at.gap < kGapSigmas * scale * rays.sigma[i]) {
+        return at.height / at.height_sd;
+    }
+    return 0;
+}
 
 Selection find_off_ground(const PairSet &pairs, const Selection &sel, const Model &level,
                           double mount_height, OffGround *found) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "fit/ext_free_depth_pose.h"
 #include "fit/ext_model.h"
 #include "fit/ext_pairs.h"
 
@@ -27,6 +28,24 @@ struct OffGround {
     double rotation[9];
     double base[3];
 };
+
+// Where pair i's rays meet under a pose: the point's height above the
+// ground and its standard error (sigma: one angle's scatter at the dome,
+// radians), and the rays' gap there in radians. False where they do not
+// meet in front of both cameras.
+struct Meeting {
+    double height;
+    double height_sd;
+    double gap;
+};
+bool meeting_of(const PairSet &pairs, const PoseRays &rays, int32_t i, const Pose &pose,
+                double mount_height, double sigma, Meeting *out);
+
+// The significance of pair i's height when its rays meet clearly above the
+// ground under pose (below most of the master's height) and meet there
+// within its scatter times scale; 0 otherwise.
+double off_ground_sigmas(const PairSet &pairs, const PoseRays &rays, int32_t i, const Pose &pose,
+                         double scale, double mount_height);
 
 // Finds the off-ground pairs of sel: the dome's pose fitted to every pair
 // with each pair's depth free, its scale from the ground, then again with

@@ -29,10 +29,15 @@ struct PairSet {
     Optics optics;  // that the rays were made under
 };
 
-// Which pairs a fit uses.
+// Which pairs a fit uses. Pairs off the ground may stay in a fit with
+// their depth free (free_depth, not in use): models with an epipole then
+// take them along their epipolar lines; every other use of the
+// selection counts the pairs in use alone.
 struct Selection {
     bool use[kMaxPairs];
     int32_t count;
+    bool free_depth[kMaxPairs];
+    int32_t free_count;
 };
 
 inline Selection select_all(int32_t n) {

@@ -23,6 +23,9 @@ constexpr double kReadingSigmaRad = 0.1 * kPi / 180 / 3.4641016151377544;  // st
 // weighs by how well its click and reading pin the map down.
 struct Whitening {
     double l[kMaxPairs][3];
+    // Pairs fitted with their depth free (null: none), and the epipole
+    // their dome rays' planes pass through.
+    const bool *free_depth = nullptr;
 };
 
 // The master ray of pair i under a lens, and how it moves per pixel in x
@@ -109,6 +112,30 @@ bool same_lens(const LensTerms &a, const LensTerms &b) {
     return a.kind == b.kind && a.family == b.family;
 }
 
+// A pair with its depth free: the read dome ray's angle out of the plane
+// of its predicted ground ray and the epipole, over that angle's expected
+// scatter (l: the pair's whitening factor).
+double free_depth_residual(const PairSet &pairs, int32_t i, const Model &m, const double *p,
+                           const double *map, const double *ray, const double *l) {
+    double epipole[3], w[3], q[3];
+    if (!model_epipole(m, p, epipole)) return 0;
+    mat_vec3(map, ray, w);
+    cross3(w, epipole, q);
+    if (!normalize3(q)) return 0;
+    const double s = dot3(q, pairs.dome[i]);
+    // The plane's normal in the pan and tilt tangents: the scatter across
+    // the plane from the pair's covariance L L^T.
+    double u[2] = {dot3(q, pairs.e_pan[i]), dot3(q, pairs.e_tilt[i])};
+    const double un = std::sqrt(u[0] * u[0] + u[1] * u[1]);
+    if (!(un > 0)) return 0;
+    u[0] /= un;
+    u[1] /= un;
+    const double a = l[0] * u[0] + l[1] * u[1];
+    const double b = l[2] * u[1];
+    const double sigma = std::sqrt(a * a + b * b);
+    return portable::atan2(s, std::sqrt(1 - (s * s < 1 ? s * s : 1))) / sigma;
+}
+
 double residuals_of(const PairSet &pairs, const Selection &sel, const Whitening &white,
                     const Model &m, const double *p, double *out, const BentRays *bent = nullptr) {
     double map[9];
@@ -120,6 +147,19 @@ double residuals_of(const PairSet &pairs, const Selection &sel, const Whitening 
     for (int32_t i = 0; i < pairs.count; ++i) {
         if (!sel.use[i]) continue;
         double r[2];
+        const double *l = white.l[i];
+        if (white.free_depth != nullptr && white.free_depth[i]) {
+            double ray[3];
+            if (lens.kind == kLensNone) {
+                for (int c = 0; c < 3; ++c) ray[c] = pairs.master[i][c];
+            } else {
+                bent_ray(lens, pairs.lens_in[i], ray);
+            }
+            out[k] = free_depth_residual(pairs, i, m, p, map, ray, l);
+            out[k + 1] = 0;
+            k += 2;
+            continue;
+        }
         if (lens.kind == kLensNone) {
             pair_residuals(pairs, i, map, r);
         } else if (reuse) {
@@ -129,7 +169,6 @@ double residuals_of(const PairSet &pairs, const Selection &sel, const Whitening 
             bent_ray(lens, pairs.lens_in[i], ray);
             ray_residuals(pairs, i, map, ray, r);
         }
-        const double *l = white.l[i];
         out[k] = r[0] / l[0];
         out[k + 1] = (r[1] - l[1] * out[k]) / l[2];
         k += 2;
@@ -333,7 +372,10 @@ void expected_pair_scatter_deg(const PairSet &pairs, const Selection &sel, const
     }
 }
 
-double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t iterations) {
+namespace {
+
+double refine_with(const PairSet &pairs, const Selection &sel, const bool *free_depth, Model *model,
+                   int32_t iterations) {
     const int32_t np = model_param_count(*model);
     const int32_t nr = 2 * sel.count + prior_count(model->kind) + lens_free_count(*model);
     // The work arrays below are sized for the largest model and pair count.
@@ -346,6 +388,7 @@ double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t 
     model_matrix(*model, nullptr, map);
     model_lens(*model, nullptr, &lens);
     whitening_of(pairs, sel, map, lens, &white);
+    white.free_depth = free_depth;
     BentRays bent;
     bend_selected(pairs, sel, lens, &bent);
     double cost = residuals_of(pairs, sel, white, *model, zero, r);
@@ -359,6 +402,7 @@ double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t 
             model_matrix(*model, nullptr, map);
             model_lens(*model, nullptr, &lens);
             whitening_of(pairs, sel, map, lens, &white);
+            white.free_depth = free_depth;
             bend_selected(pairs, sel, lens, &bent);
             cost = residuals_of(pairs, sel, white, *model, zero, r, &bent);
         }
@@ -394,6 +438,22 @@ double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t 
         if (!improved) break;
     }
     return std::isfinite(cost) ? cost : -1;
+}
+
+}  // namespace
+
+double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t iterations) {
+    double epipole[3];
+    if (sel.free_count > 0 && model_epipole(*model, nullptr, epipole)) {
+        Selection fitted = sel;
+        for (int32_t i = 0; i < pairs.count; ++i) {
+            if (!sel.free_depth[i] || fitted.use[i]) continue;
+            fitted.use[i] = true;
+            ++fitted.count;
+        }
+        return refine_with(pairs, fitted, sel.free_depth, model, iterations);
+    }
+    return refine_with(pairs, sel, nullptr, model, iterations);
 }
 
 }  // namespace fptz_ext

@@ -60,8 +60,11 @@ void expected_pair_scatter_deg(const PairSet &pairs, const Selection &sel, const
 bool solve_spd(double *a, const double *b, int32_t p, double *x);
 
 // Levenberg-Marquardt over the selected pairs, at most `iterations` steps;
-// deterministic. Returns the final sum of squared residuals, or a negative
-// value when it is not finite.
+// deterministic. A model with an epipole (model_epipole) also takes the
+// selection's free-depth pairs: each pins the map only by its dome ray
+// lying in the plane of its predicted ground ray and the epipole (the
+// master seen from the dome), one residual instead of two. Returns the final sum of squared
+// residuals, or a negative value when it is not finite.
 double refine(const PairSet &pairs, const Selection &sel, Model *model, int32_t iterations);
 
 }  // namespace fptz_ext

@@ -136,6 +136,12 @@
  *   rest on the fitted focal length, and their standard errors count the
  *   clicks' scatter only. The pairs found stay in the level plane's fit by
  *   their epipolar lines and out of the other models.
+ *   Both masters look for pairs off the ground among at most 24 pairs (a
+ *   fisheye's among more only through the pose fitted with every depth
+ *   free): the searches refit once per pair and step, and among more pairs
+ *   one pair drags the fit too little to hide. The same bound holds for
+ *   the searches for a wrong pair afresh and for the pair that hides a
+ *   fixed master's lens.
  *
  * Metric geometry of a fixed master
  *   Asked for with QZFPTZ_EXT_FLAG_FIXED_GEOMETRY or a master_hfov_deg,

@@ -174,6 +174,25 @@ void add_leave_one_out(const PairSet &pairs, const Selection &sel, Fits *f,
     }
 }
 
+// Each selected pair's leave-one-out error as the wrong-pair search judges
+// it (-1 where none): a wrong pair is off whichever model predicts it, a
+// clean one far from the others only off the models that extrapolate to it
+// badly; and its bounds are as much wider as it misses by more when clean
+// (its click through the map there, the model's spread in predicting it).
+void judged_errors(const PairSet &pairs, const Selection &sel, const Fits &f, double *out) {
+    for (int32_t i = 0; i < pairs.count; ++i) out[i] = -1;
+    for (int c = 0; c < kCandidates; ++c) {
+        if (f.rms[c] < 0) continue;
+        double scale[kMaxPairs];
+        pair_bound_scale(pairs, sel, f.model[c], f.loo[c], scale);
+        for (int32_t i = 0; i < pairs.count; ++i) {
+            if (!sel.use[i] || f.loo[c][i] < 0) continue;
+            const double e = f.loo[c][i] / scale[i];
+            if (out[i] < 0 || e < out[i]) out[i] = e;
+        }
+    }
+}
+
 // The pair whose leave-one-out error stands out, or -1: the pair without
 // which the others fit best, when its own error is far beyond theirs.
 int32_t find_wrong_pair(const PairSet &pairs, const Selection &sel, const Fits &f,
@@ -191,7 +210,11 @@ int32_t find_wrong_pair(const PairSet &pairs, const Selection &sel, const Fits &
         }
     }
     if (best < 0) return -1;
-    const double own = f.loo[best_model][best];
+    // A wrong pair is off whichever model predicts it; a clean one far from
+    // the others is off only the models that extrapolate to it badly.
+    double judged[kMaxPairs];
+    judged_errors(pairs, sel, f, judged);
+    const double own = judged[best];
     const double others = f.rest[best_model][best];
     if (own > floor_deg && own > kOutlierOverMedian * others) return best;
     return -1;
@@ -213,6 +236,10 @@ int32_t find_wrong_pair_afresh(const PairSet &pairs, const Selection &sel, Arena
         ok[kCandLevel] =
             ok[kCandRotation] && fit_level(pairs, without, m[kCandRotation], &m[kCandLevel]);
         ok[kCandPlane] = fit_plane(pairs, without, arena, lens, &m[kCandPlane]);
+        // Its own error is that of the model that predicts it best (as
+        // find_wrong_pair judges it).
+        double own = -1;
+        double least_rest = -1;
         for (int c = 0; c < kCandidates; ++c) {
             if (!ok[c]) continue;
             Prediction pred;
@@ -224,11 +251,14 @@ int32_t find_wrong_pair_afresh(const PairSet &pairs, const Selection &sel, Arena
                 s2 += e * e;
             }
             const double rest = std::sqrt(s2 / without.count);
-            if (best < 0 || rest < best_rest) {
-                best = i;
-                best_rest = rest;
-                best_own = predicted_error_deg(pairs, i, pred);
-            }
+            const double e = predicted_error_deg(pairs, i, pred);
+            if (own < 0 || e < own) own = e;
+            if (least_rest < 0 || rest < least_rest) least_rest = rest;
+        }
+        if (least_rest >= 0 && (best < 0 || least_rest < best_rest)) {
+            best = i;
+            best_rest = least_rest;
+            best_own = own;
         }
     }
     if (best >= 0 && best_own > floor_deg && best_own > kOutlierOverMedian * best_rest) {
@@ -271,6 +301,9 @@ ClickNoise noise_of(const PairSet &pairs, const Selection &sel, const Fits &f, A
     if (best < 0) return click_noise(host_px, pairs, sel, Model{}, nullptr, false);
     const ClickNoise all = click_noise(0, pairs, sel, f.model[best_rms], f.loo[best_rms], false);
     const Selection without = select_without(sel, best);
+    // Read by the model that predicts the pairs best: the one that fits
+    // the others best is the one with most parameters, and reads them low.
+    best_model = best_rms;
     Model m;
     bool ok = false;
     if (best_model == kCandPlane) {
@@ -529,12 +562,10 @@ int32_t complete_run(const PairSet &pairs, const CalibrationOptions &options, co
     if (!options.keep_all_pairs && n >= kRobustMinPairs && run->sel.count > 5) {
         const double floor_deg = run->noise.floor_deg;
         run->left_out = find_wrong_pair(pairs, run->sel, run->f, floor_deg);
-        // A fit one far-off pair drags is no measure of the clicks: the
-        // search afresh keeps the host's floor or the fit's own.
-        const double afresh_floor =
-            run->noise.source == kNoisePairs ? wrong_pair_floor_deg(kFitClickPx) : floor_deg;
-        if (run->left_out < 0 && n <= kMostSearchedPairs && fits_poorly(run->f, afresh_floor)) {
-            run->left_out = find_wrong_pair_afresh(pairs, run->sel, arena, lens, afresh_floor);
+        // The floor was read with the suspect pair fitted afresh without
+        // it, so it holds for the search afresh too.
+        if (run->left_out < 0 && n <= kMostSearchedPairs && fits_poorly(run->f, floor_deg)) {
+            run->left_out = find_wrong_pair_afresh(pairs, run->sel, arena, lens, floor_deg);
         }
         if (run->left_out >= 0) {
             // Without the wrong pair a fisheye's lens is held in the refits:
@@ -624,10 +655,17 @@ int32_t fill_calibration(const PairSet &pairs, const CalibrationOptions &options
     out->plane_loo_rms = f.rms[kCandPlane];
     const double *loo = f.loo[chosen];
     double sum = 0;
+    double judged[kMaxPairs];
+    judged_errors(pairs, sel, f, judged);
     for (int32_t i = 0; i < n; ++i) {
         out->residual[i] = predicted_error_deg(pairs, i, pred);
         out->loo[i] = sel.use[i] ? loo[i] : out->residual[i];
         if (sel.use[i]) sum += out->residual[i] * out->residual[i];
+        // How much wider its bounds are than the rule's: its error as
+        // judged is the reported one over this.
+        out->flag_scale[i] = 1;
+        if (sel.use[i] && judged[i] > 0 && loo[i] > judged[i])
+            out->flag_scale[i] = loo[i] / judged[i];
     }
     out->rms_residual = std::sqrt(sum / sel.count);
 
@@ -706,7 +744,8 @@ bool stands_out(const Calibration &c, int32_t n) {
     const double median = median_in_place(kept, m);
     for (int32_t i = 0; i < n; ++i) {
         if (i == c.left_out || c.off_ground.off[i]) continue;
-        if (c.loo[i] > c.noise.floor_deg && c.loo[i] > kOutlierOverMedian * median) return true;
+        const double own = c.loo[i] / c.flag_scale[i];
+        if (own > c.noise.floor_deg && own > kOutlierOverMedian * median) return true;
     }
     return false;
 }

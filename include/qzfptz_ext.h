@@ -774,14 +774,16 @@ typedef struct QZFPTZ_EXT_REPORT {
                                               pair's bounds are: its loo_deg is judged
                                               against flag_scale times flag_floor_deg and
                                               times QZFPTZ_EXT_FLAG_OVER_MEDIAN the median.
-                                              1 for most pairs; above 1 for a pair that a
-                                              clean click still leaves further off: at the
-                                              rim or far from the others, where its click
-                                              moves the ray more and the model predicts
-                                              it less well (its error under the model that
-                                              predicts it best, against its own expected
-                                              scatter, over the reported one); 1 for pairs
-                                              not fitted */
+                                              1 for most pairs; above 1, for a fisheye
+                                              without lens terms whose pairs show clicks
+                                              sloppier than 3 px (noise_source PAIRS), for
+                                              a pair that a clean click still leaves
+                                              further off: at the rim or far from the
+                                              others, where its click moves the ray more
+                                              and the model predicts it less well (the
+                                              reported error over its error under the
+                                              model that predicts it best, against its own
+                                              expected scatter); 1 for pairs not fitted */
 } QZFPTZ_EXT_REPORT;
 
 /** What QZFPTZ_EXT_Locate found of its target, where the host asks for it

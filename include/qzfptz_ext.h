@@ -429,7 +429,9 @@ extern "C" {
  *  rule this library's wrong-pair search follows, for tools to show): flag
  *  the pair left_out, and every other pair whose loo_deg exceeds both the
  *  report's flag_floor_deg and QZFPTZ_EXT_FLAG_OVER_MEDIAN times the median
- *  loo_deg of the pairs the block was fitted to (left_out excluded). The
+ *  loo_deg of the pairs the block was fitted to (left_out excluded), each
+ *  bound times the pair's flag_scale (wider bounds at the rim and for a
+ *  pair far from the others, which miss by more when clean). The
  *  floor scales with the clicks: QZFPTZ_EXT_FLAG_MIN_DEG for clicks good to
  *  2 px (the scatter the fit weighs the pairs by) or better, in proportion
  *  for sloppier ones (noise_px, from the host's click_accuracy_px or read
@@ -792,6 +794,22 @@ typedef struct QZFPTZ_EXT_REPORT {
                                 clicks by; a fixed master's mis-click is only 1.5-2.5
                                 degrees off, about where the figure of 2 px clicks
                                 scatters high: there only the host's figure raises it) */
+    /* Appended after those: each pair's own bounds. A core fit's report
+     * leaves them 0 (read as 1). */
+    double flag_scale[QZFPTZ_MAX_PAIRS]; /**< [out] how much wider than the flag rule's a
+                                              pair's bounds are: its loo_deg is judged
+                                              against flag_scale times flag_floor_deg and
+                                              times QZFPTZ_EXT_FLAG_OVER_MEDIAN the median.
+                                              1 for most pairs; above 1, for a fisheye
+                                              without lens terms whose pairs show clicks
+                                              sloppier than 3 px (noise_source PAIRS), for
+                                              a pair that a clean click still leaves
+                                              further off: at the rim or far from the
+                                              others, where its click moves the ray more
+                                              and the model predicts it less well (the
+                                              reported error over its error under the
+                                              model that predicts it best, against its own
+                                              expected scatter); 1 for pairs not fitted */
 } QZFPTZ_EXT_REPORT;
 
 /** What QZFPTZ_EXT_Locate found of its target, where the host asks for it

@@ -51,6 +51,35 @@ ClickError laplace_clicks(double sd) {
     };
 }
 
+// Student's t with 5 degrees of freedom: tails heavier than the
+// Gaussian's (its fourth moment four times as large).
+ClickError student_clicks(double sd) {
+    constexpr int kFreedom = 5;
+    const double scale = sd * std::sqrt((kFreedom - 2.0) / kFreedom);
+    return [scale](Rng &rng, double *dx, double *dy) {
+        for (double *d : {dx, dy}) {
+            double chi2 = 0;
+            for (int k = 0; k < kFreedom; ++k) {
+                const double g = rng.gauss();
+                chi2 += g * g;
+            }
+            *d = scale * rng.gauss() / std::sqrt(chi2 / kFreedom);
+        }
+    };
+}
+
+// Anywhere in a disc: no tails at all, every click near its edge as likely
+// as near its middle.
+ClickError disc_clicks(double sd) {
+    const double radius = 2 * sd;
+    return [radius](Rng &rng, double *dx, double *dy) {
+        const double r = radius * std::sqrt(rng.uniform(0, 1));
+        const double a = rng.uniform(0, kTwoPi);
+        *dx = r * std::cos(a);
+        *dy = r * std::sin(a);
+    };
+}
+
 struct Clicks {
     const char *what;
     ClickError error;
@@ -93,6 +122,38 @@ TEST(ClickNoise, CleanPairsClickedToFivePixelsAreNotAccused) {
         // With the 2 px floor a clean pair was accused in about one
         // fisheye installation in six at 5 px.
         EXPECT_LE(accused, calibrations * 3 / 100) << clicks.what;
+    }
+}
+
+// Without the host's figure, fisheye domes away from the master: a pair at the
+// rim or far from the others misses by more when clean (its click moves the
+// ray more there, the models predict it less well), and its bounds widen
+// with it instead of accusing it.
+TEST(ClickNoise, CleanPairsFarFromTheOthersAreNotAccusedWithoutTheHostsFigure) {
+    const Clicks drawn[] = {{"student t 5 px", student_clicks(5)},
+                            {"uniform disc 5 px", disc_clicks(5)}};
+    for (const Clicks &clicks : drawn) {
+        int32_t accused = 0, calibrations = 0;
+        for (double offset : {1.0, 2.0}) {
+            for (uint64_t seed = 0; seed < 40; ++seed) {
+                Rng rng(7500 + seed);
+                const Installation inst = drawn_installation(rng, true, offset);
+                Host host(inst);
+                const Pairs pairs = ext_test::spread_pairs(inst, 8, clicks.error, rng);
+                const ext_test::CalibrationRun run = host.calibrate(pairs);
+                ASSERT_EQ(run.status, QZFPTZ_EXT_OK) << clicks.what;
+                ++calibrations;
+                if (!ext_test::flagged_by_rule(run.report).empty()) ++accused;
+                for (int32_t i = 0; i < pairs.count(); ++i) {
+                    EXPECT_GE(run.report.flag_scale[i], 1.0) << clicks.what;
+                }
+            }
+        }
+        // Judging the pairs by one bound accused about one installation in
+        // six with heavy-tailed clicks here; with each pair's own, one in
+        // nine (the rest are pairs the search afresh still finds at the
+        // 2 px floor).
+        EXPECT_LE(accused, calibrations / 8) << clicks.what;
     }
 }
 

@@ -134,6 +134,7 @@ py::dict report_dict(const QZFPTZ_EXT_REPORT &r) {
     d["noise_pairs"] = r.noise_pairs;
     d["noise_px"] = r.noise_px;
     d["flag_floor_deg"] = r.flag_floor_deg;
+    d["flag_scale"] = std::vector<double>(r.flag_scale, r.flag_scale + n);
     return d;
 }
 

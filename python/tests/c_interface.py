@@ -76,7 +76,7 @@ class ExtReport(C.Structure):
                 ("off_ground_count", i32), ("off_ground", i32 * 100),
                 ("off_ground_height_m", dbl * 100), ("off_ground_height_sd_m", dbl * 100),
                 ("noise_source", i32), ("noise_pairs", i32), ("noise_px", dbl),
-                ("flag_floor_deg", dbl)]
+                ("flag_floor_deg", dbl), ("flag_scale", dbl * 100)]
 
 
 class ExtLocateInfo(C.Structure):

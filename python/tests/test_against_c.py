@@ -86,7 +86,7 @@ def test_extension_matches_the_c_interface(kind, seed, c_factory):
                      "candidate_rms_deg", "candidate_scatter_deg"):
             assert list(cal.report[name]) == list(getattr(c_report, name)), name
         n = len(inst.pairs)
-        for name in ("off_ground", "off_ground_height_m", "off_ground_height_sd_m"):
+        for name in ("off_ground", "off_ground_height_m", "off_ground_height_sd_m", "flag_scale"):
             assert list(cal.report[name]) == list(getattr(c_report, name))[:n], name
         chosen = {1: 0, 5: 1, 2: 2}[cal.report["model"]]
         assert cal.report["candidate_fitted"][chosen] == 1

@@ -221,10 +221,15 @@ void flag_by_leave_one_out(const std::vector<Pair> &pairs, const PredictWithout 
         const double m = median(kept.data(), static_cast<int>(kept.size()));
         int worst = -1;
         for (size_t i = 0; i < n; ++i) {
-            if (!has[i] || a->rows[i].flagged || !stands_out(err[i], m, a->flag_floor_deg)) {
+            const double scale = a->rows[i].bound_scale;
+            if (!has[i] || a->rows[i].flagged ||
+                !stands_out(err[i] / scale, m, a->flag_floor_deg)) {
                 continue;
             }
-            if (worst < 0 || err[i] > err[static_cast<size_t>(worst)]) worst = static_cast<int>(i);
+            if (worst < 0 || err[i] / scale > err[static_cast<size_t>(worst)] /
+                                                  a->rows[static_cast<size_t>(worst)].bound_scale) {
+                worst = static_cast<int>(i);
+            }
         }
         if (worst < 0) break;
         a->rows[static_cast<size_t>(worst)].flagged = true;

@@ -45,6 +45,9 @@ struct PairRow {
     bool loo_clean = false;
     double loo_clean_err = 0;
     bool flagged = false;  // click again
+    // How much wider than the flag rule's the pair's bounds are (the
+    // extension's flag_scale: at the rim, far from the others).
+    double bound_scale = 1;
     // The extension found the pair's point off the ground (on a wall, a
     // platform): not wrong, kept out of the ground's map; metres up.
     bool off_ground = false;

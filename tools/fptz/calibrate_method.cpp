@@ -221,6 +221,7 @@ void use_method_block(const MethodOutcome &m, Installation &inst, const std::vec
         row.loo = false;
         row.loo_rejected = false;
         row.located = false;
+        row.bound_scale = 1;
     }
     a->drop_set.clear();
     a->drop_set_passes = false;
@@ -268,6 +269,7 @@ void use_method_block(const MethodOutcome &m, Installation &inst, const std::vec
             if (r.loo_deg[i] < 0) continue;
             a->rows[i].loo = true;
             a->rows[i].loo_err = r.loo_deg[i];
+            if (r.flag_scale[i] > 1) a->rows[i].bound_scale = r.flag_scale[i];
         }
         const int32_t model = r.model;
         // A learnt fisheye curve: its leave-one-out refits hold the lens

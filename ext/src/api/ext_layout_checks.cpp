@@ -122,7 +122,8 @@ EXT_AT(QZFPTZ_EXT_REPORT, noise_source, 4600, 4600, 4600);
 EXT_AT(QZFPTZ_EXT_REPORT, noise_pairs, 4604, 4604, 4604);
 EXT_AT(QZFPTZ_EXT_REPORT, noise_px, 4608, 4608, 4608);
 EXT_AT(QZFPTZ_EXT_REPORT, flag_floor_deg, 4616, 4616, 4616);
-static_assert(sizeof(QZFPTZ_EXT_REPORT) == 4624, "ext report");
+EXT_AT(QZFPTZ_EXT_REPORT, flag_scale, 4624, 4624, 4624);
+static_assert(sizeof(QZFPTZ_EXT_REPORT) == 5424, "ext report");
 
 EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, size, 0, 0, 0);
 EXT_AT(QZFPTZ_EXT_LOCATE_PARAM, block_size, 4, 4, 4);

@@ -219,6 +219,7 @@ void fill_report(const Calibration &c, const BlockContents &block, int32_t count
     fill_spread_and_focal(c, block, r);
     fill_candidates(c, r);
     fill_off_ground(c, count, r);
+    for (int32_t i = 0; i < count; ++i) r->flag_scale[i] = c.flag_scale[i];
 }
 
 }  // namespace fptz_ext

@@ -34,6 +34,9 @@ constexpr double kDraggedBelow = 0.3;
 // With a lens, a pair left out must still be this far off without it, in
 // the clicks' floors.
 constexpr double kLensOutlierOverFloor = 1.5;
+// Clicks the pairs show this much sloppier than the fit's are judged pair
+// by pair.
+constexpr double kSloppyOverFitClicks = 1.5;
 
 int32_t model_min_pairs(ModelKind kind) {
     return kind == kRotationFisheye ? 2 : 4;
@@ -175,10 +178,47 @@ void add_leave_one_out(const PairSet &pairs, const Selection &sel, Fits *f,
     }
 }
 
+// Whether the search judges each pair on its own: a fisheye without lens
+// terms whose pairs show clicks sloppier than the fit's (a lens's terms bend
+// toward the pair each refit leaves out, a fixed master's mis-click is only
+// a degree or two off, and 2 px clicks keep the search as it was).
+bool judged_per_pair(const PairSet &pairs, const Fits &f, const ClickNoise &noise) {
+    if (pairs.master_kind != kMasterFisheye || noise.source != kNoisePairs ||
+        !(noise.px > kSloppyOverFitClicks * kFitClickPx)) {
+        return false;
+    }
+    for (int c = 0; c < kCandidates; ++c) {
+        if (f.ok[c] && f.model[c].lens.kind != kLensNone) return false;
+    }
+    return true;
+}
+
+// Each selected pair's leave-one-out error as the wrong-pair search judges
+// it (-1 where none): a wrong pair is off whichever model predicts it, a
+// clean one far from the others only off the models that extrapolate to it
+// badly; and its bounds are as much wider as it misses by more when clean
+// (its click through the map there, the model's spread in predicting it).
+void judged_errors(const PairSet &pairs, const Selection &sel, const Fits &f,
+                   const ClickNoise &noise, double *out) {
+    for (int32_t i = 0; i < pairs.count; ++i) out[i] = -1;
+    if (!judged_per_pair(pairs, f, noise)) return;
+    for (int c = 0; c < kCandidates; ++c) {
+        if (f.rms[c] < 0) continue;
+        double scale[kMaxPairs];
+        pair_bound_scale(pairs, sel, f.model[c], f.loo[c], scale);
+        for (int32_t i = 0; i < pairs.count; ++i) {
+            if (!sel.use[i] || f.loo[c][i] < 0) continue;
+            const double e = f.loo[c][i] / scale[i];
+            if (out[i] < 0 || e < out[i]) out[i] = e;
+        }
+    }
+}
+
 // The pair whose leave-one-out error stands out, or -1: the pair without
 // which the others fit best, when its own error is far beyond theirs.
 int32_t find_wrong_pair(const PairSet &pairs, const Selection &sel, const Fits &f,
-                        double floor_deg) {
+                        const ClickNoise &noise) {
+    const double floor_deg = noise.floor_deg;
     int32_t best = -1;
     int32_t best_model = -1;
     for (int c = 0; c < kCandidates; ++c) {
@@ -192,9 +232,14 @@ int32_t find_wrong_pair(const PairSet &pairs, const Selection &sel, const Fits &
         }
     }
     if (best < 0) return -1;
+    // A wrong pair is off whichever model predicts it; a clean one far from
+    // the others is off only the models that extrapolate to it badly.
+    double judged[kMaxPairs];
+    judged_errors(pairs, sel, f, noise, judged);
     const double own = f.loo[best_model][best];
+    const double judged_own = judged[best] >= 0 ? judged[best] : own;
     const double others = f.rest[best_model][best];
-    if (own > floor_deg && own > kOutlierOverMedian * others) return best;
+    if (judged_own > floor_deg && own > kOutlierOverMedian * others) return best;
     return -1;
 }
 
@@ -202,7 +247,7 @@ int32_t find_wrong_pair(const PairSet &pairs, const Selection &sel, const Fits &
 // fit that one far-off pair has dragged so far that refits started from it
 // stay near it (a swapped pan and tilt can turn a dome ray around).
 int32_t find_wrong_pair_afresh(const PairSet &pairs, const Selection &sel, Arena arena,
-                               const LensStart &lens, double floor_deg) {
+                               const LensStart &lens, double floor_deg, bool per_pair) {
     int32_t best = -1;
     double best_rest = 0, best_own = 0;
     for (int32_t i = 0; i < pairs.count; ++i) {
@@ -214,6 +259,11 @@ int32_t find_wrong_pair_afresh(const PairSet &pairs, const Selection &sel, Arena
         ok[kCandLevel] =
             ok[kCandRotation] && fit_level(pairs, without, m[kCandRotation], &m[kCandLevel]);
         ok[kCandPlane] = fit_plane(pairs, without, arena, lens, &m[kCandPlane]);
+        // Its own error is that of the model that predicts it best (as
+        // find_wrong_pair judges it), else of the one that fits the others
+        // best.
+        double own = -1;
+        double least_rest = -1;
         for (int c = 0; c < kCandidates; ++c) {
             if (!ok[c]) continue;
             Prediction pred;
@@ -225,11 +275,17 @@ int32_t find_wrong_pair_afresh(const PairSet &pairs, const Selection &sel, Arena
                 s2 += e * e;
             }
             const double rest = std::sqrt(s2 / without.count);
-            if (best < 0 || rest < best_rest) {
-                best = i;
-                best_rest = rest;
-                best_own = predicted_error_deg(pairs, i, pred);
+            const double e = predicted_error_deg(pairs, i, pred);
+            if (per_pair && (own < 0 || e < own)) own = e;
+            if (least_rest < 0 || rest < least_rest) {
+                least_rest = rest;
+                if (!per_pair) own = e;
             }
+        }
+        if (least_rest >= 0 && (best < 0 || least_rest < best_rest)) {
+            best = i;
+            best_rest = least_rest;
+            best_own = own;
         }
     }
     if (best >= 0 && best_own > floor_deg && best_own > kOutlierOverMedian * best_rest) {
@@ -550,13 +606,14 @@ int32_t complete_run(const PairSet &pairs, const CalibrationOptions &options, co
     // is looked for while five stay.
     if (!options.keep_all_pairs && n >= kRobustMinPairs && run->sel.count > 5) {
         const double floor_deg = run->noise.floor_deg;
-        run->left_out = find_wrong_pair(pairs, run->sel, run->f, floor_deg);
+        run->left_out = find_wrong_pair(pairs, run->sel, run->f, run->noise);
         // A fit one far-off pair drags is no measure of the clicks: the
         // search afresh keeps the host's floor or the fit's own.
         const double afresh_floor =
             run->noise.source == kNoisePairs ? wrong_pair_floor_deg(kFitClickPx) : floor_deg;
         if (run->left_out < 0 && n <= kMostSearchedPairs && fits_poorly(run->f, afresh_floor)) {
-            run->left_out = find_wrong_pair_afresh(pairs, run->sel, arena, lens, afresh_floor);
+            run->left_out =
+                find_wrong_pair_afresh(pairs, run->sel, arena, lens, afresh_floor, false);
         }
         if (run->left_out >= 0) {
             // Without the wrong pair a fisheye's lens is held in the refits:
@@ -646,10 +703,17 @@ int32_t fill_calibration(const PairSet &pairs, const CalibrationOptions &options
     out->plane_loo_rms = f.rms[kCandPlane];
     const double *loo = f.loo[chosen];
     double sum = 0;
+    double judged[kMaxPairs];
+    judged_errors(pairs, sel, f, run.noise, judged);
     for (int32_t i = 0; i < n; ++i) {
         out->residual[i] = predicted_error_deg(pairs, i, pred);
         out->loo[i] = sel.use[i] ? loo[i] : out->residual[i];
         if (sel.use[i]) sum += out->residual[i] * out->residual[i];
+        // How much wider its bounds are than the rule's: its error as
+        // judged is the reported one over this.
+        out->flag_scale[i] = 1;
+        if (sel.use[i] && judged[i] > 0 && loo[i] > judged[i])
+            out->flag_scale[i] = loo[i] / judged[i];
     }
     out->rms_residual = std::sqrt(sum / sel.count);
 

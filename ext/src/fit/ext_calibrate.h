@@ -93,6 +93,9 @@ struct Calibration {
     // under the level plane fitted to the ground pairs.
     OffGround off_ground;
     ClickNoise noise;  // the clicks' scatter the wrong-pair search took
+    // Per pair, how much wider than the flag rule's its bounds are (1 for
+    // the pairs not fitted): at the rim, far from the others.
+    double flag_scale[kMaxPairs];
 };
 
 // Pairs each model needs to be fitted at all.

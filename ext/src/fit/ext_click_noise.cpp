@@ -24,7 +24,39 @@ constexpr double kPairsOverFitClicks = 1.25;
 constexpr double kLeastHostPx = 1.0;
 constexpr int32_t kLeastErrors = 4;
 
+// A pair's leverage is read no higher than this: a pair the fit passes
+// through says nothing of its own bound.
+constexpr double kMostLeverage = 0.9;
+
 }  // namespace
+
+void pair_bound_scale(const PairSet &pairs, const Selection &sel, const Model &model,
+                      const double *loo, double *scale) {
+    double scatter[kMaxPairs];
+    expected_pair_scatter_deg(pairs, sel, model, scatter);
+    Prediction pred;
+    prediction_of(model, &pred);
+    double own[kMaxPairs];
+    double typical[kMaxPairs];
+    int32_t m = 0;
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        own[i] = -1;
+        scale[i] = 1;
+        if (!sel.use[i] || loo[i] <= 0 || scatter[i] <= 0) continue;
+        // A leave-one-out error is its residual over 1 - h.
+        const double residual = predicted_error_deg(pairs, i, pred);
+        double kept = residual < loo[i] ? residual / loo[i] : 1;
+        if (kept < 1 - kMostLeverage) kept = 1 - kMostLeverage;
+        own[i] = scatter[i] / std::sqrt(kept);
+        typical[m++] = own[i];
+    }
+    if (m == 0) return;
+    const double median = median_in_place(typical, m);
+    if (!(median > 0)) return;
+    for (int32_t i = 0; i < pairs.count; ++i) {
+        if (own[i] > median) scale[i] = own[i] / median;
+    }
+}
 
 double wrong_pair_floor_deg(double px) {
     return kFloorAtFitClicksDeg * px / kFitClickPx;

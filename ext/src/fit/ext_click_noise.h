@@ -42,6 +42,15 @@ bool click_px_from_loo(const PairSet &pairs, const Selection &sel, const Model &
 ClickNoise click_noise(double host_px, const PairSet &pairs, const Selection &sel,
                        const Model &model, const double *loo, bool without_worst);
 
+// How much wider than the typical pair's each selected pair's bounds are
+// (scale[i], at least 1; 1 for the others): its leave-one-out error
+// scatters by its click's scatter through the map there and by the
+// model's spread in predicting it without the pair (1 / sqrt(1 - h), h its
+// leverage, read off its residual against its leave-one-out error), so a
+// pair at the rim or far from the others misses by more when clean.
+void pair_bound_scale(const PairSet &pairs, const Selection &sel, const Model &model,
+                      const double *loo, double *scale);
+
 }  // namespace fptz_ext
 
 #endif

@@ -55,7 +55,10 @@ std::vector<int32_t> flagged_internal(const fptz_ext::Calibration &cal, int32_t 
     QZFPTZ_EXT_REPORT r{};
     r.count = count;
     r.left_out = cal.left_out;
-    for (int32_t i = 0; i < count; ++i) r.loo_deg[i] = cal.loo[i];
+    for (int32_t i = 0; i < count; ++i) {
+        r.loo_deg[i] = cal.loo[i];
+        r.flag_scale[i] = cal.flag_scale[i];
+    }
     return flagged_by_rule(r);
 }
 

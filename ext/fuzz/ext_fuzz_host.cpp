@@ -456,7 +456,9 @@ void check_choice(const QZFPTZ_EXT_REPORT &r, bool fisheye) {
     }
     // Off-ground pairs: only where heights show, counted, each with a
     // finite height between the ground and the master, not also left out.
-    FUZZ_CHECK(r.off_ground_shown == 0 || (r.off_ground_shown == 1 && fisheye), "off-ground shown");
+    // A fixed master tells them from 8 pairs on, through its level plane.
+    FUZZ_CHECK(r.off_ground_shown == 0 || (r.off_ground_shown == 1 && (fisheye || r.count >= 8)),
+               "off-ground shown");
     int32_t off = 0;
     for (int32_t i = 0; i < QZFPTZ_MAX_PAIRS; ++i) {
         FUZZ_CHECK(r.off_ground[i] == 0 || r.off_ground[i] == 1, "off-ground flag");
